@@ -16,11 +16,14 @@ struct TFormatSettings
     // Qt date/time format strings (QLocale::toString forms).
     QString ShortDateFormat = QStringLiteral("dd-MM-yyyy");
     QString LongTimeFormat = QStringLiteral("HH:mm:ss");
+    // Month and day names and AM/PM texts of the date and time formats.
+    QLocale Locale = QLocale::c();
 
     static TFormatSettings FromLocale(const QLocale &locale);
 };
 
-// The process-wide settings (initially from the default QLocale).
+// The process-wide settings (initially from the default QLocale). Read and replaced on
+// the GUI thread only.
 const TFormatSettings &FormatSettings();
 void SetFormatSettings(const TFormatSettings &settings);
 
@@ -42,14 +45,16 @@ private:
 // for very large or small values, the decimal separator of the settings.
 QString FloatToStr(double value, const TFormatSettings &fs = FormatSettings());
 QString CurrToStr(Currency value, const TFormatSettings &fs = FormatSettings());
-// Thousands separators and exactly `digits` decimals.
+// Thousands separators and exactly `digits` decimals (clamped to 0..18); doubles keep 10
+// significant digits and fall back to the general form when the integer part is longer.
 QString FormatFloatDigits(double value, int digits, const TFormatSettings &fs = FormatSettings());
 QString FormatCurrDigits(Currency value, int digits, const TFormatSettings &fs = FormatSettings());
 QString DateToStr(TDate value, const TFormatSettings &fs = FormatSettings());
 QString TimeToStr(TTime value, const TFormatSettings &fs = FormatSettings());
 // Short date, a blank and the long time; the time left out at exactly midnight.
 QString DateTimeToStr(TDateTime value, const TFormatSettings &fs = FormatSettings());
-// Text to number by the settings' decimal separator (no thousands separators);
-// false when the text is not a number.
+// Text to number by the settings' decimal separator (no thousands separators, optional
+// exponent, surrounding blanks ignored); false when the text is not a number or overflows.
 bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &fs = FormatSettings());
-bool TryStrToInt64(const QString &text, qint64 &value);   // decimal, or "$"/"0x" hexadecimal
+// Decimal with optional sign, or "$"/"0x" hexadecimal (up to 64 bits); leading blanks are skipped.
+bool TryStrToInt64(const QString &text, qint64 &value);

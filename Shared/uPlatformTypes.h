@@ -65,6 +65,8 @@ using TTime = krd::DayNumber<krd::DayNumberKind::Time>;
 // The day number of the empty date: editors show it as "no date" and read it back as null.
 inline constexpr double EmptyDate = -700000.0;
 
+// An invalid Qt value gives day 0; a day number that is not finite (or beyond any
+// calendar) gives an invalid Qt value.
 TDateTime DateTimeFromQt(const QDateTime &value);   // local wall-clock time, no zone
 QDateTime DateTimeToQt(TDateTime value);            // Qt::LocalTime
 TDate DateFromQt(const QDate &value);
