@@ -1,0 +1,8 @@
+#include "Shared.Codes.h"
+
+#include "uRestObjects.Registry.h"
+
+void RegisterSharedCodesClasses()
+{
+    RegisterPayloadClass<TSOQXCode>();
+}

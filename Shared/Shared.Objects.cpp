@@ -1,0 +1,8 @@
+#include "Shared.Objects.h"
+
+#include "uRestObjects.Registry.h"
+
+void RegisterSharedObjectsClasses()
+{
+    RegisterPayloadClass<TSOHATEOASLink>();
+}

@@ -1,0 +1,8 @@
+#include "uRestObjects.PreFarmSettings.h"
+
+#include "uRestObjects.Registry.h"
+
+void RegisterRestObjectsPreFarmSettingsClasses()
+{
+    RegisterPayloadClass<TWebServiceSyncParams>();
+}

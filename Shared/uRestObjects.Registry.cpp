@@ -1,0 +1,72 @@
+#include "uRestObjects.Registry.h"
+
+#include "RestServer.Base.User.h"
+#include "RestServer.Objects.h"
+#include "Shared.Codes.h"
+#include "Shared.Menu.RestObjects.h"
+#include "Shared.Objects.h"
+#include "uKRD.Global.h"
+#include "uRestObjects.Base.h"
+#include "uRestObjects.Company.h"
+#include "uRestObjects.Conception.h"
+#include "uRestObjects.Group.h"
+#include "uRestObjects.PreFarmSettings.h"
+#include "uRestObjects.Sampler.h"
+#include "uRestObjects.Settings.h"
+#include "uRestObjects.User.h"
+#include "uRestObjects.Worker.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+struct TCatalogue
+{
+    std::mutex Lock;
+    std::vector<const TClassInfo *> Classes;
+};
+
+TCatalogue &Catalogue()
+{
+    static TCatalogue catalogue;
+    return catalogue;
+}
+
+} // namespace
+
+void krd::payloads::AddToCatalogue(const TClassInfo &AClass)
+{
+    TCatalogue &catalogue = Catalogue();
+    std::lock_guard<std::mutex> guard(catalogue.Lock);
+    if (std::find(catalogue.Classes.begin(), catalogue.Classes.end(), &AClass) == catalogue.Classes.end())
+        catalogue.Classes.push_back(&AClass);
+}
+
+const std::vector<const TClassInfo *> &RegisteredPayloadClasses()
+{
+    // Registration runs at start, before anyone walks the catalogue.
+    return Catalogue().Classes;
+}
+
+void RegisterAllSerializableClasses()
+{
+    RegisterSOClasses();
+    RegisterPayloadClass<TSerializableObject>();
+
+    RegisterRestServerObjectsClasses();
+    RegisterKRDGlobalClasses();
+    RegisterRestObjectsBaseClasses();
+    RegisterSharedCodesClasses();
+    RegisterSharedObjectsClasses();
+    RegisterSharedMenuRestObjectsClasses();
+    RegisterRestServerBaseUserClasses();
+    RegisterRestObjectsUserClasses();
+    RegisterRestObjectsGroupClasses();
+    RegisterRestObjectsCompanyClasses();
+    RegisterRestObjectsSettingsClasses();
+    RegisterRestObjectsConceptionClasses();
+    RegisterRestObjectsSamplerClasses();
+    RegisterRestObjectsWorkerClasses();
+    RegisterRestObjectsPreFarmSettingsClasses();
+}

@@ -1,0 +1,9 @@
+#include "uRestObjects.Worker.h"
+
+#include "uRestObjects.Registry.h"
+
+void RegisterRestObjectsWorkerClasses()
+{
+    RegisterPayloadClass<TKRDWorkerResponse>();
+    RegisterPayloadClass<TKRDWorkerTerminate>();
+}
