@@ -1,0 +1,27 @@
+#pragma once
+// The resources of the stand-in server. Each group registers its routes on the server; a new
+// group of resources is one more function here and one more call in RegisterStandInRoutes.
+//
+//   AServer.AddRoute("GET", "/farms/{id}", [](TStandInRequest &ARequest, TStandInServer &AServer) {
+//       const QJsonObject farm = AServer.Store().Find("farms", "ID", ARequest.Params["id"]);
+//       return farm.isEmpty() ? TStandInResponse::NotFound(ARequest.Path) : TStandInResponse::Json(farm);
+//   });
+
+#include <QJsonObject>
+#include <QString>
+
+class TStandInServer;
+struct TStandInRequest;
+
+void RegisterStandInRoutes(TStandInServer &AServer);
+
+// POST /login, GET /group, GET /version, GET /company/editform.
+void RegisterStandInShellRoutes(TStandInServer &AServer);
+// The job starters that report on a push channel, and POST /worker/terminate.
+void RegisterStandInJobRoutes(TStandInServer &AServer);
+// /__control: faults, log, push, users, data and jobs for tests and the demo.
+void RegisterStandInControlRoutes(TStandInServer &AServer);
+
+// A member or query value whose name matches without regard to case ("WSCallBackID" in job
+// bodies, "WSCallbackID" in the query of others).
+QString StandInChannelOf(const TStandInRequest &ARequest);

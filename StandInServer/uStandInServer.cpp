@@ -1,0 +1,1148 @@
+#include "uStandInServer.h"
+
+#include "uStandInRoutes.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <exception>
+
+namespace {
+
+QString Compact(const QJsonObject &AObject)
+{
+    return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
+}
+
+bool HasToken(const QByteArray &AValue, const QByteArray &AToken)
+{
+    const QList<QByteArray> parts = AValue.split(',');
+    for (const QByteArray &part : parts)
+        if (part.trimmed().compare(AToken, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Pattern segments against path segments: "{name}" takes one segment, a final "*" the rest.
+bool MatchSegments(const QStringList &APattern, const QStringList &APath, QMap<QString, QString> *AParams,
+                   int *ALiterals)
+{
+    int literals = 0;
+    for (int i = 0; i < APattern.size(); ++i) {
+        const QString &segment = APattern[i];
+        if (segment == QLatin1String("*") && i == APattern.size() - 1) {
+            if (ALiterals)
+                *ALiterals = literals;
+            return true;
+        }
+        if (i >= APath.size())
+            return false;
+        if (segment.size() > 2 && segment.startsWith(QLatin1Char('{')) && segment.endsWith(QLatin1Char('}'))) {
+            if (AParams)
+                AParams->insert(segment.mid(1, segment.size() - 2), APath[i]);
+            continue;
+        }
+        if (segment != APath[i])
+            return false;
+        ++literals;
+    }
+    if (APattern.size() != APath.size())
+        return false;
+    if (ALiterals)
+        *ALiterals = literals;
+    return true;
+}
+
+QStringList Segments(const QString &APath)
+{
+    return APath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// The segments of a request path below a prefix, each decoded on its own so that an encoded
+// "/" stays inside its segment.
+QStringList RequestSegments(const TStandInRequest &ARequest, const QString &APrefix)
+{
+    const QByteArray prefix = APrefix.toUtf8();
+    if (!ARequest.RawPath.startsWith(prefix))
+        return Segments(ARequest.Path.mid(APrefix.size()));
+    QStringList segments;
+    const QList<QByteArray> parts = ARequest.RawPath.mid(prefix.size()).split('/');
+    for (const QByteArray &part : parts)
+        if (!part.isEmpty())
+            segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part)));
+    return segments;
+}
+
+// Two patterns are the same route when they differ only in the names of their placeholders.
+bool SamePattern(const QStringList &A, const QStringList &B)
+{
+    if (A.size() != B.size())
+        return false;
+    auto placeholder = [](const QString &ASegment) {
+        return ASegment.size() > 2 && ASegment.startsWith(QLatin1Char('{')) && ASegment.endsWith(QLatin1Char('}'));
+    };
+    for (int i = 0; i < A.size(); ++i)
+        if (placeholder(A[i]) != placeholder(B[i]) || (!placeholder(A[i]) && A[i] != B[i]))
+            return false;
+    return true;
+}
+
+bool IsPushPath(const QString &APath)
+{
+    return APath == QLatin1String(TStandInServer::PushPath)
+           || APath == QLatin1String(TStandInServer::PushPath) + QLatin1Char('/');
+}
+
+bool IsControlPath(const QString &APath)
+{
+    return APath == QLatin1String("/__control") || APath.startsWith(QLatin1String("/__control/"));
+}
+
+QString NowText()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TStandInFault
+
+TStandInFault TStandInFault::StatusJson(const QByteArray &AVerb, const QString &APath, int AStatus,
+                                        const QJsonObject &ABody)
+{
+    TStandInFault fault;
+    fault.Verb = AVerb;
+    fault.Path = APath;
+    fault.Status = AStatus;
+    fault.Body = QJsonDocument(ABody).toJson(QJsonDocument::Compact);
+    fault.ContentType = "application/json; charset=utf-8";
+    return fault;
+}
+
+TStandInFault TStandInFault::StatusHtml(const QByteArray &AVerb, const QString &APath, int AStatus,
+                                        const QString &AHtml)
+{
+    TStandInFault fault;
+    fault.Verb = AVerb;
+    fault.Path = APath;
+    fault.Status = AStatus;
+    fault.Body = AHtml.toUtf8();
+    fault.ContentType = "text/html; charset=utf-8";
+    return fault;
+}
+
+TStandInFault TStandInFault::Exception(const QByteArray &AVerb, const QString &APath, const QString &AMessage,
+                                       const QString &ABugReport)
+{
+    return StatusJson(AVerb, APath, 500,
+                      QJsonObject{{QStringLiteral("ExceptionMessage"), AMessage},
+                                  {QStringLiteral("BugReport"), ABugReport}});
+}
+
+std::optional<TStandInFault> TStandInFault::FromJson(const QJsonObject &AJson, QString *AError)
+{
+    auto fail = [&](const QString &AWhy) -> std::optional<TStandInFault> {
+        if (AError)
+            *AError = AWhy;
+        return std::nullopt;
+    };
+    TStandInFault fault;
+    fault.Verb = AJson.value(QStringLiteral("verb")).toString().toUpper().toLatin1();
+    fault.Path = AJson.value(QStringLiteral("path")).toString();
+    fault.FirstCall = qMax(1, AJson.value(QStringLiteral("firstCall")).toInt(1));
+    fault.Calls = qMax(0, AJson.value(QStringLiteral("calls")).toInt(0));
+    fault.DelayMs = qMax(0, AJson.value(QStringLiteral("delayMs")).toInt(0));
+    fault.Status = AJson.value(QStringLiteral("status")).toInt(0);
+    if (fault.Status != 0 && (fault.Status < 100 || fault.Status > 999))
+        return fail(QStringLiteral("status out of range"));
+    const QJsonValue body = AJson.value(QStringLiteral("body"));
+    if (body.isObject() || body.isArray()) {
+        fault.Body = body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact)
+                                     : QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+        fault.ContentType = "application/json; charset=utf-8";
+    } else if (body.isString()) {
+        fault.Body = body.toString().toUtf8();
+        fault.ContentType = "text/html; charset=utf-8";
+    }
+    if (AJson.contains(QStringLiteral("exceptionMessage")) || AJson.contains(QStringLiteral("bugReport"))) {
+        if (fault.Status == 0)
+            fault.Status = 500;
+        fault.Body = QJsonDocument(QJsonObject{{QStringLiteral("ExceptionMessage"),
+                                                AJson.value(QStringLiteral("exceptionMessage")).toString()},
+                                               {QStringLiteral("BugReport"),
+                                                AJson.value(QStringLiteral("bugReport")).toString()}})
+                         .toJson(QJsonDocument::Compact);
+        fault.ContentType = "application/json; charset=utf-8";
+    }
+    if (AJson.contains(QStringLiteral("contentType")))
+        fault.ContentType = AJson.value(QStringLiteral("contentType")).toString().toLatin1();
+    const QString drop = AJson.value(QStringLiteral("drop")).toString();
+    if (drop == QLatin1String("before"))
+        fault.Drop = TStandInDelivery::dBeforeAnswer;
+    else if (drop == QLatin1String("mid"))
+        fault.Drop = TStandInDelivery::dMidBody;
+    else if (!drop.isEmpty() && drop != QLatin1String("none"))
+        return fail(QStringLiteral("drop must be \"before\" or \"mid\""));
+    if (!StandInEncodingFromName(AJson.value(QStringLiteral("encoding")).toString(), &fault.Encoding))
+        return fail(QStringLiteral("unknown encoding"));
+    fault.ContentTypeOverride = AJson.value(QStringLiteral("contentTypeOverride")).toString().toLatin1();
+    fault.SlowBytes = qMax(0, AJson.value(QStringLiteral("slowBytes")).toInt(0));
+    fault.SlowIntervalMs = qMax(0, AJson.value(QStringLiteral("slowIntervalMs")).toInt(0));
+    fault.Chunked = AJson.value(QStringLiteral("chunked")).toBool(false);
+    return fault;
+}
+
+QJsonObject TStandInFault::ToJson() const
+{
+    QJsonObject json{{QStringLiteral("verb"), QString::fromLatin1(Verb)},
+                     {QStringLiteral("path"), Path},
+                     {QStringLiteral("firstCall"), FirstCall},
+                     {QStringLiteral("calls"), Calls},
+                     {QStringLiteral("delayMs"), DelayMs},
+                     {QStringLiteral("status"), Status},
+                     {QStringLiteral("body"), QString::fromUtf8(Body)},
+                     {QStringLiteral("contentType"), QString::fromLatin1(ContentType)},
+                     {QStringLiteral("drop"), Drop == TStandInDelivery::dBeforeAnswer ? QStringLiteral("before")
+                                              : Drop == TStandInDelivery::dMidBody    ? QStringLiteral("mid")
+                                                                                      : QStringLiteral("none")},
+                     {QStringLiteral("encoding"), StandInEncodingName(Encoding)},
+                     {QStringLiteral("contentTypeOverride"), QString::fromLatin1(ContentTypeOverride)},
+                     {QStringLiteral("slowBytes"), SlowBytes},
+                     {QStringLiteral("slowIntervalMs"), SlowIntervalMs},
+                     {QStringLiteral("chunked"), Chunked}};
+    return json;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStandInJobScript
+
+TStandInJobScript TStandInJobScript::FromJson(const QJsonObject &AJson, const TStandInJobScript &ADefaults)
+{
+    TStandInJobScript script = ADefaults;
+    script.Steps = qMax(0, AJson.value(QStringLiteral("steps")).toInt(script.Steps));
+    script.IntervalMs = qMax(0, AJson.value(QStringLiteral("intervalMs")).toInt(script.IntervalMs));
+    script.Fail = AJson.value(QStringLiteral("fail")).toBool(script.Fail);
+    script.ErrorText = AJson.value(QStringLiteral("errorText")).toString(script.ErrorText);
+    script.Base64 = AJson.value(QStringLiteral("base64")).toBool(script.Base64);
+    script.WaitForSubscriberMs =
+        qMax(0, AJson.value(QStringLiteral("waitForSubscriberMs")).toInt(script.WaitForSubscriberMs));
+    return script;
+}
+
+TStandInJobScript TStandInJobScript::FromJson(const QJsonObject &AJson)
+{
+    return FromJson(AJson, TStandInJobScript());
+}
+
+QJsonObject TStandInJobScript::ToJson() const
+{
+    return QJsonObject{{QStringLiteral("steps"), Steps},
+                       {QStringLiteral("intervalMs"), IntervalMs},
+                       {QStringLiteral("fail"), Fail},
+                       {QStringLiteral("errorText"), ErrorText},
+                       {QStringLiteral("base64"), Base64},
+                       {QStringLiteral("waitForSubscriberMs"), WaitForSubscriberMs}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStandInServer
+
+struct TStandInServer::TJob
+{
+    QUuid Id;
+    QString Channel;
+    QString SubjectKey;
+    QString Subject;
+    TStandInJobScript Script;
+    int Step = 0;
+    bool Begun = false;
+    bool Done = false;
+};
+
+TStandInServer::TStandInServer(const TStandInOptions &AOptions, QObject *AParent)
+    : QObject(AParent), FOptions(AOptions)
+{
+    FClock.start();
+    FTcpServer = new QTcpServer(this);
+    connect(FTcpServer, &QTcpServer::newConnection, this, &TStandInServer::OnNewConnection);
+    FPushServer = new QWebSocketServer(QStringLiteral("StandInServer"), QWebSocketServer::NonSecureMode, this);
+    connect(FPushServer, &QWebSocketServer::newConnection, this, &TStandInServer::OnNewPushConnection);
+    RegisterStandInRoutes(*this);
+}
+
+TStandInServer::~TStandInServer()
+{
+    Close();
+}
+
+QString TStandInServer::DemoDataFolder()
+{
+    return QStringLiteral(KRD_STANDIN_DEMO_DATA);
+}
+
+bool TStandInServer::Listen(QString *AError)
+{
+    if (!FOptions.DataFolder.isEmpty() && !FStore.LoadDirectory(FOptions.DataFolder, AError))
+        return false;
+    if (!FOptions.LogFile.isEmpty()) {
+        FLogFile.setFileName(FOptions.LogFile);
+        if (!FLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            if (AError)
+                *AError = QStringLiteral("Cannot open the log file %1: %2").arg(FOptions.LogFile, FLogFile.errorString());
+            return false;
+        }
+    }
+    if (!FTcpServer->listen(FOptions.Host, FOptions.Port)) {
+        if (AError)
+            *AError = FTcpServer->errorString();
+        return false;
+    }
+    return true;
+}
+
+void TStandInServer::Close()
+{
+    FTcpServer->close();
+    {
+        QMutexLocker lock(&FJobMutex);
+        for (const auto &job : std::as_const(FJobs))
+            job->Done = true;
+        FJobs.clear();
+    }
+    const QList<TStandInHttpConnection *> connections =
+        findChildren<TStandInHttpConnection *>(QString(), Qt::FindDirectChildrenOnly);
+    for (TStandInHttpConnection *connection : connections)
+        connection->Abort();
+    QList<QWebSocket *> sockets;
+    {
+        QMutexLocker lock(&FPushMutex);
+        sockets = FPushClients.keys();
+        FPushClients.clear();
+    }
+    for (QWebSocket *socket : sockets) {
+        disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        delete socket;
+    }
+}
+
+quint16 TStandInServer::Port() const
+{
+    return FTcpServer->serverPort();
+}
+
+QHostAddress TStandInServer::Host() const
+{
+    return FTcpServer->serverAddress();
+}
+
+QUrl TStandInServer::BaseUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(Host().toString());
+    url.setPort(Port());
+    return url;
+}
+
+void TStandInServer::AddUser(const QString &AName, const QString &APassword, int AGroupID, const QJsonObject &AExtra)
+{
+    FStore.AddUser(AName, APassword, AGroupID, AExtra);
+}
+
+void TStandInServer::AddRoute(const QByteArray &AVerb, const QString &APattern, TStandInHandler AHandler,
+                              bool ARequireAuth)
+{
+    TRoute route{AVerb.toUpper(), Segments(APattern), std::move(AHandler), ARequireAuth};
+    QMutexLocker lock(&FRouteMutex);
+    for (TRoute &existing : FRoutes)
+        if (existing.Verb == route.Verb && SamePattern(existing.Segments, route.Segments)) {
+            existing = std::move(route);
+            return;
+        }
+    FRoutes.append(std::move(route));
+}
+
+void TStandInServer::AddControlRoute(const QByteArray &AVerb, const QString &APattern, TStandInHandler AHandler)
+{
+    TRoute route{AVerb.toUpper(), Segments(APattern), std::move(AHandler), false};
+    QMutexLocker lock(&FRouteMutex);
+    for (TRoute &existing : FControlRoutes)
+        if (existing.Verb == route.Verb && SamePattern(existing.Segments, route.Segments)) {
+            existing = std::move(route);
+            return;
+        }
+    FControlRoutes.append(std::move(route));
+}
+
+std::optional<TStandInResponse> TStandInServer::RequireRight(const TStandInRequest &ARequest, int ARightCode) const
+{
+    if (FStore.UserHasRight(ARequest.User, ARightCode))
+        return std::nullopt;
+    return TStandInResponse::Forbidden(
+        QStringLiteral("The user %1 lacks the right %2.").arg(ARequest.User).arg(ARightCode));
+}
+
+QJsonObject TStandInServer::CurrentUser(const TStandInRequest &ARequest) const
+{
+    return FStore.FindUser(ARequest.User);
+}
+
+// --- faults ----------------------------------------------------------------------------------
+
+int TStandInServer::AddFault(const TStandInFault &AFault)
+{
+    QMutexLocker lock(&FFaultMutex);
+    const int id = FNextFaultId++;
+    FFaults.append({id, AFault, 0});
+    return id;
+}
+
+bool TStandInServer::RemoveFault(int AId)
+{
+    QMutexLocker lock(&FFaultMutex);
+    for (int i = 0; i < FFaults.size(); ++i)
+        if (FFaults[i].Id == AId) {
+            FFaults.removeAt(i);
+            return true;
+        }
+    return false;
+}
+
+void TStandInServer::ClearFaults()
+{
+    QMutexLocker lock(&FFaultMutex);
+    FFaults.clear();
+    FPushRefusedUntil = -1;
+}
+
+QList<QPair<int, TStandInFault>> TStandInServer::Faults() const
+{
+    QMutexLocker lock(&FFaultMutex);
+    QList<QPair<int, TStandInFault>> result;
+    for (const TFaultEntry &entry : FFaults)
+        result.append({entry.Id, entry.Fault});
+    return result;
+}
+
+std::optional<TStandInServer::TFaultEntry> TStandInServer::MatchFault(const TStandInRequest &ARequest)
+{
+    const QString root = QLatin1String(ApiRoot);
+    const bool underRoot = ARequest.Path == root || ARequest.Path.startsWith(root + QLatin1Char('/'));
+    const QStringList full = Segments(ARequest.Path);
+    const QStringList below = underRoot ? Segments(ARequest.Path.mid(root.size())) : QStringList();
+
+    QMutexLocker lock(&FFaultMutex);
+    std::optional<TFaultEntry> chosen;
+    for (TFaultEntry &entry : FFaults) {
+        const TStandInFault &fault = entry.Fault;
+        if (!fault.Verb.isEmpty() && fault.Verb.compare(ARequest.Verb, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!fault.Path.isEmpty()) {
+            const bool whole = fault.Path == QLatin1String("/restapi") || fault.Path.startsWith(QLatin1String("/restapi/"));
+            if (!whole && !underRoot)
+                continue;
+            if (!MatchSegments(Segments(fault.Path), whole ? full : below, nullptr, nullptr))
+                continue;
+        }
+        ++entry.Matched;
+        const bool inRange = entry.Matched >= fault.FirstCall
+                             && (fault.Calls <= 0 || entry.Matched < fault.FirstCall + fault.Calls);
+        if (inRange && !chosen)
+            chosen = entry;
+    }
+    return chosen;
+}
+
+void TStandInServer::RefusePush(int AMilliseconds, bool AAbortOpen)
+{
+    {
+        QMutexLocker lock(&FFaultMutex);
+        FPushRefusedUntil = FClock.elapsed() + qMax(0, AMilliseconds);
+    }
+    AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("refuse")}, {QStringLiteral("ms"), AMilliseconds}});
+    if (AAbortOpen)
+        AbortPushConnections();
+}
+
+bool TStandInServer::PushRefused() const
+{
+    QMutexLocker lock(&FFaultMutex);
+    return FPushRefusedUntil >= 0 && FClock.elapsed() < FPushRefusedUntil;
+}
+
+int TStandInServer::AbortPushConnections()
+{
+    return InServerThread([this] { return DoAbortPush(); });
+}
+
+int TStandInServer::DoAbortPush()
+{
+    QList<QWebSocket *> sockets;
+    {
+        QMutexLocker lock(&FPushMutex);
+        sockets = FPushClients.keys();
+    }
+    for (QWebSocket *socket : sockets) {
+        QString guid;
+        {
+            QMutexLocker lock(&FPushMutex);
+            guid = FPushClients.value(socket).Guid;
+        }
+        AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("abort")}, {QStringLiteral("guid"), guid}});
+        socket->abort();
+    }
+    return static_cast<int>(sockets.size());
+}
+
+// --- log -------------------------------------------------------------------------------------
+
+void TStandInServer::AppendLog(QJsonObject AEntry)
+{
+    if (!AEntry.contains(QStringLiteral("time")))
+        AEntry.insert(QStringLiteral("time"), NowText());
+    {
+        QMutexLocker lock(&FLogMutex);
+        FLog.append(AEntry);
+        if (FLogFile.isOpen()) {
+            FLogFile.write(QJsonDocument(AEntry).toJson(QJsonDocument::Compact));
+            FLogFile.write("\n");
+            FLogFile.flush();
+        }
+    }
+    Q_EMIT Logged(AEntry);
+}
+
+QList<QJsonObject> TStandInServer::Log() const
+{
+    QMutexLocker lock(&FLogMutex);
+    return FLog;
+}
+
+QList<QJsonObject> TStandInServer::Requests(const QByteArray &AVerb, const QString &APath) const
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject &entry : Log()) {
+        if (!entry.contains(QStringLiteral("verb")))
+            continue;
+        if (!AVerb.isEmpty() && entry.value(QStringLiteral("verb")).toString() != QLatin1String(AVerb))
+            continue;
+        if (!APath.isEmpty()) {
+            const QString path = entry.value(QStringLiteral("path")).toString();
+            if (path != APath && path != QLatin1String(ApiRoot) + APath)
+                continue;
+        }
+        result.append(entry);
+    }
+    return result;
+}
+
+QList<QJsonObject> TStandInServer::PushEvents(const QString &AKind) const
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject &entry : Log())
+        if (entry.contains(QStringLiteral("ws"))
+            && (AKind.isEmpty() || entry.value(QStringLiteral("ws")).toString() == AKind))
+            result.append(entry);
+    return result;
+}
+
+void TStandInServer::ClearLog()
+{
+    QMutexLocker lock(&FLogMutex);
+    FLog.clear();
+}
+
+void TStandInServer::ProtocolError(const QByteArray &APeer, int AStatus, const QString &AWhy)
+{
+    AppendLog(QJsonObject{{QStringLiteral("protocolError"), AStatus},
+                          {QStringLiteral("why"), AWhy},
+                          {QStringLiteral("peer"), QString::fromLatin1(APeer)}});
+}
+
+// --- HTTP ------------------------------------------------------------------------------------
+
+void TStandInServer::OnNewConnection()
+{
+    while (FTcpServer->hasPendingConnections()) {
+        QTcpSocket *socket = FTcpServer->nextPendingConnection();
+        new TStandInHttpConnection(socket, this, this);
+    }
+}
+
+bool TStandInServer::AcceptsUpgrade(const TStandInRequest &ARequest)
+{
+    return IsPushPath(ARequest.Path) && !PushRefused();
+}
+
+void TStandInServer::TakeUpgrade(QTcpSocket *ASocket)
+{
+    // The connection object that held the socket goes away; the WebSocket server reads the
+    // handshake from the socket's unread bytes.
+    ASocket->setParent(this);
+    FHandedOver.append(ASocket);
+    // A failed handshake closes the socket; one that became a WebSocket belongs to it by then.
+    connect(ASocket, &QTcpSocket::disconnected, this, [this, ASocket] {
+        if (ASocket->parent() == this)
+            ASocket->deleteLater();
+    });
+    FPushServer->handleConnection(ASocket);
+}
+
+bool TStandInServer::Authenticate(TStandInRequest &ARequest) const
+{
+    const QByteArray authorization = ARequest.Header("Authorization").trimmed();
+    if (authorization.size() < 6 || authorization.left(6).compare("Basic ", Qt::CaseInsensitive) != 0)
+        return false;
+    const auto decoded = QByteArray::fromBase64Encoding(authorization.mid(6).trimmed(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    const QString text = QString::fromUtf8(*decoded);
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    const QJsonObject user = FStore.CheckCredentials(text.left(colon), text.mid(colon + 1));
+    if (user.isEmpty())
+        return false;
+    ARequest.User = user.value(QStringLiteral("UserName")).toString();
+    return true;
+}
+
+TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
+{
+    {
+        QMutexLocker lock(&FLogMutex);
+        ARequest.Sequence = ++FSequence;
+    }
+    TStandInAnswer answer;
+    std::optional<TFaultEntry> fault;
+    const bool upgrade = HasToken(ARequest.Header("Upgrade"), "websocket");
+    if (upgrade) {
+        if (IsPushPath(ARequest.Path) && PushRefused()) {
+            answer.Response = TStandInResponse::Text(503, QStringLiteral("Push connections are refused for now"));
+            AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("refused")}});
+        } else {
+            answer.Response = TStandInResponse::NotFound(ARequest.Path);
+        }
+        answer.Response.SetHeader("Connection", "close");
+    } else if (IsControlPath(ARequest.Path)) {
+        answer.Response = FOptions.EnableControl ? DispatchControl(ARequest) : TStandInResponse::NotFound(ARequest.Path);
+    } else {
+        fault = MatchFault(ARequest);
+        if (fault && fault->Fault.Status > 0) {
+            answer.Response.Status = fault->Fault.Status;
+            answer.Response.Body = fault->Fault.Body;
+            answer.Response.ContentType = fault->Fault.ContentType;
+        } else {
+            answer.Response = Dispatch(ARequest);
+        }
+        if (fault) {
+            const TStandInFault &rule = fault->Fault;
+            if (rule.Encoding != TStandInEncoding::None) {
+                QByteArray header;
+                answer.Response.Body = StandInEncode(answer.Response.Body, rule.Encoding, &header);
+                answer.Response.SetHeader("Content-Encoding", header);
+            }
+            if (!rule.ContentTypeOverride.isEmpty())
+                answer.Response.ContentType = rule.ContentTypeOverride;
+            answer.Delivery.DelayMs = rule.DelayMs;
+            answer.Delivery.Drop = rule.Drop;
+            answer.Delivery.SlowBytes = rule.SlowBytes;
+            answer.Delivery.SlowIntervalMs = rule.SlowIntervalMs;
+            answer.Delivery.Chunked = rule.Chunked;
+        }
+    }
+
+    QJsonObject query;
+    for (const auto &pair : std::as_const(ARequest.Query))
+        query.insert(pair.first, pair.second);
+    QJsonObject headers;
+    for (const auto &header : std::as_const(ARequest.Headers)) {
+        const QString name = QString::fromLatin1(header.first);
+        const QString value = QString::fromLatin1(header.second);
+        headers.insert(name, headers.contains(name) ? headers.value(name).toString() + QStringLiteral(", ") + value
+                                                    : value);
+    }
+    QJsonObject entry{{QStringLiteral("time"), NowText()},
+                      {QStringLiteral("seq"), ARequest.Sequence},
+                      {QStringLiteral("verb"), QString::fromLatin1(ARequest.Verb)},
+                      {QStringLiteral("path"), ARequest.Path},
+                      {QStringLiteral("query"), query},
+                      {QStringLiteral("headers"), headers}};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString bodyText = decoder(ARequest.Body);
+    if (decoder.hasError())
+        entry.insert(QStringLiteral("bodyBase64"), QString::fromLatin1(ARequest.Body.toBase64()));
+    else
+        entry.insert(QStringLiteral("body"), bodyText);
+    const bool dropped = answer.Delivery.Drop == TStandInDelivery::dBeforeAnswer;
+    entry.insert(QStringLiteral("status"), dropped ? 0 : answer.Response.Status);
+    if (!ARequest.User.isEmpty())
+        entry.insert(QStringLiteral("user"), ARequest.User);
+    if (fault) {
+        entry.insert(QStringLiteral("fault"), fault->Id);
+        if (answer.Delivery.Drop != TStandInDelivery::dNone)
+            entry.insert(QStringLiteral("drop"), dropped ? QStringLiteral("before") : QStringLiteral("mid"));
+    }
+    AppendLog(entry);
+    return answer;
+}
+
+TStandInResponse TStandInServer::Dispatch(TStandInRequest &ARequest)
+{
+    const QString root = QLatin1String(ApiRoot);
+    if (ARequest.Path != root && !ARequest.Path.startsWith(root + QLatin1Char('/')))
+        return TStandInResponse::NotFound(ARequest.Path);
+    ARequest.ResourcePath = ARequest.Path.mid(root.size());
+    if (ARequest.ResourcePath.isEmpty())
+        ARequest.ResourcePath = QStringLiteral("/");
+    QList<TRoute> routes;
+    {
+        QMutexLocker lock(&FRouteMutex);
+        routes = FRoutes;
+    }
+    return Route(routes, ARequest, RequestSegments(ARequest, root), false);
+}
+
+TStandInResponse TStandInServer::DispatchControl(TStandInRequest &ARequest)
+{
+    ARequest.ResourcePath = ARequest.Path.mid(static_cast<int>(strlen("/__control")));
+    QList<TRoute> routes;
+    {
+        QMutexLocker lock(&FRouteMutex);
+        routes = FControlRoutes;
+    }
+    return Route(routes, ARequest, RequestSegments(ARequest, QStringLiteral("/__control")), true);
+}
+
+TStandInResponse TStandInServer::Route(QList<TRoute> &ARoutes, TStandInRequest &ARequest, const QStringList &ASegments,
+                                       bool AControl)
+{
+    const TRoute *match = nullptr;
+    QMap<QString, QString> params;
+    QStringList allowed;
+    // HEAD is answered by a HEAD route, else by the GET route without its body.
+    const QList<QByteArray> verbs = ARequest.Verb == "HEAD" ? QList<QByteArray>{"HEAD", "GET"}
+                                                            : QList<QByteArray>{ARequest.Verb};
+    for (const QByteArray &verb : verbs) {
+        int bestLiterals = -1;
+        for (const TRoute &route : ARoutes) {
+            QMap<QString, QString> found;
+            int literals = 0;
+            if (!MatchSegments(route.Segments, ASegments, &found, &literals))
+                continue;
+            if (route.Verb != verb) {
+                if (!allowed.contains(QString::fromLatin1(route.Verb)))
+                    allowed.append(QString::fromLatin1(route.Verb));
+                continue;
+            }
+            // The most literal pattern wins ("/farms/editform" before "/farms/{id}").
+            if (literals > bestLiterals) {
+                match = &route;
+                bestLiterals = literals;
+                params = found;
+            }
+        }
+        if (match)
+            break;
+    }
+    if (!AControl) {
+        const bool authenticated = Authenticate(ARequest);
+        if ((!match || match->RequireAuth) && !authenticated)
+            return TStandInResponse::Unauthorized();
+    }
+    if (!match)
+        return allowed.isEmpty() ? TStandInResponse::NotFound(ARequest.Path)
+                                 : TStandInResponse::MethodNotAllowed(allowed);
+    ARequest.Params = params;
+    try {
+        return match->Handler(ARequest, *this);
+    } catch (const std::exception &error) {
+        return TStandInResponse::ServerException(
+            QString::fromUtf8(error.what()),
+            QStringLiteral("StandInServer %1 %2 at %3")
+                .arg(QString::fromLatin1(ARequest.Verb), ARequest.Path, NowText()));
+    } catch (...) {
+        return TStandInResponse::ServerException(
+            QStringLiteral("Unknown error"),
+            QStringLiteral("StandInServer %1 %2 at %3")
+                .arg(QString::fromLatin1(ARequest.Verb), ARequest.Path, NowText()));
+    }
+}
+
+// --- push ------------------------------------------------------------------------------------
+
+template <typename F> auto TStandInServer::InServerThread(F AFunction) -> decltype(AFunction())
+{
+    if (QThread::currentThread() == thread())
+        return AFunction();
+    decltype(AFunction()) result{};
+    QMetaObject::invokeMethod(this, [&] { result = AFunction(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+void TStandInServer::OnNewPushConnection()
+{
+    while (FPushServer->hasPendingConnections()) {
+        QWebSocket *socket = FPushServer->nextPendingConnection();
+        socket->setParent(this);
+        // The WebSocket uses the TCP socket but does not own it; make it the owner, so that the
+        // TCP socket lives exactly as long as the WebSocket that refers to it.
+        for (int i = FHandedOver.size() - 1; i >= 0; --i) {
+            QTcpSocket *tcp = FHandedOver[i];
+            if (!tcp) {
+                FHandedOver.removeAt(i);
+            } else if (tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
+                tcp->setParent(socket);
+                FHandedOver.removeAt(i);
+            }
+        }
+        TPushClient client;
+        client.Guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        {
+            QMutexLocker lock(&FPushMutex);
+            FPushClients.insert(socket, client);
+        }
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &AText) { OnPushText(socket, AText); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] { OnPushClosed(socket); });
+        AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("connect")}, {QStringLiteral("guid"), client.Guid}});
+        socket->sendTextMessage(
+            Compact(QJsonObject{{QStringLiteral("op"), QStringLiteral("welcome")}, {QStringLiteral("guid"), client.Guid}}));
+    }
+}
+
+void TStandInServer::OnPushText(QWebSocket *ASocket, const QString &AText)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(AText.toUtf8(), &error);
+    const QJsonObject message = document.object();
+    const QString op = error.error == QJsonParseError::NoError && document.isObject()
+                           ? message.value(QStringLiteral("op")).toString()
+                           : QString();
+    QString guid;
+    QString subscribed;
+    QJsonObject entry;
+    {
+        QMutexLocker lock(&FPushMutex);
+        auto it = FPushClients.find(ASocket);
+        if (it == FPushClients.end())
+            return;
+        guid = it->Guid;
+        const QString channel = message.value(QStringLiteral("channel")).toString();
+        if (op == QLatin1String("subscribe")) {
+            if (!channel.isEmpty() && !it->Channels.contains(channel))
+                it->Channels.append(channel);
+            subscribed = channel;
+            entry = {{QStringLiteral("ws"), QStringLiteral("subscribe")}, {QStringLiteral("channel"), channel}};
+        } else if (op == QLatin1String("unsubscribe")) {
+            it->Channels.removeAll(channel);
+            entry = {{QStringLiteral("ws"), QStringLiteral("unsubscribe")}, {QStringLiteral("channel"), channel}};
+        } else if (op == QLatin1String("message")) {
+            const QString text = message.value(QStringLiteral("text")).toString();
+            FPushMessages.append(text);
+            entry = {{QStringLiteral("ws"), QStringLiteral("message")}, {QStringLiteral("text"), text}};
+        } else {
+            // Anything else is the identification text, kept exactly as it came.
+            it->Identifications.append(AText);
+            FIdentifications.append(AText);
+            entry = {{QStringLiteral("ws"), QStringLiteral("identification")}, {QStringLiteral("text"), AText}};
+        }
+    }
+    entry.insert(QStringLiteral("guid"), guid);
+    AppendLog(entry);
+    if (!subscribed.isEmpty())
+        StartWaitingJobs(subscribed);
+}
+
+void TStandInServer::OnPushClosed(QWebSocket *ASocket)
+{
+    QString guid;
+    {
+        QMutexLocker lock(&FPushMutex);
+        auto it = FPushClients.find(ASocket);
+        if (it == FPushClients.end())
+            return;
+        guid = it->Guid;
+        FPushClients.erase(it);
+    }
+    AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("disconnect")}, {QStringLiteral("guid"), guid}});
+    ASocket->deleteLater();
+}
+
+int TStandInServer::Publish(const QString &AChannel, const QString &AText)
+{
+    return InServerThread([&] { return DoPublish(AChannel, AText); });
+}
+
+int TStandInServer::DoPublish(const QString &AChannel, const QString &AText)
+{
+    QList<QWebSocket *> receivers;
+    {
+        QMutexLocker lock(&FPushMutex);
+        for (auto it = FPushClients.cbegin(); it != FPushClients.cend(); ++it)
+            if (it->Channels.contains(AChannel))
+                receivers.append(it.key());
+    }
+    const QString frame = Compact(QJsonObject{{QStringLiteral("op"), QStringLiteral("publish")},
+                                              {QStringLiteral("channel"), AChannel},
+                                              {QStringLiteral("text"), AText}});
+    for (QWebSocket *socket : std::as_const(receivers))
+        socket->sendTextMessage(frame);
+    AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("publish")},
+                          {QStringLiteral("channel"), AChannel},
+                          {QStringLiteral("text"), AText},
+                          {QStringLiteral("receivers"), static_cast<int>(receivers.size())}});
+    return static_cast<int>(receivers.size());
+}
+
+QStringList TStandInServer::IdentificationTexts() const
+{
+    QMutexLocker lock(&FPushMutex);
+    return FIdentifications;
+}
+
+QStringList TStandInServer::PushMessages() const
+{
+    QMutexLocker lock(&FPushMutex);
+    return FPushMessages;
+}
+
+QMap<QString, QStringList> TStandInServer::Subscriptions() const
+{
+    QMutexLocker lock(&FPushMutex);
+    QMap<QString, QStringList> result;
+    for (const TPushClient &client : FPushClients)
+        result.insert(client.Guid, client.Channels);
+    return result;
+}
+
+bool TStandInServer::IsSubscribed(const QString &AChannel) const
+{
+    QMutexLocker lock(&FPushMutex);
+    for (const TPushClient &client : FPushClients)
+        if (client.Channels.contains(AChannel))
+            return true;
+    return false;
+}
+
+int TStandInServer::PushConnectionCount() const
+{
+    QMutexLocker lock(&FPushMutex);
+    return static_cast<int>(FPushClients.size());
+}
+
+// --- jobs ------------------------------------------------------------------------------------
+
+void TStandInServer::SetJobScript(const QString &AResourcePath, const TStandInJobScript &AScript)
+{
+    QMutexLocker lock(&FJobMutex);
+    FJobScripts.insert(AResourcePath, AScript);
+}
+
+TStandInJobScript TStandInServer::JobScript(const QString &AResourcePath) const
+{
+    QMutexLocker lock(&FJobMutex);
+    if (FJobScripts.contains(AResourcePath))
+        return FJobScripts.value(AResourcePath);
+    return FJobScripts.value(QString(), TStandInJobScript());
+}
+
+QUuid TStandInServer::StartJob(const QString &AChannel, const TStandInJobScript &AScript, const QString &ASubjectKey,
+                               const QString &ASubject)
+{
+    auto job = std::make_shared<TJob>();
+    job->Id = QUuid::createUuid();
+    job->Channel = AChannel;
+    job->SubjectKey = ASubjectKey;
+    job->Subject = ASubject;
+    job->Script = AScript;
+    {
+        QMutexLocker lock(&FJobMutex);
+        FJobs.insert(job->Id, job);
+    }
+    // Queued also from the server thread: the start request's answer goes out first.
+    QMetaObject::invokeMethod(this, [this, job] { DoStartJob(job); }, Qt::QueuedConnection);
+    return job->Id;
+}
+
+void TStandInServer::DoStartJob(const std::shared_ptr<TJob> &AJob)
+{
+    if (AJob->Done)
+        return;
+    AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("job")},
+                          {QStringLiteral("workerid"), AJob->Id.toString(QUuid::WithBraces).toUpper()},
+                          {QStringLiteral("channel"), AJob->Channel},
+                          {QStringLiteral("script"), AJob->Script.ToJson()}});
+    if (IsSubscribed(AJob->Channel)) {
+        BeginJob(AJob);
+        return;
+    }
+    QTimer::singleShot(AJob->Script.WaitForSubscriberMs, this, [this, AJob] {
+        if (!AJob->Begun && !AJob->Done) {
+            AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("job-expired")},
+                                  {QStringLiteral("workerid"), AJob->Id.toString(QUuid::WithBraces).toUpper()}});
+            EndJob(AJob);
+        }
+    });
+}
+
+void TStandInServer::StartWaitingJobs(const QString &AChannel)
+{
+    QList<std::shared_ptr<TJob>> waiting;
+    {
+        QMutexLocker lock(&FJobMutex);
+        for (const auto &job : std::as_const(FJobs))
+            if (job->Channel == AChannel && !job->Begun && !job->Done)
+                waiting.append(job);
+    }
+    for (const auto &job : std::as_const(waiting))
+        BeginJob(job);
+}
+
+void TStandInServer::BeginJob(const std::shared_ptr<TJob> &AJob)
+{
+    if (AJob->Begun || AJob->Done)
+        return;
+    AJob->Begun = true;
+    QTimer::singleShot(AJob->Script.IntervalMs, this, [this, AJob] { JobStep(AJob); });
+}
+
+QString TStandInServer::JobMessage(const TJob &AJob, const QJsonObject &AMembers) const
+{
+    QJsonObject message = AMembers;
+    message.insert(QStringLiteral("workerid"), AJob.Id.toString(QUuid::WithBraces).toUpper());
+    if (!AJob.SubjectKey.isEmpty())
+        message.insert(AJob.SubjectKey, AJob.Subject);
+    const QByteArray json = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    return AJob.Script.Base64 ? QString::fromLatin1(json.toBase64()) : QString::fromUtf8(json);
+}
+
+void TStandInServer::JobStep(const std::shared_ptr<TJob> &AJob)
+{
+    if (AJob->Done)
+        return;
+    ++AJob->Step;
+    const int steps = AJob->Script.Steps;
+    if (AJob->Step <= steps) {
+        DoPublish(AJob->Channel,
+                  JobMessage(*AJob, QJsonObject{{QStringLiteral("message"),
+                                                 QStringLiteral("Processing %1 of %2").arg(AJob->Step).arg(steps)},
+                                                {QStringLiteral("finished"), false}}));
+        QTimer::singleShot(AJob->Script.IntervalMs, this, [this, AJob] { JobStep(AJob); });
+        return;
+    }
+    if (AJob->Script.Fail)
+        DoPublish(AJob->Channel, JobMessage(*AJob, QJsonObject{{QStringLiteral("error"), AJob->Script.ErrorText}}));
+    else
+        DoPublish(AJob->Channel, JobMessage(*AJob, QJsonObject{{QStringLiteral("message"), QStringLiteral("Finished")},
+                                                               {QStringLiteral("finished"), true}}));
+    EndJob(AJob);
+}
+
+void TStandInServer::EndJob(const std::shared_ptr<TJob> &AJob)
+{
+    AJob->Done = true;
+    QMutexLocker lock(&FJobMutex);
+    FJobs.remove(AJob->Id);
+}
+
+bool TStandInServer::TerminateJob(const QUuid &AWorkerID)
+{
+    return InServerThread([&] {
+        std::shared_ptr<TJob> job;
+        {
+            QMutexLocker lock(&FJobMutex);
+            job = FJobs.value(AWorkerID);
+        }
+        if (!job || job->Done)
+            return false;
+        if (job->Begun)
+            DoPublish(job->Channel, JobMessage(*job, QJsonObject{{QStringLiteral("message"), QStringLiteral("Terminated")},
+                                                                 {QStringLiteral("finished"), true}}));
+        EndJob(job);
+        return true;
+    });
+}
+
+int TStandInServer::RunningJobCount() const
+{
+    QMutexLocker lock(&FJobMutex);
+    return static_cast<int>(FJobs.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStandInServerThread
+
+TStandInServerThread::TStandInServerThread(const TStandInOptions &AOptions) : FOptions(AOptions)
+{
+}
+
+TStandInServerThread::~TStandInServerThread()
+{
+    Stop();
+}
+
+bool TStandInServerThread::Start(QString *AError)
+{
+    start();
+    FReady.acquire();
+    if (!FListening) {
+        wait();
+        if (AError)
+            *AError = FError;
+        return false;
+    }
+    return true;
+}
+
+void TStandInServerThread::Stop()
+{
+    if (isRunning()) {
+        quit();
+        wait();
+    }
+}
+
+QUrl TStandInServerThread::BaseUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(FOptions.Host.toString());
+    url.setPort(FPort);
+    return url;
+}
+
+QUrl TStandInServerThread::Url(const QString &AResourcePath) const
+{
+    QUrl url = BaseUrl();
+    const int question = AResourcePath.indexOf(QLatin1Char('?'));
+    url.setPath(QLatin1String(TStandInServer::ApiRoot) + (question < 0 ? AResourcePath : AResourcePath.left(question)),
+                QUrl::TolerantMode);
+    if (question >= 0)
+        url.setQuery(AResourcePath.mid(question + 1), QUrl::TolerantMode);
+    return url;
+}
+
+void TStandInServerThread::run()
+{
+    TStandInServer server(FOptions);
+    FListening = server.Listen(&FError);
+    FPort = FListening ? server.Port() : 0;
+    FServer = FListening ? &server : nullptr;
+    FReady.release();
+    if (!FListening)
+        return;
+    exec();
+    server.Close();
+    FServer = nullptr;
+}
