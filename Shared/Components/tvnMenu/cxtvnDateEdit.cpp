@@ -1,0 +1,264 @@
+#include "cxtvnDateEdit.h"
+
+#include "uFormatSettings.h"
+#include "uMessagePresenter.h"
+
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- TcxtvnDateEditProperties ----
+
+void TcxtvnDateEditProperties::SetDropDownButtonIndex(int Value)
+{
+    if (Value == FDropDownButtonIndex)
+        return;
+    FDropDownButtonIndex = Value < 0 ? 0 : std::min(Value, ButtonCount - 1);
+    Changed();
+}
+
+void TcxtvnDateEditProperties::Assign(const TcxtvnDateEditProperties &ASource)
+{
+    if (&ASource == this)
+        return;
+    BeginUpdate();
+    MinDate = ASource.MinDate;
+    MaxDate = ASource.MaxDate;
+    DateButtons = ASource.DateButtons;
+    ImmediatePost = ASource.ImmediatePost;
+    ShowOnlyValidDates = ASource.ShowOnlyValidDates;
+    ReadOnly = ASource.ReadOnly;
+    ButtonCount = ASource.ButtonCount;
+    FDropDownButtonIndex = ASource.FDropDownButtonIndex;
+    ShowTodayButton = ASource.ShowTodayButton;
+    ShowClearButton = ASource.ShowClearButton;
+    Changed();
+    EndUpdate();
+}
+
+void TcxtvnDateEditProperties::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        ++FChangeCount;
+}
+
+void TcxtvnDateEditProperties::Changed()
+{
+    if (FUpdateCount == 0)
+        ++FChangeCount;
+}
+
+void TcxtvnDateEditProperties::ValidateDisplayValue(QString &ADisplayValue, QString &AErrorText, bool &AError)
+{
+    // The editor's own check: a text must be a date.
+    double date = 0;
+    if (!ADisplayValue.trimmed().isEmpty() && !TcxtvnDateEdit::TryParseDate(ADisplayValue, date)) {
+        AError = true;
+        AErrorText = QStringLiteral("Invalid date");
+    }
+    if (AError) {
+        if (!AErrorText.isEmpty())
+            ShowMessageBox(AErrorText, QCoreApplication::applicationName(), mbxOK | mbxIconError);
+        AErrorText.clear();
+        return;
+    }
+    if (ADisplayValue.trimmed().isEmpty() || !TcxtvnDateEdit::TryParseDate(ADisplayValue, date))
+        date = 0;
+    if (MinDate != 0 && date != 0 && date < MinDate) {
+        ShowMessage(QStringLiteral("Value too low"));
+        ADisplayValue = TcxtvnDateEdit::DateText(MinDate);
+        AError = true;
+        AErrorText.clear();
+    } else if (MaxDate != 0 && date != 0 && date > MaxDate) {
+        ShowMessage(QStringLiteral("Value too high"));
+        ADisplayValue = TcxtvnDateEdit::DateText(MaxDate);
+        AError = true;
+        AErrorText.clear();
+    }
+}
+
+// ---- TcxtvnDateEdit ----
+
+TcxtvnDateEdit::TcxtvnDateEdit(QWidget *AParent) : QLineEdit(AParent)
+{
+    QAction *dropDown = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    dropDown->setObjectName(QStringLiteral("DropDown"));
+    connect(dropDown, &QAction::triggered, this, &TcxtvnDateEdit::ShowCalendar);
+    connect(this, &QLineEdit::returnPressed, this, &TcxtvnDateEdit::ValidateEdit);
+}
+
+TcxtvnDateEdit::~TcxtvnDateEdit() = default;
+
+QChar TcxtvnDateEdit::DateSeparator()
+{
+    for (QChar c : FormatSettings().ShortDateFormat)
+        if (!c.isLetter())
+            return c;
+    return QLatin1Char('-');
+}
+
+QString TcxtvnDateEdit::DateText(double ADate)
+{
+    if (ADate == EmptyDate)
+        return QString();
+    return krd::DayNumberDate(ADate).toString(FormatSettings().ShortDateFormat);
+}
+
+bool TcxtvnDateEdit::TryParseDate(const QString &AText, double &ADate)
+{
+    const QString format = FormatSettings().ShortDateFormat;
+    const QString text = AText.trimmed();
+    QDate date = QDate::fromString(text, format);
+    if (!date.isValid()) {
+        // Days and months may be typed without their leading zero.
+        QString lenient = format;
+        lenient.replace(QLatin1String("dd"), QLatin1String("d")).replace(QLatin1String("MM"), QLatin1String("M"));
+        date = QDate::fromString(text, lenient);
+    }
+    if (!date.isValid())
+        return false;
+    ADate = DateFromQt(date).Value;
+    return true;
+}
+
+void TcxtvnDateEdit::SetDate(double AValue)
+{
+    const double value = AValue == EmptyDate ? EmptyDate : std::floor(AValue);
+    const bool changed = value != FDate;
+    FDate = value;
+    ShowDate();
+    if (changed)
+        Q_EMIT EditValueChanged();
+}
+
+Variant TcxtvnDateEdit::EditValue() const
+{
+    if (FDate == EmptyDate)
+        return Variant::Null();
+    return Variant(TDateTime(FDate));
+}
+
+void TcxtvnDateEdit::SetEditValue(const Variant &AValue)
+{
+    if (AValue.IsEmptyOrNull())
+        SetDate(EmptyDate);
+    else if (AValue.Type() == TVarType::Date)
+        SetDate(AValue.Date().Value);
+    else
+        SetDate(AValue.ToDouble());
+}
+
+void TcxtvnDateEdit::Clear()
+{
+    SetDate(EmptyDate);
+}
+
+void TcxtvnDateEdit::ShowDate()
+{
+    setText(DateText(FDate));
+}
+
+void TcxtvnDateEdit::StepDays(int ADays)
+{
+    // Starting to edit fails on a read-only edit: the step ends there.
+    if (FProperties.ReadOnly || isReadOnly())
+        return;
+    FDate += ADays;
+    blockSignals(true);
+    ShowDate();
+    blockSignals(false);
+    FModifiedAfterEnter = true;
+    Q_EMIT EditValueChanged();
+    selectAll();
+}
+
+void TcxtvnDateEdit::keyPressEvent(QKeyEvent *AEvent)
+{
+    const int key = AEvent->key();
+    const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
+    const bool minus = key == Qt::Key_Minus;
+    if (HasDate() && (plus || minus)) {
+        if (plus && (FProperties.MaxDate == 0 || FDate + 1 <= FProperties.MaxDate))
+            StepDays(1);
+        else if (minus && (FProperties.MinDate == 0 || FDate - 1 >= FProperties.MinDate))
+            StepDays(-1);
+        AEvent->accept();   // consumed whether or not the date moved
+        return;
+    }
+    if (key == Qt::Key_Home) {
+        if (!(FProperties.ReadOnly || isReadOnly())) {
+            // Today, without the time of day.
+            SetDate(DateFromQt(QDate::currentDate()).Value);
+            FModifiedAfterEnter = true;
+        }
+    } else if (key == Qt::Key_Delete) {
+        if ((FProperties.DateButtons & btnClear) && !(FProperties.ReadOnly || isReadOnly())) {
+            Clear();
+            FModifiedAfterEnter = true;
+            AEvent->accept();
+            return;
+        }
+    }
+    const QString typed = AEvent->text();
+    if (typed == QLatin1String("-") || typed == QLatin1String(".") || typed == QLatin1String("/")) {
+        if (!(FProperties.ReadOnly || isReadOnly()))
+            insert(QString(DateSeparator()));
+        AEvent->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(AEvent);
+}
+
+void TcxtvnDateEdit::focusOutEvent(QFocusEvent *AEvent)
+{
+    ValidateEdit();
+    QLineEdit::focusOutEvent(AEvent);
+}
+
+void TcxtvnDateEdit::ValidateEdit()
+{
+    if (FValidating)
+        return;
+    FValidating = true;
+    QString display = text();
+    QString error;
+    bool failed = false;
+    FProperties.ValidateDisplayValue(display, error, failed);
+    double date = EmptyDate;
+    if (display.trimmed().isEmpty()) {
+        SetDate(EmptyDate);
+    } else if (TryParseDate(display, date)) {
+        // A corrected text replaces what was typed; the user's text is not kept.
+        SetDate(date);
+    } else {
+        ShowDate();   // not a date: the former value stays
+    }
+    FValidating = false;
+}
+
+void TcxtvnDateEdit::ShowCalendar()
+{
+    if (FProperties.ReadOnly || isReadOnly())
+        return;
+    if (!FCalendar) {
+        FCalendar = new QCalendarWidget(this);
+        FCalendar->setWindowFlags(Qt::Popup);
+        connect(FCalendar, &QCalendarWidget::clicked, this, [this](const QDate &date) {
+            SetDate(DateFromQt(date).Value);
+            FModifiedAfterEnter = true;
+            FCalendar->hide();
+        });
+    }
+    if (FProperties.ShowOnlyValidDates) {
+        FCalendar->setMinimumDate(FProperties.MinDate != 0 ? krd::DayNumberDate(FProperties.MinDate) : QDate(100, 1, 1));
+        FCalendar->setMaximumDate(FProperties.MaxDate != 0 ? krd::DayNumberDate(FProperties.MaxDate) : QDate(9999, 12, 31));
+    }
+    if (HasDate())
+        FCalendar->setSelectedDate(krd::DayNumberDate(FDate));
+    FCalendar->move(mapToGlobal(QPoint(0, height())));
+    FCalendar->show();
+}

@@ -1,0 +1,169 @@
+#include "uMessagePresenter.h"
+
+#include "uMessageDialog.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+// The on-screen presenter: real modal windows.
+class TScreenMessagePresenter final : public IMessagePresenter
+{
+public:
+    int MessageDialog(const TMessageDialogRequest &ARequest) override { return ExecuteMessageDialog(ARequest); }
+
+    void ShowMessage(const QString &AText) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), AText, QMessageBox::Ok);
+        box.exec();
+    }
+
+    int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags) override
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (AFlags & 0xF0) {
+        case mbxIconError: icon = QMessageBox::Critical; break;
+        case mbxIconQuestion: icon = QMessageBox::Question; break;
+        case mbxIconWarning: icon = QMessageBox::Warning; break;
+        case mbxIconInformation: icon = QMessageBox::Information; break;
+        default: break;
+        }
+        struct TButton { QMessageBox::StandardButton Button; int Id; };
+        QList<TButton> buttons;
+        switch (AFlags & 0x0F) {
+        case mbxOKCancel: buttons = {{QMessageBox::Ok, idOK}, {QMessageBox::Cancel, idCancel}}; break;
+        case mbxAbortRetryIgnore:
+            buttons = {{QMessageBox::Abort, idAbort}, {QMessageBox::Retry, idRetry}, {QMessageBox::Ignore, idIgnore}};
+            break;
+        case mbxYesNoCancel:
+            buttons = {{QMessageBox::Yes, idYes}, {QMessageBox::No, idNo}, {QMessageBox::Cancel, idCancel}};
+            break;
+        case mbxYesNo: buttons = {{QMessageBox::Yes, idYes}, {QMessageBox::No, idNo}}; break;
+        case mbxRetryCancel: buttons = {{QMessageBox::Retry, idRetry}, {QMessageBox::Cancel, idCancel}}; break;
+        default: buttons = {{QMessageBox::Ok, idOK}}; break;
+        }
+        QMessageBox box(icon, ACaption, AText);
+        for (const TButton &b : buttons)
+            box.addButton(b.Button);
+        const int defaultIndex = (AFlags & mbxDefButton3) ? 2 : (AFlags & mbxDefButton2) ? 1 : 0;
+        if (defaultIndex < buttons.size())
+            box.setDefaultButton(buttons[defaultIndex].Button);
+        const auto clicked = QMessageBox::StandardButton(box.exec());
+        for (const TButton &b : buttons)
+            if (b.Button == clicked)
+                return b.Id;
+        return idCancel;
+    }
+
+    bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override
+    {
+        bool ok = false;
+        const QString value = QInputDialog::getText(nullptr, ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
+        if (ok)
+            AValue = value;
+        return ok;
+    }
+};
+
+std::shared_ptr<IMessagePresenter> &Installed()
+{
+    static std::shared_ptr<IMessagePresenter> presenter;
+    return presenter;
+}
+
+} // namespace
+
+IMessagePresenter &MessagePresenter()
+{
+    static TScreenMessagePresenter screen;
+    if (const auto &p = Installed())
+        return *p;
+    return screen;
+}
+
+std::shared_ptr<IMessagePresenter> SetMessagePresenter(std::shared_ptr<IMessagePresenter> APresenter)
+{
+    std::shared_ptr<IMessagePresenter> former = std::move(Installed());
+    Installed() = std::move(APresenter);
+    return former;
+}
+
+void ShowMessage(const QString &AText)
+{
+    MessagePresenter().ShowMessage(AText);
+}
+
+int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags)
+{
+    return MessagePresenter().ShowMessageBox(AText, ACaption, AFlags);
+}
+
+bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue)
+{
+    return MessagePresenter().InputQuery(ACaption, APrompt, AValue);
+}
+
+QString InputBox(const QString &ACaption, const QString &APrompt, const QString &ADefault)
+{
+    QString value = ADefault;
+    if (!InputQuery(ACaption, APrompt, value))
+        return ADefault;
+    return value;
+}
+
+// ---- TRecordingMessagePresenter ----
+
+int TRecordingMessagePresenter::MessageDialog(const TMessageDialogRequest &ARequest)
+{
+    TRecord r{rkMessageDialog, ARequest.Caption, ARequest.Message, ARequest, 0, QString()};
+    Records.append(r);
+    if (!Answers.empty()) {
+        const int answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    return MessageDialogButtonResult(ARequest.DefaultButton);
+}
+
+void TRecordingMessagePresenter::ShowMessage(const QString &AText)
+{
+    Records.append({rkShowMessage, QString(), AText, {}, 0, QString()});
+}
+
+int TRecordingMessagePresenter::ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags)
+{
+    Records.append({rkMessageBox, ACaption, AText, {}, AFlags, QString()});
+    if (!Answers.empty()) {
+        const int answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    return (AFlags & 0x0F) == mbxYesNo || (AFlags & 0x0F) == mbxYesNoCancel ? idYes : idOK;
+}
+
+bool TRecordingMessagePresenter::InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue)
+{
+    Records.append({rkInputQuery, ACaption, APrompt, {}, 0, AValue});
+    bool ok = false;
+    if (!Answers.empty()) {
+        ok = Answers.front() != 0;
+        Answers.pop_front();
+    }
+    if (ok && !InputValues.empty()) {
+        AValue = InputValues.front();
+        InputValues.pop_front();
+    }
+    return ok;
+}
+
+TMessagePresenterScope::TMessagePresenterScope(std::shared_ptr<IMessagePresenter> APresenter)
+    : FFormer(SetMessagePresenter(std::move(APresenter)))
+{
+}
+
+TMessagePresenterScope::~TMessagePresenterScope()
+{
+    SetMessagePresenter(std::move(FFormer));
+}

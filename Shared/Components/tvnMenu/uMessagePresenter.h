@@ -1,0 +1,110 @@
+#pragma once
+// Every message box of the program goes through one replaceable presenter: the
+// application's message dialog and the plain message, question and input boxes. Tests
+// install a recording presenter that answers instead of blocking.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+
+// Dialog types, with the icon and sound of each.
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// The buttons of the message dialog (ordinals 0 to 11).
+enum TMessageDialogButton : int {
+    mdbYes, mdbNo, mdbOK, mdbCancel, mdbAbort, mdbRetry, mdbIgnore, mdbAll, mdbNoToAll, mdbYesToAll, mdbHelp, mdbClose
+};
+
+// The modal results the buttons return.
+enum TModalResult : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+    mrClose = 8, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14
+};
+
+struct TMessageDialogRequest
+{
+    QString Caption;
+    QString Message;
+    TMsgDlgType DlgType = mtInformation;
+    QList<TMessageDialogButton> Buttons;
+    TMessageDialogButton DefaultButton = mdbOK;
+    bool KeepClose = false;
+    int Width = 460;
+    bool Styled = true;
+};
+
+// Buttons and icon of the plain message box (values as the platform's message box takes them).
+enum TMessageBoxFlag : int {
+    mbxOK = 0x0, mbxOKCancel = 0x1, mbxAbortRetryIgnore = 0x2, mbxYesNoCancel = 0x3, mbxYesNo = 0x4,
+    mbxRetryCancel = 0x5, mbxIconError = 0x10, mbxIconQuestion = 0x20, mbxIconWarning = 0x30,
+    mbxIconInformation = 0x40, mbxDefButton2 = 0x100, mbxDefButton3 = 0x200
+};
+// The answers of the plain message box.
+enum TMessageBoxResult : int { idOK = 1, idCancel = 2, idAbort = 3, idRetry = 4, idIgnore = 5, idYes = 6, idNo = 7 };
+
+class IMessagePresenter
+{
+public:
+    virtual ~IMessagePresenter() = default;
+    // The application's message dialog; returns the modal result.
+    virtual int MessageDialog(const TMessageDialogRequest &ARequest) = 0;
+    // The platform's plain message (OK only).
+    virtual void ShowMessage(const QString &AText) = 0;
+    // The platform's message box with buttons and icon from AFlags; returns an id*.
+    virtual int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags) = 0;
+    // The platform's input box; true with the typed value on OK.
+    virtual bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) = 0;
+};
+
+// The presenter in use (the on-screen one unless replaced).
+IMessagePresenter &MessagePresenter();
+// Installs APresenter (nil: the on-screen one again); returns the former one.
+std::shared_ptr<IMessagePresenter> SetMessagePresenter(std::shared_ptr<IMessagePresenter> APresenter);
+
+void ShowMessage(const QString &AText);
+int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags);
+bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue);
+// The typed value, or ADefault when the box is cancelled.
+QString InputBox(const QString &ACaption, const QString &APrompt, const QString &ADefault);
+
+// Records every box and answers from a queue: the next queued answer, else the dialog's
+// default button, OK, or a cancelled input box.
+class TRecordingMessagePresenter : public IMessagePresenter
+{
+public:
+    enum TKind { rkMessageDialog, rkShowMessage, rkMessageBox, rkInputQuery };
+    struct TRecord
+    {
+        TKind Kind;
+        QString Caption;
+        QString Text;
+        TMessageDialogRequest Request;   // for the message dialog
+        int Flags = 0;                   // for the message box
+        QString Value;                   // for the input box: the value offered
+    };
+
+    QList<TRecord> Records;
+    std::deque<int> Answers;             // dialog results, message box ids, input OK (1) or cancel (0)
+    std::deque<QString> InputValues;     // values typed into input boxes
+
+    int MessageDialog(const TMessageDialogRequest &ARequest) override;
+    void ShowMessage(const QString &AText) override;
+    int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags) override;
+    bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;
+};
+
+// Installs a presenter for the lifetime of the object, then restores the former one.
+class TMessagePresenterScope
+{
+public:
+    explicit TMessagePresenterScope(std::shared_ptr<IMessagePresenter> APresenter);
+    ~TMessagePresenterScope();
+    TMessagePresenterScope(const TMessagePresenterScope &) = delete;
+    TMessagePresenterScope &operator=(const TMessagePresenterScope &) = delete;
+
+private:
+    std::shared_ptr<IMessagePresenter> FFormer;
+};
