@@ -6,9 +6,12 @@
 #include "Shared.Menu.RestObjects.h"
 #include "Shared.Objects.h"
 #include "uKRD.Global.h"
+#include "uRestObjects.Animal.h"
 #include "uRestObjects.Base.h"
 #include "uRestObjects.Company.h"
 #include "uRestObjects.Conception.h"
+#include "uRestObjects.Farm.h"
+#include "uRestObjects.FarmOverview.h"
 #include "uRestObjects.Group.h"
 #include "uRestObjects.PreFarmSettings.h"
 #include "uRestObjects.Sampler.h"
@@ -69,4 +72,7 @@ void RegisterAllSerializableClasses()
     RegisterRestObjectsSamplerClasses();
     RegisterRestObjectsWorkerClasses();
     RegisterRestObjectsPreFarmSettingsClasses();
+    RegisterRestObjectsFarmClasses();
+    RegisterRestObjectsFarmOverviewClasses();
+    RegisterRestObjectsAnimalClasses();
 }
