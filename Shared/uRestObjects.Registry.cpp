@@ -10,6 +10,9 @@
 #include "uRestObjects.Company.h"
 #include "uRestObjects.Conception.h"
 #include "uRestObjects.Group.h"
+#include "uRestObjects.MCResultItem.h"
+#include "uRestObjects.MilkYields.h"
+#include "uRestObjects.Orders.h"
 #include "uRestObjects.PreFarmSettings.h"
 #include "uRestObjects.Sampler.h"
 #include "uRestObjects.Settings.h"
@@ -69,4 +72,7 @@ void RegisterAllSerializableClasses()
     RegisterRestObjectsSamplerClasses();
     RegisterRestObjectsWorkerClasses();
     RegisterRestObjectsPreFarmSettingsClasses();
+    RegisterRestObjectsMCResultItemClasses();
+    RegisterRestObjectsOrdersClasses();
+    RegisterRestObjectsMilkYieldsClasses();
 }
