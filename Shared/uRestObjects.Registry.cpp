@@ -13,6 +13,9 @@
 #include "uRestObjects.Farm.h"
 #include "uRestObjects.FarmOverview.h"
 #include "uRestObjects.Group.h"
+#include "uRestObjects.MCResultItem.h"
+#include "uRestObjects.MilkYields.h"
+#include "uRestObjects.Orders.h"
 #include "uRestObjects.PreFarmSettings.h"
 #include "uRestObjects.Sampler.h"
 #include "uRestObjects.Settings.h"
@@ -75,4 +78,7 @@ void RegisterAllSerializableClasses()
     RegisterRestObjectsFarmClasses();
     RegisterRestObjectsFarmOverviewClasses();
     RegisterRestObjectsAnimalClasses();
+    RegisterRestObjectsMCResultItemClasses();
+    RegisterRestObjectsOrdersClasses();
+    RegisterRestObjectsMilkYieldsClasses();
 }

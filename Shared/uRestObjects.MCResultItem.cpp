@@ -1,0 +1,8 @@
+#include "uRestObjects.MCResultItem.h"
+
+#include "uRestObjects.Registry.h"
+
+void RegisterRestObjectsMCResultItemClasses()
+{
+    RegisterPayloadClass<TMCResultItem>();
+}

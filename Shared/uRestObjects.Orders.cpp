@@ -1,0 +1,8 @@
+#include "uRestObjects.Orders.h"
+
+#include "uRestObjects.Registry.h"
+
+void RegisterRestObjectsOrdersClasses()
+{
+    RegisterPayloadClass<TAnimalSamplingOrder>();
+}
