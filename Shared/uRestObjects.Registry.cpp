@@ -53,6 +53,10 @@ void RegisterAllSerializableClasses()
 {
     RegisterSOClasses();
     RegisterPayloadClass<TSerializableObject>();
+    RegisterPayloadClass<TSORestBaseColor>();
+    RegisterPayloadClass<TSORestBaseFont>();
+    RegisterPayloadClass<TSORestBaseCellFrame>();
+    RegisterPayloadClass<TSORestBaseCellValue>();
 
     RegisterRestServerObjectsClasses();
     RegisterKRDGlobalClasses();
