@@ -59,6 +59,10 @@ void RegisterAllSerializableClasses()
 {
     RegisterSOClasses();
     RegisterPayloadClass<TSerializableObject>();
+    RegisterPayloadClass<TSORestBaseColor>();
+    RegisterPayloadClass<TSORestBaseFont>();
+    RegisterPayloadClass<TSORestBaseCellFrame>();
+    RegisterPayloadClass<TSORestBaseCellValue>();
 
     RegisterRestServerObjectsClasses();
     RegisterKRDGlobalClasses();

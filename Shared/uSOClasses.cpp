@@ -1,11 +1,15 @@
 #include "uSOClasses.h"
 
+#include "uColorToHtml.h"
 #include "uExceptions.h"
+#include "uFormatSettings.h"
 #include "uSO.h"
 
 #include <QFile>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -103,10 +107,11 @@ TMemberDeclaration &TMemberDeclaration::Constraints(bool AIsRequired, bool AIsRe
 // Class descriptions
 
 TClassInfo::TClassInfo(QString AClassName, QString AUnitName, TParentFunc AParent, TCreateFunc ACreate,
-                       TDefineFunc ADefineMembers, const std::type_info &ATypeInfo, bool AOverridesAfterSerialize)
+                       TDefineFunc ADefineMembers, const std::type_info &ATypeInfo, bool AOverridesAfterSerialize,
+                       TDefinePropertiesFunc ADefineProperties)
     : FClassName(std::move(AClassName)), FClassNameUtf8(FClassName.toUtf8()), FUnitName(std::move(AUnitName)),
       FParent(AParent), FCreate(ACreate), FDefineMembers(ADefineMembers), FTypeInfo(ATypeInfo),
-      FOverridesAfterSerialize(AOverridesAfterSerialize)
+      FOverridesAfterSerialize(AOverridesAfterSerialize), FDefineProperties(ADefineProperties)
 {
 }
 
@@ -148,6 +153,18 @@ bool TRttiFieldCache::Find(const QString &AJsonFieldName, const TRttiCachedField
     return false;
 }
 
+bool TRttiPropertyCache::Find(const QString &APropertyName, const TRttiCachedProperty *&AProperty) const
+{
+    for (const TRttiCachedProperty &property : FRttiPropertyList) {
+        if (property.Name().compare(APropertyName, Qt::CaseInsensitive) == 0) {
+            AProperty = &property;
+            return true;
+        }
+    }
+    AProperty = nullptr;
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------
 // Registry and caches
 
@@ -158,6 +175,7 @@ struct TRegistry
     std::recursive_mutex Lock;
     std::map<std::string, const TClassInfo *, std::less<>> Classes;
     std::map<const TClassInfo *, std::unique_ptr<TRttiFieldCache>> FieldCaches;
+    std::map<const TClassInfo *, std::unique_ptr<TRttiPropertyCache>> PropertyCaches;
 };
 
 TRegistry &Registry()
@@ -222,6 +240,44 @@ const TRttiFieldCache &TRttiCacheList::GetFieldCache(const TClassInfo &AClass)
     return *result;
 }
 
+const TRttiPropertyCache &TRttiCacheList::GetPropertyCache(const TClassInfo &AClass)
+{
+    if (const TRttiPropertyCache *cache = AClass.FPropertyCache.load(std::memory_order_acquire))
+        return *cache;
+
+    TRegistry &registry = Registry();
+    std::lock_guard<std::recursive_mutex> guard(registry.Lock);
+    if (const TRttiPropertyCache *cache = AClass.FPropertyCache.load(std::memory_order_acquire))
+        return *cache;
+
+    auto cache = std::make_unique<TRttiPropertyCache>();
+    cache->FRttiType = &AClass;
+    std::vector<TRttiCachedProperty> &properties = cache->FRttiPropertyList;
+    for (const TClassInfo *c = &AClass; c; c = c->ClassParent()) {
+        if (c->FDefineProperties)
+            c->FDefineProperties(properties);
+    }
+    // Every member is a public property named as its key, unless a declared one has the name.
+    for (const TRttiCachedField &field : GetFieldCache(AClass).SerializableFields()) {
+        const TRttiCachedProperty *existing = nullptr;
+        if (field.IsShadowed() || cache->Find(field.JsonFieldName(), existing))
+            continue;
+        TRttiCachedProperty &property = properties.emplace_back();
+        property.FValueType = field.ValueType();
+        property.FName = field.JsonFieldName();
+        property.FRttiProperty = field.FRttiField;
+        property.FRead = [accessor = field.FRttiField](const TBaseSerializableObject *AObject,
+                                                       const std::function<void(const void *)> &AUse) {
+            AUse(accessor->Address(AObject));
+        };
+    }
+
+    const TRttiPropertyCache *result = cache.get();
+    registry.PropertyCaches[&AClass] = std::move(cache);
+    AClass.FPropertyCache.store(result, std::memory_order_release);
+    return *result;
+}
+
 const TRttiCachedField *TRttiCacheList::GetKeyField(const TClassInfo &AClass)
 {
     for (const TRttiCachedField &field : GetFieldCache(AClass).SerializableFields()) {
@@ -264,6 +320,10 @@ void TRttiCacheList::UnregisterClass(const TClassInfo &AClass)
 void RegisterSOClasses()
 {
     RegisterSerializableClass<TSerializableObject>();
+    RegisterSerializableClass<TSORestBaseColor>();
+    RegisterSerializableClass<TSORestBaseFont>();
+    RegisterSerializableClass<TSORestBaseCellFrame>();
+    RegisterSerializableClass<TSORestBaseCellValue>();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -278,8 +338,11 @@ QXNullable<qint64> TSerializableObject::KeyFieldValue() const
     switch (key->ValueType()) {
     case rftNullableInt64:
         return *static_cast<const QXNullable<qint64> *>(p);
-    case rftNullableInteger:
-        return qint64(static_cast<const QXNullable<qint32> *>(p)->Value());
+    case rftNullableInteger: {
+        // A null key is no key, whatever its width.
+        const auto &key32 = *static_cast<const QXNullable<qint32> *>(p);
+        return key32.HasValue() ? QXNullable<qint64>(qint64(key32.Value())) : QXNullable<qint64>();
+    }
     case rftInteger:
         return qint64(*static_cast<const qint32 *>(p));
     case rftInt64:
@@ -295,6 +358,723 @@ void TSerializableObject::Assign(TSerializableObject &ASource)
     // Missing members are reset, so members the source leaves out do not survive.
     Deserialize::DoProcessJSon(this, tree, false);
 }
+
+void TSerializableObject::ObjectToVariant(const TSerializableObject *AObject, Variant &AValue) const
+{
+    (void)AObject;
+    (void)AValue;
+    throw Exception(QStringLiteral("Unsupported value type"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Member values as variants, key copy and the weighted value operations
+
+namespace {
+
+// Calls AFunc with std::type_identity<C++ type> of a scalar or nullable kind; false for
+// the other kinds (arrays, objects, streams, enumerations, unknown).
+template <class F>
+bool WithValueType(TRttiFieldType AKind, F &&AFunc)
+{
+    switch (AKind) {
+    case rftInteger: AFunc(std::type_identity<qint32>{}); return true;
+    case rftInt64: AFunc(std::type_identity<qint64>{}); return true;
+    case rftString: AFunc(std::type_identity<QString>{}); return true;
+    case rftFloat: AFunc(std::type_identity<double>{}); return true;
+    case rftCurrency: AFunc(std::type_identity<Currency>{}); return true;
+    case rftDateTime: AFunc(std::type_identity<TDateTime>{}); return true;
+    case rftDate: AFunc(std::type_identity<TDate>{}); return true;
+    case rftTime: AFunc(std::type_identity<TTime>{}); return true;
+    case rftBoolean: AFunc(std::type_identity<bool>{}); return true;
+    case rftGuid: AFunc(std::type_identity<TGUID>{}); return true;
+    case rftNullableString: AFunc(std::type_identity<QXNullable<QString>>{}); return true;
+    case rftNullableInt64: AFunc(std::type_identity<QXNullable<qint64>>{}); return true;
+    case rftNullableInteger: AFunc(std::type_identity<QXNullable<qint32>>{}); return true;
+    case rftNullableDouble: AFunc(std::type_identity<QXNullable<double>>{}); return true;
+    case rftNullableCurrency: AFunc(std::type_identity<QXNullable<Currency>>{}); return true;
+    case rftNullableGuid: AFunc(std::type_identity<QXNullable<TGUID>>{}); return true;
+    case rftNullableDateTime: AFunc(std::type_identity<QXNullable<TDateTime>>{}); return true;
+    case rftNullableDate: AFunc(std::type_identity<QXNullable<TDate>>{}); return true;
+    case rftNullableTime: AFunc(std::type_identity<QXNullable<TTime>>{}); return true;
+    case rftNullableBoolean: AFunc(std::type_identity<QXNullable<bool>>{}); return true;
+    default: return false;
+    }
+}
+
+template <class T>
+const T &As(const void *AValue)
+{
+    return *static_cast<const T *>(AValue);
+}
+
+template <class T>
+T &As(void *AValue)
+{
+    return *static_cast<T *>(AValue);
+}
+
+bool IsNullableKind(TRttiFieldType AKind)
+{
+    return AKind >= rftNullableString && AKind <= rftNullableBoolean && AKind != rftNullableUInt64;
+}
+
+bool NullableHasValue(TRttiFieldType AKind, const void *AValue)
+{
+    bool hasValue = false;
+    WithValueType(AKind, [&](auto type) {
+        using T = typename decltype(type)::type;
+        if constexpr (krd::so::IsNullable<T>::value)
+            hasValue = As<T>(AValue).HasValue();
+    });
+    return hasValue;
+}
+
+template <class T>
+Variant NullableToVariant(const void *AValue)
+{
+    const QXNullable<T> &value = As<QXNullable<T>>(AValue);
+    return value.HasValue() ? value.AsVariant() : Variant();
+}
+
+// A value of kind AKind as a variant; Empty for a null nullable.
+Variant ValueToVariant(TRttiFieldType AKind, const void *AValue, const TMemberAccessor &AAccessor)
+{
+    switch (AKind) {
+    case rftInteger: return Variant(As<qint32>(AValue));
+    case rftInt64: return Variant(As<qint64>(AValue));
+    case rftString: return Variant(As<QString>(AValue));
+    case rftFloat: return Variant(As<double>(AValue));
+    case rftDateTime: return Variant(As<TDateTime>(AValue).Value);
+    case rftDate: return Variant(As<TDate>(AValue).Value);
+    case rftTime: return Variant(As<TTime>(AValue).Value);
+    case rftCurrency: return Variant(As<Currency>(AValue));
+    case rftBoolean: return Variant(As<bool>(AValue));
+    case rftEnumeration: return Variant(AAccessor.GetOrdinal(AValue));
+    case rftGuid: return Variant(GuidToString(As<TGUID>(AValue)));
+    case rftNullableString: return NullableToVariant<QString>(AValue);
+    case rftNullableInt64: return NullableToVariant<qint64>(AValue);
+    case rftNullableInteger: return NullableToVariant<qint32>(AValue);
+    case rftNullableDouble: return NullableToVariant<double>(AValue);
+    case rftNullableCurrency: return NullableToVariant<Currency>(AValue);
+    case rftNullableDateTime: return NullableToVariant<TDateTime>(AValue);
+    case rftNullableDate: return NullableToVariant<TDate>(AValue);
+    case rftNullableTime: return NullableToVariant<TTime>(AValue);
+    case rftNullableBoolean: return NullableToVariant<bool>(AValue);
+    case rftNullableGuid: {
+        const QXNullable<TGUID> &guid = As<QXNullable<TGUID>>(AValue);
+        return guid.HasValue() ? Variant(GuidToString(guid.Value())) : Variant();
+    }
+    default: throw Exception(QStringLiteral("Unsupported type"));
+    }
+}
+
+template <class E, class F>
+void AppendElements(const void *AArray, QString &AText, F &&AToText)
+{
+    for (const E &element : As<std::vector<E>>(AArray)) {
+        const QString text = AToText(element);
+        if (!AText.isEmpty())
+            AText += JsonArraySeparator;
+        AText += text;
+    }
+}
+
+// An array as one text: numbers and texts, each after the separator once there is text.
+QString ArrayToText(TRttiFieldType AElementKind, const void *AArray)
+{
+    QString text;
+    switch (AElementKind) {
+    case rftInteger: AppendElements<qint32>(AArray, text, [](qint32 v) { return QString::number(v); }); break;
+    case rftInt64: AppendElements<qint64>(AArray, text, [](qint64 v) { return QString::number(v); }); break;
+    case rftString: AppendElements<QString>(AArray, text, [](const QString &v) { return v; }); break;
+    case rftFloat: AppendElements<double>(AArray, text, [](double v) { return FloatToStr(v); }); break;
+    case rftCurrency: AppendElements<Currency>(AArray, text, [](Currency v) { return FloatToStr(v.ToDouble()); }); break;
+    case rftDateTime: AppendElements<TDateTime>(AArray, text, [](TDateTime v) { return FloatToStr(v.Value); }); break;
+    case rftDate: AppendElements<TDate>(AArray, text, [](TDate v) { return FloatToStr(v.Value); }); break;
+    default: break;   // enumerations and objects add nothing
+    }
+    return text;
+}
+
+// Half to even, as the platform's Round; a result beyond Int64 is an error, not a wrap.
+qint64 RoundToInt64(long double AValue)
+{
+    const long double rounded = std::nearbyintl(AValue);
+    if (!(rounded >= -9223372036854775808.0L && rounded < 9223372036854775808.0L))
+        throw Exception(QStringLiteral("Invalid floating point operation"));
+    return qint64(rounded);
+}
+
+// An Integer member takes the low 32 bits, as the platform's assignment does.
+qint32 ToInteger(qint64 AValue)
+{
+    return qint32(quint32(quint64(AValue)));
+}
+
+Currency RoundToCurrency(long double ARaw)
+{
+    return Currency::FromRaw(RoundToInt64(ARaw));
+}
+
+// Members that AddUpValues and DivideValues leave alone.
+bool IsSkippedByValueOperations(const TRttiCachedField &AField, const QStringList &AExcludedFields)
+{
+    return AField.IsKeyField() || AField.RestConstraintTypes().Contains(rcReadonly)
+           || AExcludedFields.contains(AField.JsonFieldName(), Qt::CaseSensitive);
+}
+
+bool IsIntegerKeyKind(TRttiFieldType AKind)
+{
+    return AKind == rftInteger || AKind == rftInt64 || AKind == rftNullableInteger || AKind == rftNullableInt64;
+}
+
+[[noreturn]] void RaiseKeyCast()
+{
+    throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+}
+
+QXNullable<qint64> ReadIntegerKey(TRttiFieldType AKind, const void *AValue)
+{
+    switch (AKind) {
+    case rftInteger: return qint64(As<qint32>(AValue));
+    case rftInt64: return As<qint64>(AValue);
+    case rftNullableInteger: {
+        const QXNullable<qint32> &key = As<QXNullable<qint32>>(AValue);
+        return key.HasValue() ? QXNullable<qint64>(qint64(key.Value())) : QXNullable<qint64>();
+    }
+    default: return As<QXNullable<qint64>>(AValue);
+    }
+}
+
+// Integer keys of other widths or nullability: the value must fit the target.
+void WriteIntegerKey(TRttiFieldType AKind, void *ATarget, const QXNullable<qint64> &AKey)
+{
+    const bool fits32 = !AKey.HasValue() || (AKey.Value() >= std::numeric_limits<qint32>::min()
+                                             && AKey.Value() <= std::numeric_limits<qint32>::max());
+    switch (AKind) {
+    case rftInteger:
+        if (!AKey.HasValue() || !fits32)
+            RaiseKeyCast();
+        As<qint32>(ATarget) = qint32(AKey.Value());
+        break;
+    case rftInt64:
+        if (!AKey.HasValue())
+            RaiseKeyCast();
+        As<qint64>(ATarget) = AKey.Value();
+        break;
+    case rftNullableInteger:
+        if (!fits32)
+            RaiseKeyCast();
+        As<QXNullable<qint32>>(ATarget) = AKey.HasValue() ? QXNullable<qint32>(qint32(AKey.Value())) : QXNullable<qint32>();
+        break;
+    default:
+        As<QXNullable<qint64>>(ATarget) = AKey;
+        break;
+    }
+}
+
+} // namespace
+
+Variant TSerializableObject::GetFieldValue(const QString &AJsonFieldName) const
+{
+    const TRttiCachedField *field = nullptr;
+    if (!TRttiCacheList::GetFieldCache(*this).Find(AJsonFieldName, field))
+        return Variant();
+    return ValueToVariant(field->ValueType(), field->Address(this), field->RttiField());
+}
+
+Variant TSerializableObject::GetPropertyValue(const QString &APropertyName) const
+{
+    const TRttiCachedProperty *property = nullptr;
+    if (!TRttiCacheList::GetPropertyCache(*this).Find(APropertyName, property))
+        return Variant();
+    Variant result;
+    property->Read(this, [&](const void *AValue) {
+        switch (property->ValueType()) {
+        case rftDynArray: result = Variant(ArrayToText(property->ElementType(), AValue)); break;
+        case rftClass: ObjectToVariant(property->RttiProperty().GetObject(AValue), result); break;
+        default: result = ValueToVariant(property->ValueType(), AValue, property->RttiProperty()); break;
+        }
+    });
+    return result;
+}
+
+bool TSerializableObject::GetPropertyCellValue(const QString &APropertyName, TSORestBaseCellValue *&ACellValue) const
+{
+    ACellValue = nullptr;
+    const TRttiCachedProperty *property = nullptr;
+    if (!TRttiCacheList::GetPropertyCache(*this).Find(APropertyName, property) || property->ValueType() != rftClass)
+        return false;
+    property->Read(this, [&](const void *AValue) {
+        TSerializableObject *object = property->RttiProperty().GetObject(AValue);
+        if (object && object->InheritsFrom(TSORestBaseCellValue::StaticClassInfo()))
+            ACellValue = static_cast<TSORestBaseCellValue *>(object);
+    });
+    return ACellValue != nullptr;
+}
+
+void TSerializableObject::SetID(const TSerializableObject &ANewObject)
+{
+    const TRttiCachedField *source = TRttiCacheList::GetKeyField(ANewObject);
+    if (!source)
+        return;
+    const TRttiCachedField *target = TRttiCacheList::GetKeyField(*this);
+    if (!target)
+        return;
+    const void *from = source->Address(&ANewObject);
+    void *to = target->Address(this);
+    if (source->ValueType() == target->ValueType()) {
+        if (source->ValueType() == rftEnumeration) {
+            target->RttiField().SetOrdinal(to, source->RttiField().GetOrdinal(from));
+            return;
+        }
+        const bool copied = WithValueType(source->ValueType(), [&](auto type) {
+            using T = typename decltype(type)::type;
+            As<T>(to) = As<T>(from);
+        });
+        if (!copied)
+            throw Exception(QStringLiteral("Invalid Key Field Type"));
+    } else if (IsIntegerKeyKind(source->ValueType()) && IsIntegerKeyKind(target->ValueType())) {
+        WriteIntegerKey(target->ValueType(), to, ReadIntegerKey(source->ValueType(), from));
+    } else {
+        RaiseKeyCast();
+    }
+}
+
+void TSerializableObject::AddUpValues(const TSerializableObject &AObject, double AWeight,
+                                      const QStringList &AExcludedFields)
+{
+    if (&AObject.ClassType() != &ClassType())
+        throw Exception(QStringLiteral("Adding type mismatch"));
+    const long double weight = AWeight;
+    for (const TRttiCachedField &field : TRttiCacheList::GetFieldCache(*this).SerializableFields()) {
+        if (IsSkippedByValueOperations(field, AExcludedFields))
+            continue;
+        void *self = field.Address(this);
+        const void *other = field.Address(&AObject);
+        switch (field.ValueType()) {
+        case rftInteger:
+            As<qint32>(self) = ToInteger(RoundToInt64(As<qint32>(self) + weight * As<qint32>(other)));
+            break;
+        case rftInt64:
+            As<qint64>(self) = RoundToInt64(As<qint64>(self) + weight * As<qint64>(other));
+            break;
+        case rftFloat:
+            As<double>(self) = As<double>(self) + AWeight * As<double>(other);
+            break;
+        case rftCurrency:
+            As<Currency>(self) = RoundToCurrency(As<Currency>(self).Raw() + weight * As<Currency>(other).Raw());
+            break;
+        case rftNullableInt64: {
+            const QXNullable<qint64> &o = As<QXNullable<qint64>>(other);
+            QXNullable<qint64> &s = As<QXNullable<qint64>>(self);
+            if (o.HasValue())
+                s = RoundToInt64(s.GetValueOrDefault() + weight * o.Value());
+            break;
+        }
+        case rftNullableInteger: {
+            const QXNullable<qint32> &o = As<QXNullable<qint32>>(other);
+            QXNullable<qint32> &s = As<QXNullable<qint32>>(self);
+            if (o.HasValue())
+                s = ToInteger(RoundToInt64(s.GetValueOrDefault() + weight * o.Value()));
+            break;
+        }
+        case rftNullableDouble: {
+            const QXNullable<double> &o = As<QXNullable<double>>(other);
+            QXNullable<double> &s = As<QXNullable<double>>(self);
+            if (o.HasValue())
+                s = AWeight * o.Value() + s.GetValueOrDefault();
+            break;
+        }
+        case rftNullableCurrency: {
+            const QXNullable<Currency> &o = As<QXNullable<Currency>>(other);
+            QXNullable<Currency> &s = As<QXNullable<Currency>>(self);
+            if (o.HasValue())
+                s = RoundToCurrency(weight * o.Value().Raw() + s.GetValueOrDefault().Raw());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void TSerializableObject::DivideValues(double ADivider, const QStringList &AExcludedFields)
+{
+    // Checked first, so a bad divider changes no member.
+    if (ADivider == 0 || std::isnan(ADivider))
+        throw Exception(QStringLiteral("Cannot divide the values by %1").arg(ADivider));
+    const long double divider = ADivider;
+    for (const TRttiCachedField &field : TRttiCacheList::GetFieldCache(*this).SerializableFields()) {
+        if (IsSkippedByValueOperations(field, AExcludedFields))
+            continue;
+        void *self = field.Address(this);
+        switch (field.ValueType()) {
+        case rftInteger:
+            As<qint32>(self) = ToInteger(RoundToInt64(As<qint32>(self) / divider));
+            break;
+        case rftInt64:
+            As<qint64>(self) = RoundToInt64(As<qint64>(self) / divider);
+            break;
+        case rftFloat:
+            As<double>(self) = As<double>(self) / ADivider;
+            break;
+        case rftCurrency:
+            As<Currency>(self) = RoundToCurrency(As<Currency>(self).Raw() / divider);
+            break;
+        case rftNullableInt64: {
+            QXNullable<qint64> &s = As<QXNullable<qint64>>(self);
+            if (s.HasValue())
+                s = RoundToInt64(s.Value() / divider);
+            break;
+        }
+        case rftNullableInteger: {
+            QXNullable<qint32> &s = As<QXNullable<qint32>>(self);
+            if (s.HasValue())
+                s = ToInteger(RoundToInt64(s.Value() / divider));
+            break;
+        }
+        case rftNullableDouble: {
+            QXNullable<double> &s = As<QXNullable<double>>(self);
+            if (s.HasValue())
+                s = s.Value() / ADivider;
+            break;
+        }
+        case rftNullableCurrency: {
+            QXNullable<Currency> &s = As<QXNullable<Currency>>(self);
+            if (s.HasValue())
+                s = RoundToCurrency(s.Value().Raw() / divider);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Constraint validation
+
+namespace {
+
+class TConstraintValidator
+{
+public:
+    TConstraintValidator(const IRestConstraintsValidatorFailCallbackPtr &ACallback, TRestConstraintTypes ACheckTypes)
+        : FCallback(ACallback.get()), FCheckTypes(ACheckTypes)
+    {
+    }
+
+    // False on the first failure, with AFailPath the failing member's path.
+    bool Validate(const TSerializableObject &AObject, const QString &APrefix, QString &AFailPath) const
+    {
+        for (const TRttiCachedField &field : TRttiCacheList::GetFieldCache(AObject).SerializableFields()) {
+            const TRttiFieldType kind = field.ValueType();
+            if (kind != rftDynArray && kind != rftClass && !field.HasRestConstraintsAttribute())
+                continue;
+            const QString path = APrefix.isEmpty() ? field.JsonFieldName() : APrefix + QLatin1Char('.') + field.JsonFieldName();
+            const void *value = field.Address(&AObject);
+            bool valid = true;
+            if (kind == rftDynArray)
+                valid = ValidateArray(field, value, path, AFailPath);
+            else if (kind == rftClass)
+                valid = ValidateObject(field, value, path, AFailPath);
+            else
+                valid = ValidateValue(field, value, path);
+            if (!valid) {
+                if (AFailPath.isEmpty())
+                    AFailPath = path;
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Checked(const TRttiCachedField &AField, TRestConstraintType AType) const
+    {
+        return FCheckTypes.Contains(AType) && AField.RestConstraintTypes().Contains(AType);
+    }
+
+    bool ValidateArray(const TRttiCachedField &AField, const void *AValue, const QString &APath, QString &AFailPath) const
+    {
+        const TMemberAccessor &accessor = AField.RttiField();
+        const size_t count = accessor.ArrayCount(AValue);
+        if (Checked(AField, rcRequired) && count == 0) {
+            if (FCallback)
+                FCallback->RequiredMissing(APath);
+            return false;
+        }
+        if (Checked(AField, rcReadonly) && count > 0) {
+            if (FCallback)
+                FCallback->ReadonlySet(APath);
+            return false;
+        }
+        if (Checked(AField, rcMin) && Below(count, AField.RestConstraintMin())) {
+            if (FCallback)
+                FCallback->ArrayBelowMin(APath, AField.RestConstraintMin().ToInt32());
+            return false;
+        }
+        if (Checked(AField, rcMax) && Above(count, AField.RestConstraintMax())) {
+            if (FCallback)
+                FCallback->ArrayAboveMax(APath, AField.RestConstraintMax().ToInt32());
+            return false;
+        }
+        if (accessor.ElementType != rftClass)
+            return true;
+        for (size_t i = 0; i < count; ++i) {
+            if (const TSerializableObject *element = accessor.ArrayObject(AValue, i)) {
+                if (!Validate(*element, APath, AFailPath))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool ValidateObject(const TRttiCachedField &AField, const void *AValue, const QString &APath, QString &AFailPath) const
+    {
+        const TSerializableObject *object = AField.RttiField().GetObject(AValue);
+        if (Checked(AField, rcRequired) && !object) {
+            if (FCallback)
+                FCallback->RequiredMissing(APath);
+            return false;
+        }
+        if (Checked(AField, rcReadonly) && object) {
+            if (FCallback)
+                FCallback->ReadonlySet(APath);
+            return false;
+        }
+        return !object || Validate(*object, APath, AFailPath);
+    }
+
+    bool ValidateValue(const TRttiCachedField &AField, const void *AValue, const QString &APath) const
+    {
+        const TRttiFieldType kind = AField.ValueType();
+        const bool nullable = IsNullableKind(kind);
+        const bool hasValue = !nullable || NullableHasValue(kind, AValue);
+        if (Checked(AField, rcRequired) && nullable && !hasValue) {
+            if (FCallback)
+                FCallback->RequiredMissing(APath);
+            return false;
+        }
+        if (Checked(AField, rcReadonly) && nullable && hasValue) {
+            if (FCallback)
+                FCallback->ReadonlySet(APath);
+            return false;
+        }
+        if (!hasValue)
+            return true;
+
+        // The range follows the member's own constraints, whatever was asked for.
+        const TRestConstraintTypes own = AField.RestConstraintTypes();
+        const Variant &min = AField.RestConstraintMin();
+        const Variant &max = AField.RestConstraintMax();
+        switch (kind) {
+        case rftInteger:
+        case rftInt64:
+        case rftNullableInteger:
+        case rftNullableInt64: {
+            const long double value = IntegerValue(kind, AValue);
+            if (own.Contains(rcMin) && Below(value, min)) {
+                if (FCallback)
+                    FCallback->IntegerBelowMin(APath, min.ToInt32());
+                return false;
+            }
+            if (own.Contains(rcMax) && Above(value, max)) {
+                if (FCallback)
+                    FCallback->IntegerAboveMax(APath, max.ToInt32());
+                return false;
+            }
+            return true;
+        }
+        case rftString:
+        case rftNullableString: {
+            const QString &text = kind == rftString ? As<QString>(AValue) : As<QXNullable<QString>>(AValue).Value();
+            const long double length = text.length();
+            if (own.Contains(rcMin) && Below(length, min)) {
+                if (FCallback)
+                    FCallback->TextBelowMin(APath, min.ToInt32());
+                return false;
+            }
+            if (own.Contains(rcMax) && Above(length, max)) {
+                if (FCallback)
+                    FCallback->TextAboveMax(APath, max.ToInt32());
+                return false;
+            }
+            return true;
+        }
+        case rftFloat:
+        case rftCurrency:
+        case rftNullableDouble:
+        case rftNullableCurrency: {
+            const double value = FloatValue(kind, AValue);
+            if (own.Contains(rcMin) && value < min.ToDouble()) {
+                if (FCallback)
+                    FCallback->FloatBelowMin(APath, min.ToDouble());
+                return false;
+            }
+            if (own.Contains(rcMax) && value > max.ToDouble()) {
+                if (FCallback)
+                    FCallback->FloatAboveMax(APath, max.ToDouble());
+                return false;
+            }
+            return true;
+        }
+        default:
+            return true;
+        }
+    }
+
+    // Compared in extended precision: exact for every 64-bit integer and a double bound.
+    static bool Below(long double AValue, const Variant &ABound) { return AValue < BoundValue(ABound); }
+    static bool Above(long double AValue, const Variant &ABound) { return AValue > BoundValue(ABound); }
+    static long double BoundValue(const Variant &ABound)
+    {
+        if (ABound.Type() == TVarType::Int32 || ABound.Type() == TVarType::Int64)
+            return static_cast<long double>(ABound.ToInt64());
+        return ABound.ToDouble();
+    }
+
+    static long double IntegerValue(TRttiFieldType AKind, const void *AValue)
+    {
+        switch (AKind) {
+        case rftInteger: return As<qint32>(AValue);
+        case rftInt64: return As<qint64>(AValue);
+        case rftNullableInteger: return As<QXNullable<qint32>>(AValue).Value();
+        default: return As<QXNullable<qint64>>(AValue).Value();
+        }
+    }
+
+    static double FloatValue(TRttiFieldType AKind, const void *AValue)
+    {
+        switch (AKind) {
+        case rftFloat: return As<double>(AValue);
+        case rftCurrency: return As<Currency>(AValue).ToDouble();
+        case rftNullableDouble: return As<QXNullable<double>>(AValue).Value();
+        default: return As<QXNullable<Currency>>(AValue).Value().ToDouble();
+        }
+    }
+
+    IRestConstraintsValidatorFailCallback *FCallback;
+    TRestConstraintTypes FCheckTypes;
+};
+
+} // namespace
+
+bool TSerializableObject::ValidateRestConstraints(QString &APropertyName,
+                                                  const IRestConstraintsValidatorFailCallbackPtr &AFailCallback,
+                                                  TRestConstraintTypes ACheckTypes) const
+{
+    QString failPath;
+    if (TConstraintValidator(AFailCallback, ACheckTypes).Validate(*this, APropertyName, failPath))
+        return true;
+    APropertyName = failPath;
+    return false;
+}
+
+bool TSerializableObject::ValidateRestConstraints(const TSerializableObject *AObject, QString &APropertyName,
+                                                  const IRestConstraintsValidatorFailCallbackPtr &AFailCallback,
+                                                  TRestConstraintTypes ACheckTypes)
+{
+    if (!AObject) {
+        if (AFailCallback)
+            AFailCallback->ObjectMissing();
+        return false;
+    }
+    return AObject->ValidateRestConstraints(APropertyName, AFailCallback, ACheckTypes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cell formatting
+
+void TSORestBaseColor::SetColor(TColor AColor)
+{
+    Color = AColor;
+    Html = ColorToHtml(AColor);
+}
+
+std::unique_ptr<TSORestBaseColor> TSORestBaseColor::CreateFrom(const TSORestBaseColor *aBaseColor)
+{
+    if (!aBaseColor)
+        return nullptr;
+    auto color = std::make_unique<TSORestBaseColor>();
+    color->SetColor(aBaseColor->Color.Value());
+    return color;
+}
+
+void TSORestBaseFont::SetColor(TColor AColor)
+{
+    if (!Color)
+        Color = std::make_unique<TSORestBaseColor>();
+    Color->SetColor(AColor);
+}
+
+std::unique_ptr<TSORestBaseFont> TSORestBaseFont::CreateFrom(const TSORestBaseFont *aBaseFont)
+{
+    if (!aBaseFont)
+        return nullptr;
+    auto font = std::make_unique<TSORestBaseFont>();
+    font->Color = TSORestBaseColor::CreateFrom(aBaseFont->Color.get());
+    font->Underline = aBaseFont->Underline;
+    font->Italic = aBaseFont->Italic;
+    font->StrikeOut = aBaseFont->StrikeOut;
+    font->Bold = aBaseFont->Bold;
+    return font;
+}
+
+void TSORestBaseCellFrame::SetColor(TColor AColor)
+{
+    if (!Color)
+        Color = std::make_unique<TSORestBaseColor>();
+    Color->SetColor(AColor);
+}
+
+std::unique_ptr<TSORestBaseCellFrame> TSORestBaseCellFrame::CreateFrom(const TSORestBaseCellFrame *aBaseCellFrame)
+{
+    if (!aBaseCellFrame)
+        return nullptr;
+    auto frame = std::make_unique<TSORestBaseCellFrame>();
+    frame->Color = TSORestBaseColor::CreateFrom(aBaseCellFrame->Color.get());
+    frame->Bottom = aBaseCellFrame->Bottom;
+    frame->Left = aBaseCellFrame->Left;
+    frame->Right = aBaseCellFrame->Right;
+    frame->Top = aBaseCellFrame->Top;
+    frame->Width = aBaseCellFrame->Width;
+    return frame;
+}
+
+void TSORestBaseCellValue::Fill(const TSORestBaseCellValue &aBaseCellValue)
+{
+    // Copies first: aBaseCellValue may be this object.
+    std::unique_ptr<TSORestBaseColor> cellColor = TSORestBaseColor::CreateFrom(aBaseCellValue.CellColor.get());
+    std::unique_ptr<TSORestBaseFont> font = TSORestBaseFont::CreateFrom(aBaseCellValue.Font.get());
+    std::unique_ptr<TSORestBaseCellFrame> innerBorder = TSORestBaseCellFrame::CreateFrom(aBaseCellValue.InnerBorder.get());
+    CellColor = std::move(cellColor);
+    Font = std::move(font);
+    InnerBorder = std::move(innerBorder);
+    Hint = aBaseCellValue.Hint;
+    UIStyleID = aBaseCellValue.UIStyleID;
+}
+
+void TSORestBaseCellValue::SetCellColor(TColor AColor)
+{
+    if (!CellColor)
+        CellColor = std::make_unique<TSORestBaseColor>();
+    CellColor->SetColor(AColor);
+}
+
+TSORestBaseFont &TSORestBaseCellValue::EnsureFont()
+{
+    if (!Font)
+        Font = std::make_unique<TSORestBaseFont>();
+    return *Font;
+}
+
+void TSORestBaseCellValue::SetFontColor(TColor AColor) { EnsureFont().SetColor(AColor); }
+void TSORestBaseCellValue::SetFontBold(bool AValue) { EnsureFont().Bold = AValue; }
+void TSORestBaseCellValue::SetFontItalic(bool AValue) { EnsureFont().Italic = AValue; }
+void TSORestBaseCellValue::SetFontStrikeOut(bool AValue) { EnsureFont().StrikeOut = AValue; }
+void TSORestBaseCellValue::SetFontUnderline(bool AValue) { EnsureFont().Underline = AValue; }
 
 // ---------------------------------------------------------------------------------------
 // TSerializableStream

@@ -65,6 +65,10 @@
 // - The default constructor is the virtual constructor: readers create nested objects and
 //   array elements through it, so what it sets up exists on those too. Owned members are
 //   unique_ptr/vector<unique_ptr>: no destructor is needed to free them.
+// - Every member is also a public property named as its key (GetPropertyValue). A class
+//   may declare further properties in an optional static
+//   DefineProperties(TPropertyTable<ThisClass> &t): t.Add("Title", &TFarm::Title) for a
+//   const getter or a public field.
 // - Hooks: override DoBeforeSerialize, DoAfterSerialize, DoBeforeDeserialize,
 //   DoAfterDeserialize (when they run: uSO.h). Copying is Assign (through JSON).
 // - Generic classes: KRD_SERIALIZABLE_GENERIC(TKRDRestValidate, TSOBaseObjectRestValidate<T>,
@@ -72,18 +76,22 @@
 // - Register every class that a "ClassName" member can name and every declared class of
 //   a nested object member (reading a nested object looks its class up by name).
 
+#include "uColor.h"
 #include "uNullable.h"
 #include "uPlatformTypes.h"
 #include "uVariant.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <rapidjson/fwd.h>
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -96,7 +104,10 @@ class TSerializableObject;
 class TSerializableStream;
 class TClassInfo;
 class TRttiFieldCache;
+class TRttiPropertyCache;
+class TSORestBaseCellValue;
 template <class T> class TMemberTable;
+template <class T> class TPropertyTable;
 
 // The JSON tree: RapidJSON's UTF-8 value and document (the document owns its allocator).
 using TJsonValue = rapidjson::Value;
@@ -373,6 +384,47 @@ private:
     std::vector<TRttiCachedField> FRttiFieldList;
 };
 
+// One public property: every member (named as its key) and the properties a class
+// declares in DefineProperties (see TPropertyTable).
+class TRttiCachedProperty : public TRttiCachedMember
+{
+public:
+    using TReadFunc = std::function<void(const TBaseSerializableObject *, const std::function<void(const void *)> &)>;
+
+    const QString &Name() const { return FName; }
+    TRttiFieldType ElementType() const { return FRttiProperty->ElementType; }
+    // Reaches ordinals, array elements and objects of the value that Read hands out.
+    const TMemberAccessor &RttiProperty() const { return *FRttiProperty; }
+    // Calls AUse with the address of AObject's value, held as the C++ type of its kind
+    // (a temporary for a property read through a getter).
+    void Read(const TBaseSerializableObject *AObject, const std::function<void(const void *)> &AUse) const
+    {
+        FRead(AObject, AUse);
+    }
+
+private:
+    friend class TRttiCacheList;
+    template <class T> friend class TPropertyTable;
+    QString FName;
+    std::shared_ptr<const TMemberAccessor> FRttiProperty;
+    TReadFunc FRead;
+};
+
+class TRttiPropertyCache
+{
+public:
+    const TClassInfo &RttiType() const { return *FRttiType; }
+    // Declared properties (most derived class first), then the members not named already.
+    const std::vector<TRttiCachedProperty> &Properties() const { return FRttiPropertyList; }
+    // By name, without regard to case.
+    bool Find(const QString &APropertyName, const TRttiCachedProperty *&AProperty) const;
+
+private:
+    friend class TRttiCacheList;
+    const TClassInfo *FRttiType = nullptr;
+    std::vector<TRttiCachedProperty> FRttiPropertyList;
+};
+
 // Fluent attributes of one member, returned by TMemberTable::Add.
 class TMemberDeclaration
 {
@@ -552,6 +604,86 @@ private:
     std::vector<TRttiCachedField> &FFields;
 };
 
+namespace krd::so {
+
+// The accessor of a value that a getter returns: only enumerations need one (ordinals).
+template <class R>
+class TValueAccessor : public TMemberAccessor
+{
+public:
+    TValueAccessor() : TMemberAccessor(MemberKind<R>(), rftUnknown) {}
+    void *Address(TBaseSerializableObject *) const override
+    {
+        throw std::logic_error("a property read through a getter has no storage");
+    }
+    qint64 GetOrdinal(const void *AEnum) const override
+    {
+        if constexpr (std::is_enum_v<R>)
+            return qint64(*static_cast<const R *>(AEnum));
+        else
+            return TMemberAccessor::GetOrdinal(AEnum);
+    }
+};
+
+} // namespace krd::so
+
+// The public properties that class T adds to its members, filled by an optional static
+// T::DefineProperties(TPropertyTable<T> &). Members are properties already (named as
+// their keys); declare only properties that are not members, such as computed values.
+template <class T>
+class TPropertyTable
+{
+public:
+    explicit TPropertyTable(std::vector<TRttiCachedProperty> &AProperties) : FProperties(AProperties) {}
+
+    // A public field of any member type.
+    template <class C, class M>
+        requires(!std::is_function_v<M>)
+    void Add(const char *AName, M C::*AField)
+    {
+        static_assert(std::is_same_v<C, T>, "DefineProperties lists only the class's own properties");
+        constexpr TRttiFieldType kind = krd::so::MemberKind<M>();
+        TRttiFieldType elementKind = rftUnknown;
+        if constexpr (kind == rftDynArray)
+            elementKind = krd::so::ArrayElementKind<typename krd::so::IsVector<M>::Element>();
+        std::shared_ptr<const TMemberAccessor> accessor =
+            std::make_shared<krd::so::TFieldAccessor<T, M>>(AField, kind, elementKind);
+        TRttiCachedProperty &property = Append(AName, kind);
+        property.FRttiProperty = accessor;
+        property.FRead = [accessor](const TBaseSerializableObject *AObject, const std::function<void(const void *)> &AUse) {
+            AUse(accessor->Address(AObject));
+        };
+    }
+
+    // A value read through a const getter (scalars and QXNullable values).
+    template <class C, class R>
+    void Add(const char *AName, R (C::*AGetter)() const)
+    {
+        static_assert(std::is_base_of_v<C, T>, "the getter belongs to the class or an ancestor");
+        using V = std::remove_cvref_t<R>;
+        constexpr TRttiFieldType kind = krd::so::MemberKind<V>();
+        static_assert(kind != rftDynArray && kind != rftClass && kind != rftSerializableStream,
+                      "array and object properties are declared by their field");
+        TRttiCachedProperty &property = Append(AName, kind);
+        property.FRttiProperty = std::make_shared<krd::so::TValueAccessor<V>>();
+        property.FRead = [AGetter](const TBaseSerializableObject *AObject, const std::function<void(const void *)> &AUse) {
+            const V value = (static_cast<const T *>(AObject)->*AGetter)();
+            AUse(&value);
+        };
+    }
+
+private:
+    TRttiCachedProperty &Append(const char *AName, TRttiFieldType AKind)
+    {
+        TRttiCachedProperty &property = FProperties.emplace_back();
+        property.FValueType = AKind;
+        property.FName = QString::fromUtf8(AName);
+        return property;
+    }
+
+    std::vector<TRttiCachedProperty> &FProperties;
+};
+
 // ---------------------------------------------------------------------------------------
 // Class descriptions: the C++ stand-in for the platform's class references.
 
@@ -561,9 +693,11 @@ public:
     using TCreateFunc = TSerializableObject *(*)();
     using TDefineFunc = void (*)(std::vector<TRttiCachedField> &);
     using TParentFunc = const TClassInfo &(*)();
+    using TDefinePropertiesFunc = void (*)(std::vector<TRttiCachedProperty> &);
 
     TClassInfo(QString AClassName, QString AUnitName, TParentFunc AParent, TCreateFunc ACreate,
-               TDefineFunc ADefineMembers, const std::type_info &ATypeInfo, bool AOverridesAfterSerialize);
+               TDefineFunc ADefineMembers, const std::type_info &ATypeInfo, bool AOverridesAfterSerialize,
+               TDefinePropertiesFunc ADefineProperties = nullptr);
     TClassInfo(const TClassInfo &) = delete;
     TClassInfo &operator=(const TClassInfo &) = delete;
 
@@ -594,6 +728,12 @@ private:
         C::DefineMembers(table);
     }
     template <class C>
+    static void DefineOwnProperties(std::vector<TRttiCachedProperty> &AProperties)
+    {
+        TPropertyTable<C> table(AProperties);
+        C::DefineProperties(table);
+    }
+    template <class C>
     static TSerializableObject *CreateObject()
     {
         return new C();
@@ -608,7 +748,9 @@ private:
     TDefineFunc FDefineMembers;
     const std::type_info &FTypeInfo;
     bool FOverridesAfterSerialize;
+    TDefinePropertiesFunc FDefineProperties;
     mutable std::atomic<const TRttiFieldCache *> FFieldCache{nullptr};
+    mutable std::atomic<const TRttiPropertyCache *> FPropertyCache{nullptr};
 };
 
 // Declares the class's description; first in the class body. See the top of this file.
@@ -658,7 +800,28 @@ public:
     bool InheritsFrom(const TClassInfo &AClass) const { return ClassType().InheritsFrom(AClass); }
 
     static void DefineMembers(TMemberTable<TBaseSerializableObject> &) {}
+    static void DefineProperties(TPropertyTable<TBaseSerializableObject> &) {}
 };
+
+// Receives the failures of constraint validation (ValidateRestConstraints). APath is the
+// dotted path of the failing member ("Data.StartYear").
+class IRestConstraintsValidatorFailCallback
+{
+public:
+    virtual ~IRestConstraintsValidatorFailCallback() = default;
+    virtual void ObjectMissing() = 0;
+    virtual void ArrayAboveMax(const QString &APath, qint32 AMax) = 0;
+    virtual void ArrayBelowMin(const QString &APath, qint32 AMin) = 0;
+    virtual void IntegerAboveMax(const QString &APath, qint32 AMax) = 0;
+    virtual void IntegerBelowMin(const QString &APath, qint32 AMin) = 0;
+    virtual void FloatAboveMax(const QString &APath, double AMax) = 0;
+    virtual void FloatBelowMin(const QString &APath, double AMin) = 0;
+    virtual void ReadonlySet(const QString &APath) = 0;
+    virtual void RequiredMissing(const QString &APath) = 0;
+    virtual void TextAboveMax(const QString &APath, qint32 AMax) = 0;
+    virtual void TextBelowMin(const QString &APath, qint32 AMin) = 0;
+};
+using IRestConstraintsValidatorFailCallbackPtr = std::shared_ptr<IRestConstraintsValidatorFailCallback>;
 
 // Base of every payload class.
 class TSerializableObject : public TBaseSerializableObject
@@ -674,10 +837,45 @@ public:
     const QXNullable<qint64> &TempID() const { return FTempID; }
     void SetTempID(const QXNullable<qint64> &AValue) { FTempID = AValue; }
 
-    // The key member's value: null without a key member; nullable and plain integer keys
-    // give their value (a null QXNullable<qint32> key raises its no-value error); other
-    // key kinds fail with "Invalid Key Field Type".
+    // The key member's value: null without a key member or with a null nullable key;
+    // plain integer keys give their value; other key kinds fail with "Invalid Key Field Type".
     QXNullable<qint64> KeyFieldValue() const;
+
+    // The member with this JSON key (without regard to case) as a variant; Empty when no
+    // member matches or the member is null. Arrays, objects and streams fail with
+    // "Unsupported type".
+    Variant GetFieldValue(const QString &AJsonFieldName) const;
+    // The public property of this name (without regard to case) as a variant: an array
+    // gives its elements as one text joined by JsonArraySeparator, an object goes through
+    // ObjectToVariant; Empty when no property matches.
+    Variant GetPropertyValue(const QString &APropertyName) const;
+    // True with the cell value when the named property holds one; else false and nullptr.
+    bool GetPropertyCellValue(const QString &APropertyName, TSORestBaseCellValue *&ACellValue) const;
+
+    // Copies ANewObject's key value into this object's key member. Nothing happens when
+    // ANewObject has no key member; the value is dropped when this object has none.
+    void SetID(const TSerializableObject &ANewObject);
+
+    // Adds AWeight times AObject's numeric members to this object's: plain integers are
+    // rounded half to even, nullable members change only where AObject has a value. Key
+    // members, read-only members and the keys in AExcludedFields (exact case) are left
+    // alone. AObject must be of exactly this class ("Adding type mismatch").
+    void AddUpValues(const TSerializableObject &AObject, double AWeight, const QStringList &AExcludedFields = {});
+    // Divides the same members by ADivider; integers are rounded half to even and nulls
+    // stay null. A divider of 0 (or NaN) fails before any member changes.
+    void DivideValues(double ADivider, const QStringList &AExcludedFields = {});
+
+    // True when this object and its nested objects satisfy their constraints. On the first
+    // failure AFailCallback (may be null) hears of it, APropertyName becomes the dotted path
+    // of the failing member and the result is false. On entry APropertyName is the path prefix
+    // (normally empty); it is left as it was on success. Required and read-only members are
+    // checked only when ACheckTypes holds rcRequired or rcReadonly.
+    bool ValidateRestConstraints(QString &APropertyName, const IRestConstraintsValidatorFailCallbackPtr &AFailCallback,
+                                 TRestConstraintTypes ACheckTypes) const;
+    // The same on a possibly missing object: no object reports ObjectMissing and is false.
+    static bool ValidateRestConstraints(const TSerializableObject *AObject, QString &APropertyName,
+                                        const IRestConstraintsValidatorFailCallbackPtr &AFailCallback,
+                                        TRestConstraintTypes ACheckTypes);
 
     // Hooks; empty here. When they run: uSO.h.
     virtual void DoBeforeSerialize() {}
@@ -696,9 +894,20 @@ public:
     // members that ASource does not write (nulls, empty arrays, nil objects) are reset.
     virtual void Assign(TSerializableObject &ASource);
 
+protected:
+    // A member object as a variant; no object converts here ("Unsupported value type").
+    virtual void ObjectToVariant(const TSerializableObject *AObject, Variant &AValue) const;
+
 private:
     TObjectState FObjectState = osNone;
     QXNullable<qint64> FTempID;
+
+    static void DefineProperties(TPropertyTable<TSerializableObject> &t)
+    {
+        t.Add("ObjectState", &TSerializableObject::ObjectState);
+        t.Add("TempID", &TSerializableObject::TempID);
+        t.Add("KeyFieldValue", &TSerializableObject::KeyFieldValue);
+    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -711,6 +920,12 @@ public:
     static const TRttiFieldCache &GetFieldCache(const TBaseSerializableObject &AObject)
     {
         return GetFieldCache(AObject.ClassType());
+    }
+    // The class's public properties, built and stored on first request.
+    static const TRttiPropertyCache &GetPropertyCache(const TClassInfo &AClass);
+    static const TRttiPropertyCache &GetPropertyCache(const TBaseSerializableObject &AObject)
+    {
+        return GetPropertyCache(AObject.ClassType());
     }
     // The first member flagged as key, or nullptr.
     static const TRttiCachedField *GetKeyField(const TClassInfo &AClass);
@@ -732,7 +947,7 @@ void RegisterSerializableClass()
     TRttiCacheList::RegisterClass(T::StaticClassInfo());
 }
 
-// Registers the classes of this unit (TSerializableObject).
+// Registers the classes of this unit (TSerializableObject and the cell formatting classes).
 void RegisterSOClasses();
 
 // ---------------------------------------------------------------------------------------
@@ -769,6 +984,116 @@ public:
 private:
     QByteArray FData;
     qint64 FPosition = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Cell formatting: colour, font, frame and value of one grid cell.
+
+class TSORestBaseColor : public TSerializableObject
+{
+    KRD_SERIALIZABLE(TSORestBaseColor, TSerializableObject, "uSOClasses")
+public:
+    QXNullable<qint32> Color;   // TColor: red in the low byte; negative = a system colour
+    QXNullable<QString> Html;
+
+    // Sets the colour and its HTML text.
+    void SetColor(TColor AColor);
+    // A new colour set from aBaseColor's colour (which must have a value); nullptr for nullptr.
+    static std::unique_ptr<TSORestBaseColor> CreateFrom(const TSORestBaseColor *aBaseColor);
+
+private:
+    static void DefineMembers(TMemberTable<TSORestBaseColor> &t)
+    {
+        t.Add("Color", &TSORestBaseColor::Color);
+        t.Add("Html", &TSORestBaseColor::Html);
+    }
+};
+
+class TSORestBaseFont : public TSerializableObject
+{
+    KRD_SERIALIZABLE(TSORestBaseFont, TSerializableObject, "uSOClasses")
+public:
+    std::unique_ptr<TSORestBaseColor> Color;
+    bool Underline = false;
+    bool Italic = false;
+    bool StrikeOut = false;
+    bool Bold = false;
+
+    // Creates the colour when missing.
+    void SetColor(TColor AColor);
+    // A copy (colour and flags); nullptr for nullptr.
+    static std::unique_ptr<TSORestBaseFont> CreateFrom(const TSORestBaseFont *aBaseFont);
+
+private:
+    static void DefineMembers(TMemberTable<TSORestBaseFont> &t)
+    {
+        t.Add("Color", &TSORestBaseFont::Color);
+        t.Add("Underline", &TSORestBaseFont::Underline);
+        t.Add("Italic", &TSORestBaseFont::Italic);
+        t.Add("StrikeOut", &TSORestBaseFont::StrikeOut);
+        t.Add("Bold", &TSORestBaseFont::Bold);
+    }
+};
+
+class TSORestBaseCellFrame : public TSerializableObject
+{
+    KRD_SERIALIZABLE(TSORestBaseCellFrame, TSerializableObject, "uSOClasses")
+public:
+    std::unique_ptr<TSORestBaseColor> Color;
+    bool Bottom = false;
+    bool Left = false;
+    bool Right = false;
+    bool Top = false;
+    QXNullable<qint32> Width;
+
+    // Creates the colour when missing.
+    void SetColor(TColor AColor);
+    // A copy (colour, sides and width); nullptr for nullptr.
+    static std::unique_ptr<TSORestBaseCellFrame> CreateFrom(const TSORestBaseCellFrame *aBaseCellFrame);
+
+private:
+    static void DefineMembers(TMemberTable<TSORestBaseCellFrame> &t)
+    {
+        t.Add("Color", &TSORestBaseCellFrame::Color);
+        t.Add("Bottom", &TSORestBaseCellFrame::Bottom);
+        t.Add("Left", &TSORestBaseCellFrame::Left);
+        t.Add("Right", &TSORestBaseCellFrame::Right);
+        t.Add("Top", &TSORestBaseCellFrame::Top);
+        t.Add("Width", &TSORestBaseCellFrame::Width);
+    }
+};
+
+class TSORestBaseCellValue : public TSerializableObject
+{
+    KRD_SERIALIZABLE(TSORestBaseCellValue, TSerializableObject, "uSOClasses")
+public:
+    std::unique_ptr<TSORestBaseColor> CellColor;
+    std::unique_ptr<TSORestBaseFont> Font;
+    QXNullable<QString> Hint;
+    std::unique_ptr<TSORestBaseCellFrame> InnerBorder;
+    QXNullable<qint32> UIStyleID;
+
+    // Makes this cell's format a copy of aBaseCellValue's.
+    void Fill(const TSORestBaseCellValue &aBaseCellValue);
+    // Each creates the colour or font when missing.
+    void SetCellColor(TColor AColor);
+    void SetFontColor(TColor AColor);
+    void SetFontBold(bool AValue);
+    void SetFontItalic(bool AValue);
+    void SetFontStrikeOut(bool AValue);
+    void SetFontUnderline(bool AValue);
+
+private:
+    TSORestBaseFont &EnsureFont();
+
+    static void DefineMembers(TMemberTable<TSORestBaseCellValue> &t)
+    {
+        t.Add("CellColor", &TSORestBaseCellValue::CellColor);
+        t.Add("Font", &TSORestBaseCellValue::Font);
+        t.Add("Hint", &TSORestBaseCellValue::Hint);
+        t.Add("InnerBorder", &TSORestBaseCellValue::InnerBorder);
+        t.Add("uiStyleId", &TSORestBaseCellValue::UIStyleID);
+    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -863,6 +1188,11 @@ TClassInfo TClassInfo::Make(const char *AUnitName, QString AClassName)
         static_assert(std::is_same_v<decltype(&C::DefineMembers), TInherited>,
                       "DefineMembers takes TMemberTable<ThisClass>&");
 
+    // DefineProperties is optional as well.
+    TDefinePropertiesFunc defineProperties = nullptr;
+    if constexpr (std::is_same_v<decltype(&C::DefineProperties), void (*)(TPropertyTable<C> &)>)
+        defineProperties = &TClassInfo::DefineOwnProperties<C>;
+
     TCreateFunc create = nullptr;
     if constexpr (!std::is_abstract_v<C> && requires { new C(); })
         create = &TClassInfo::CreateObject<C>;
@@ -871,5 +1201,5 @@ TClassInfo TClassInfo::Make(const char *AUnitName, QString AClassName)
         !std::is_same_v<decltype(&C::DoAfterSerialize), void (TSerializableObject::*)(TJsonValue &, TJsonAllocator &)>;
 
     return TClassInfo(std::move(AClassName), QString::fromUtf8(AUnitName), &P::StaticClassInfo, create, define,
-                      typeid(C), overrides);
+                      typeid(C), overrides, defineProperties);
 }
