@@ -35,10 +35,16 @@ private:
     QString FName;
 };
 
+// A screen class that inherits its handler.
+class TDerivedRecorder : public TRecorder
+{
+};
+
 // Not a QObject: nothing to guard.
 struct TPlain
 {
     void Receive(const QString &, const QString &AData) { Received.append(AData); }
+    void Peek(const QString &, const QString &) const {}
     QStringList Received;
 };
 
@@ -175,6 +181,7 @@ TEST(CallBackManagerTest, HandlersCompareByObjectAndMethodOrByTheirFunction)
 {
     TRecorder first;
     TRecorder second;
+    TDerivedRecorder derived;
     TPlain plain;
     const auto function = [](const QString &, const QString &) {};
     const TWebSocketCallBackProc lambda(&first, function);
@@ -191,6 +198,9 @@ TEST(CallBackManagerTest, HandlersCompareByObjectAndMethodOrByTheirFunction)
         {"other object", {&first, &TRecorder::Receive}, {&second, &TRecorder::Receive}, false},
         {"other method", {&first, &TRecorder::Receive}, {&first, &TRecorder::Other}, false},
         {"other class", {&first, &TRecorder::Receive}, {&plain, &TPlain::Receive}, false},
+        {"inherited method", {&derived, &TRecorder::Receive}, {&derived, &TDerivedRecorder::Receive}, true},
+        {"const method", {&plain, &TPlain::Peek}, {&plain, &TPlain::Peek}, true},
+        {"const and other method", {&plain, &TPlain::Peek}, {&plain, &TPlain::Receive}, false},
         {"a copy of a function", lambda, copy, true},
         {"the same function made twice", lambda, {&first, function}, false},
         {"a function and a method", lambda, {&first, &TRecorder::Receive}, false},
@@ -200,6 +210,9 @@ TEST(CallBackManagerTest, HandlersCompareByObjectAndMethodOrByTheirFunction)
         EXPECT_EQ(c.B == c.A, c.Same) << c.Name;
     }
     EXPECT_FALSE(TWebSocketCallBackProc(&plain, &TPlain::Receive).IsGuarded());
+    EXPECT_TRUE(TWebSocketCallBackProc(&derived, &TRecorder::Receive).IsGuarded());
+    TWebSocketCallBackProc(&derived, &TRecorder::Receive)(QStringLiteral("C"), QStringLiteral("d"));
+    EXPECT_EQ(derived.Received, QStringList{QStringLiteral("C=d")});
     EXPECT_FALSE(bool(TWebSocketCallBackProc()));
 }
 
