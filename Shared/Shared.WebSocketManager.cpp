@@ -63,6 +63,14 @@ TWebSocketManager::TWebSocketManager(std::shared_ptr<ICallBackManager> ACallBack
         if (FActive && !FConnected)
             StartAttempt();
     });
+    FConnectTimer.setSingleShot(true);
+    connect(&FConnectTimer, &QTimer::timeout, this, [this] {
+        QMutexLocker lock(&FLock);
+        if (!FActive || FConnected)
+            return;
+        DiscardSocket();
+        ScheduleReconnect();
+    });
 }
 
 TWebSocketManager::~TWebSocketManager()
@@ -70,6 +78,7 @@ TWebSocketManager::~TWebSocketManager()
     // Nobody is told any more: the handlers' owners may be gone already.
     FActive = false;
     FReconnectTimer.stop();
+    FConnectTimer.stop();
     for (const TOwnerWatch &watch : std::as_const(FOwnerWatches))
         disconnect(watch.Connection);
     if (FWebSocketClient) {
@@ -139,6 +148,7 @@ void TWebSocketManager::Disconnect()
     QMutexLocker lock(&FLock);
     FActive = false;
     FReconnectTimer.stop();
+    FConnectTimer.stop();
     if (DiscardSocket())
         FireConnectionEvent(FDisconnectEvents);
 }
@@ -192,6 +202,7 @@ void TWebSocketManager::StartAttempt()
                 socket->ignoreSslErrors();
         });
     }
+    FConnectTimer.start(FConnectTimeoutMs);
     socket->open(FUrl);
 }
 
@@ -208,6 +219,7 @@ void TWebSocketManager::OnConnected(QWebSocket *ASocket)
         return;
     FConnected = true;
     FReconnectTimer.stop();
+    FConnectTimer.stop();
     for (const QString &channel : FCallBackManager->GetChannels())
         SendFrame("subscribe", "channel", channel);
     if (FIdentificationMessage) {
@@ -225,6 +237,7 @@ void TWebSocketManager::OnDisconnected(QWebSocket *ASocket)
     QMutexLocker lock(&FLock);
     if (ASocket != FWebSocketClient)
         return;
+    FConnectTimer.stop();
     const bool wasConnected = FConnected;
     FConnected = false;
     FGUID.clear();

@@ -72,6 +72,9 @@ class TWebSocketManager : public QObject, public IWebSocketManager
     Q_OBJECT
 public:
     static constexpr int DefaultReconnectIntervalMs = 5000;
+    // An attempt that has not connected by then is given up and tried again: a peer that takes
+    // the connection but never answers the upgrade would hold it for ever.
+    static constexpr int DefaultConnectTimeoutMs = 30000;
 
     // The registry of the process unless another is given.
     explicit TWebSocketManager(std::shared_ptr<ICallBackManager> ACallBackManager = nullptr,
@@ -96,6 +99,8 @@ public:
 
     int ReconnectInterval() const { return FReconnectIntervalMs; }
     void SetReconnectInterval(int AMilliseconds);
+    int ConnectTimeout() const { return FConnectTimeoutMs; }
+    void SetConnectTimeout(int AMilliseconds) { FConnectTimeoutMs = qMax(1, AMilliseconds); }
     // Hosts whose certificate errors are accepted (compared without letter case).
     void SetAcceptedInvalidCertificateHosts(const QStringList &AHosts) { FAcceptedInvalidCertificateHosts = AHosts; }
     QStringList AcceptedInvalidCertificateHosts() const { return FAcceptedInvalidCertificateHosts; }
@@ -132,7 +137,9 @@ private:
     QRecursiveMutex FLock;
     QPointer<QWebSocket> FWebSocketClient;   // a fresh socket for every attempt
     QTimer FReconnectTimer;
+    QTimer FConnectTimer;
     int FReconnectIntervalMs = DefaultReconnectIntervalMs;
+    int FConnectTimeoutMs = DefaultConnectTimeoutMs;
     TIdentificationMessageFunc FIdentificationMessage;
     QList<TWebSocketNotifyEvent> FConnectEvents;
     QList<TWebSocketNotifyEvent> FDisconnectEvents;

@@ -9,6 +9,8 @@
 
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -260,6 +262,28 @@ TEST_F(WebSocketManagerTest, ConnectsToTheRestServerTheActionManagerNames)
         EXPECT_EQ(FManager->Url().toString(), c.Url) << c.Proto.toStdString() << c.Port;
         FManager->Disconnect();
     }
+}
+
+// A peer that takes the connection but never answers the upgrade.
+TEST(WebSocketManagerTimeoutTest, SilentPeerIsGivenUpAndTriedAgain)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            accepted.append(socket);
+    });
+    TWebSocketManager manager(std::make_shared<TCallBackManager>(), 100);
+    EXPECT_EQ(manager.ConnectTimeout(), TWebSocketManager::DefaultConnectTimeoutMs);
+    manager.SetConnectTimeout(300);
+    manager.Connect(QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("restapi"), {}, false);
+    ASSERT_TRUE(WaitFor([&] { return accepted.size() >= 1; }));
+    // Each attempt is dropped after the timeout, and a new one follows.
+    ASSERT_TRUE(WaitFor([&] { return accepted.size() >= 3; }, 3 * WaitMs));
+    EXPECT_TRUE(WaitFor([&] { return accepted.first()->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(manager.IsConnected());
+    manager.Disconnect();
 }
 
 // TLS: a WebSocket server that speaks TLS 1.2 only, with a self-signed certificate.
