@@ -9,8 +9,13 @@
 #include "uRestObjects.Base.h"
 #include "uRestObjects.Company.h"
 #include "uRestObjects.Conception.h"
+#include "uRestObjects.FarmSettings.h"
 #include "uRestObjects.Group.h"
+#include "uRestObjects.MailLog.h"
+#include "uRestObjects.MPR.h"
+#include "uRestObjects.Planning.h"
 #include "uRestObjects.PreFarmSettings.h"
+#include "uRestObjects.ResultFile.h"
 #include "uRestObjects.Sampler.h"
 #include "uRestObjects.Settings.h"
 #include "uRestObjects.User.h"
@@ -69,4 +74,9 @@ void RegisterAllSerializableClasses()
     RegisterRestObjectsSamplerClasses();
     RegisterRestObjectsWorkerClasses();
     RegisterRestObjectsPreFarmSettingsClasses();
+    RegisterRestObjectsFarmSettingsClasses();
+    RegisterRestObjectsMPRClasses();
+    RegisterRestObjectsMailLogClasses();
+    RegisterRestObjectsResultFileClasses();
+    RegisterRestObjectsPlanningClasses();
 }
