@@ -12,11 +12,16 @@
 #include "uRestObjects.Conception.h"
 #include "uRestObjects.Farm.h"
 #include "uRestObjects.FarmOverview.h"
+#include "uRestObjects.FarmSettings.h"
 #include "uRestObjects.Group.h"
+#include "uRestObjects.MailLog.h"
 #include "uRestObjects.MCResultItem.h"
 #include "uRestObjects.MilkYields.h"
+#include "uRestObjects.MPR.h"
 #include "uRestObjects.Orders.h"
+#include "uRestObjects.Planning.h"
 #include "uRestObjects.PreFarmSettings.h"
+#include "uRestObjects.ResultFile.h"
 #include "uRestObjects.Sampler.h"
 #include "uRestObjects.Settings.h"
 #include "uRestObjects.User.h"
@@ -85,4 +90,9 @@ void RegisterAllSerializableClasses()
     RegisterRestObjectsMCResultItemClasses();
     RegisterRestObjectsOrdersClasses();
     RegisterRestObjectsMilkYieldsClasses();
+    RegisterRestObjectsFarmSettingsClasses();
+    RegisterRestObjectsMPRClasses();
+    RegisterRestObjectsMailLogClasses();
+    RegisterRestObjectsResultFileClasses();
+    RegisterRestObjectsPlanningClasses();
 }

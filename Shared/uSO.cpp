@@ -507,7 +507,10 @@ int JsonUtils::DateTimeToJSON(double AValue, TJsonDateTimeFormat ADateTimeFormat
     }
     if (behavior == dtbNormal) {
         int offset = 0;
-        if (LocalOffsetAtLocal(value, offset)) {
+        // An offset with seconds (the local mean time of old dates, and of every time alone,
+        // which counts as 30 December 1899) cannot be written in hours and minutes; the value
+        // then goes as local time, which reads back exactly.
+        if (LocalOffsetAtLocal(value, offset) && offset % 60 == 0) {
             if (offset == 0) {
                 *out++ = 'Z';
             } else {

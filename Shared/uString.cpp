@@ -5,7 +5,10 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringConverter>
+#include <QStringDecoder>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -109,4 +112,14 @@ QString FromAnsi(const QByteArray &ABytes)
     for (qsizetype i = 0; i < ABytes.size(); ++i)
         out[i] = QChar(DecodeByte(uchar(ABytes.at(i))));
     return result;
+}
+
+QString TextFromFileBytes(const QByteArray &ABytes)
+{
+    // Without an expected first character only a byte-order mark selects an encoding.
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(ABytes);
+    if (!encoding)
+        return FromAnsi(ABytes);
+    QStringDecoder decoder(*encoding);
+    return decoder.decode(ABytes);
 }

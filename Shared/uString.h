@@ -28,3 +28,7 @@ QByteArray ToAnsi(const QString &AText);
 // 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same value, so that
 // FromAnsi and ToAnsi round-trip any byte string.
 QString FromAnsi(const QByteArray &ABytes);
+
+// The text of a file's bytes: decoded by its byte-order mark (UTF-8, UTF-16 or UTF-32; the
+// mark itself left out), as Windows-1252 when it has none.
+QString TextFromFileBytes(const QByteArray &ABytes);

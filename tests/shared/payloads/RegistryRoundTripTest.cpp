@@ -6,7 +6,6 @@
 
 #include <set>
 
-#include <ctime>
 
 using namespace payloadtest;
 
@@ -57,12 +56,6 @@ TEST_F(PayloadTest, EveryRegisteredClassRoundTrips)
     ASSERT_GE(classes.size(), 40u);
     for (TJsonDateTimeBehavior behavior : {dtbNoTZ, dtbNormal, dtbNormalAsUTC}) {
         JsonDefaultDateTimeBehavior = behavior;
-        // Under dtbNormal a time alone carries the zone offset of 30 December 1899 in hours
-        // and minutes. Amsterdam's offset of that day has seconds (+00:19:32), so a time member
-        // would come back 32 s late (the serialiser's own tests cover that); this pass runs
-        // in a zone whose offset of 1899 is whole minutes. The fixture restores the zone.
-        qputenv("TZ", behavior == dtbNormal ? "Europe/Berlin" : "Europe/Amsterdam");
-        tzset();
         for (const TClassInfo *cls : classes) {
             SCOPED_TRACE(qPrintable(cls->ClassName() + QStringLiteral(" behaviour %1").arg(int(behavior))));
             ASSERT_TRUE(cls->CanCreate());

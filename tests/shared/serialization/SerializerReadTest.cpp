@@ -131,12 +131,7 @@ TEST_F(SerializationTest, RoundTripOfEveryMemberKind)
         const QString text = Json(a);
         auto b = Deserialize::CreateFromJSon<TSampleAnimal>(text, false);
         ASSERT_TRUE(b) << qPrintable(text);
-        // A time alone under dtbNormal carries the offset of 1899 in whole minutes, which
-        // drops the seconds of the local mean time of that year; see the date tests.
-        const bool exactTimes = behavior != dtbNormal;
-        if (exactTimes) {
-            EXPECT_EQ(Json(*b).toStdString(), text.toStdString());
-        }
+        EXPECT_EQ(Json(*b).toStdString(), text.toStdString());
         EXPECT_EQ(b->AnimalID, a.AnimalID);
         EXPECT_EQ(b->Count, a.Count);
         EXPECT_EQ(b->Big, a.Big);
@@ -145,9 +140,7 @@ TEST_F(SerializationTest, RoundTripOfEveryMemberKind)
         EXPECT_EQ(b->Price, a.Price);
         EXPECT_EQ(b->Born, a.Born);
         EXPECT_EQ(b->Day, a.Day);
-        if (exactTimes) {
-            EXPECT_NEAR(b->At.Value, a.At.Value, 1e-12);
-        }
+        EXPECT_NEAR(b->At.Value, a.At.Value, 1e-12);
         EXPECT_EQ(b->Alive, a.Alive);
         EXPECT_EQ(b->Kind, a.Kind);
         EXPECT_EQ(b->Guid, a.Guid);
@@ -172,9 +165,7 @@ TEST_F(SerializationTest, RoundTripOfEveryMemberKind)
         EXPECT_EQ(b->NGuid, a.NGuid);
         EXPECT_EQ(b->NBorn, a.NBorn);
         EXPECT_EQ(b->NDay, a.NDay);
-        if (exactTimes) {
-            EXPECT_NEAR(b->NAt.Value().Value, a.NAt.Value().Value, 1e-12);
-        }
+        EXPECT_NEAR(b->NAt.Value().Value, a.NAt.Value().Value, 1e-12);
         EXPECT_EQ(b->NAlive, a.NAlive);
         EXPECT_EQ(b->MCDate, a.MCDate);
         EXPECT_EQ(b->Created, a.Created);

@@ -251,17 +251,27 @@ TEST_F(SerializationTest, DateTimeTextsInEachBehaviour)
 
 TEST_F(SerializationTest, TimeAloneUnderNormalCarriesTheOffsetOfDayZero)
 {
-    // The offset of 30 December 1899 by the zone's own history, in hours and minutes.
+    // The offset of 30 December 1899 by the zone's own history; left out when it has seconds
+    // (a local mean time), which hours and minutes cannot hold.
     const QDateTime dayZero(QDate(1899, 12, 30), QTime(7, 8, 9, 5), QTimeZone("Europe/Amsterdam"));
-    const int minutes = dayZero.offsetFromUtc() / 60;
-    const QString suffix = minutes == 0 ? QStringLiteral("Z")
-                                        : QStringLiteral("%1%2:%3")
-                                              .arg(QChar(minutes < 0 ? u'-' : u'+'))
-                                              .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
-                                              .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0'));
+    const int seconds = dayZero.offsetFromUtc();
+    const int minutes = seconds / 60;
+    const QString suffix = seconds % 60 != 0 ? QString()
+        : minutes == 0                       ? QStringLiteral("Z")
+                                             : QStringLiteral("%1%2:%3")
+                                                   .arg(QChar(minutes < 0 ? u'-' : u'+'))
+                                                   .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                                                   .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0'));
     const TDateTime value = MakeDateTime(2020, 3, 5, 7, 8, 9, 5);
-    EXPECT_EQ(JsonUtils::DateTimeToJSON(TDateTime(value.Value - std::trunc(value.Value)), dtfTime, dtbNormal),
-              QStringLiteral("07:08:09.5") + suffix);
+    const QString text = JsonUtils::DateTimeToJSON(TDateTime(value.Value - std::trunc(value.Value)), dtfTime, dtbNormal);
+    EXPECT_EQ(text, QStringLiteral("07:08:09.5") + suffix);
+    // Whatever the zone's history, the time reads back to the millisecond.
+    EXPECT_NEAR(JsonUtils::JSONToDateTime(text, dtfTime).Value, value.Value - std::trunc(value.Value), 0.5 / 86400000.0);
+    // A date-time of the local-mean-time era goes without offset and reads back exactly too.
+    const TDateTime old = MakeDateTime(1900, 6, 1, 12, 0, 0, 0);
+    const QString oldText = JsonUtils::DateTimeToJSON(old, dtfDateTime, dtbNormal);
+    EXPECT_EQ(oldText, QStringLiteral("1900-06-01T12:00:00.0"));
+    EXPECT_NEAR(JsonUtils::JSONToDateTime(oldText, dtfDateTime).Value, old.Value, 0.5 / 86400000.0);
 }
 
 TEST_F(SerializationTest, MembersFollowTheGlobalBehaviour)
@@ -289,11 +299,7 @@ TEST_F(SerializationTest, MembersFollowTheGlobalBehaviour)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->NBorn, a.NBorn);
         EXPECT_EQ(back->NDay, TDate(std::trunc(a.NBorn.Value().Value)));
-        // A time alone under dtbNormal carries the offset of 1899 in whole minutes, which
-        // loses the seconds of a local mean time; the other behaviours read back exactly.
-        if (c.Behavior != dtbNormal) {
-            EXPECT_NEAR(back->NAt.Value().Value, a.NAt.Value().Value - std::trunc(a.NAt.Value().Value), 1e-9);
-        }
+        EXPECT_NEAR(back->NAt.Value().Value, a.NAt.Value().Value - std::trunc(a.NAt.Value().Value), 1e-9);
     }
 }
 
