@@ -6,6 +6,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
 #include "uEncryption.h"
+#include "uGeneral.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 #include "uRestObjects.User.h"
@@ -151,11 +152,7 @@ TfrmLogin::TfrmLogin(const QStringList &AArguments, QWidget *AParent)
     ReadArguments(AArguments);
     UpdateActions();
     // Logs in as soon as the dialog runs.
-    for (const QString &argument : AArguments)
-        if (argument.compare(QStringLiteral("autologin"), Qt::CaseInsensitive) == 0
-            || argument.compare(QStringLiteral("/autologin"), Qt::CaseInsensitive) == 0
-            || argument.compare(QStringLiteral("-autologin"), Qt::CaseInsensitive) == 0)
-            FAutoLogin = true;
+    FAutoLogin = FindCmdLineSwitch(QStringLiteral("autologin"), AArguments);
     if (FAutoLogin)
         QTimer::singleShot(0, this, [this] {
             if (actnOK->isEnabled())

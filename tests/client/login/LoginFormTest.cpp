@@ -212,14 +212,14 @@ TEST_F(LoginFormTest, AutologinNeedsBothFields)
 {
     {
         TfrmLogin dialog({QStringLiteral("ClientApp"), QStringLiteral("/server:") + ServerText(),
-                          QStringLiteral("/username:admin"), QStringLiteral("AUTOLOGIN")});
+                          QStringLiteral("/username:admin"), QStringLiteral("-AUTOLOGIN")});
         EXPECT_FALSE(dialog.OKEnabled());
         EXPECT_FALSE(dialog.actnOK->isEnabled());
         QTest::qWait(100);
         EXPECT_TRUE(FServer->Server().Requests("POST", QStringLiteral("/restapi/V1/login")).isEmpty());
     }
     QStringList arguments = Arguments(QStringLiteral("admin"), QStringLiteral("admin"));
-    arguments << QStringLiteral("autologin");
+    arguments << QStringLiteral("/autologin");
     TfrmLogin dialog(arguments);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 5000));
 }
