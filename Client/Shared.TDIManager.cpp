@@ -3,6 +3,8 @@
 #include "Shared.Base.Form.h"
 #include "Shared.ClientMenuManager.h"
 #include "Shared.ManagerContainer.h"
+#include "Shared.ModuleManager.Intf.h"
+#include "Shared.TranslationManager.h"
 #include "tvnMenuActions.h"
 #include "uMessagePresenter.h"
 
@@ -26,7 +28,7 @@ namespace {
 
 QString Tr(const QString &AText)
 {
-    return AText;
+    return TranslateText(AText);
 }
 
 void ShowErrorBox(const QString &AText)
@@ -431,9 +433,14 @@ void TSharedTDIManager::Initialize(QWidget *AContainer)
     closeOthers->setObjectName(QStringLiteral("miCloseAllOtherTabs"));
     QObject::connect(closeOthers, &QAction::triggered, FTabControlPopupMenu,
                      [this] { CloseAllTabs(true, false, FTabControl ? FTabControl->TabIndex() : -1); });
-    QObject::connect(FTabControlPopupMenu, &QMenu::aboutToShow, FTabControlPopupMenu, [this] {
-        if (FCloseTabMenuItem)
+    QObject::connect(FTabControlPopupMenu, &QMenu::aboutToShow, FTabControlPopupMenu, [this, closeAll, closeOthers] {
+        // In the language chosen by now.
+        closeAll->setText(Tr(QStringLiteral("Close all tabs")));
+        closeOthers->setText(Tr(QStringLiteral("Close all other tabs")));
+        if (FCloseTabMenuItem) {
+            FCloseTabMenuItem->setText(Tr(QStringLiteral("Close tab")));
             FCloseTabMenuItem->setEnabled(CanCloseActiveTab());
+        }
     });
 
     FAllowTabChange = true;
@@ -507,18 +514,37 @@ void TSharedTDIManager::UpdateTabs()
 
 // --- packages -----------------------------------------------------------------------------
 
+namespace {
+std::shared_ptr<ISharedModuleManager> ResolveModuleManager()
+{
+    TManagerContainer *container = GetManagerContainer();
+    if (!container || !container->Built() || !container->HasService<ISharedModuleManager>())
+        return nullptr;
+    return container->Resolve<ISharedModuleManager>();
+}
+} // namespace
+
 bool TSharedTDIManager::LoadModule(const QString &APackageFile)
 {
-    return APackageFile.isEmpty();
+    // No package is no request: nothing to load, nothing to count.
+    if (APackageFile.isEmpty())
+        return true;
+    const auto modules = ResolveModuleManager();
+    return modules && modules->LoadModule(APackageFile, true);
 }
 
-void TSharedTDIManager::UnloadModule(const QString &)
+void TSharedTDIManager::UnloadModule(const QString &APackageFile)
 {
+    if (APackageFile.isEmpty())
+        return;
+    if (const auto modules = ResolveModuleManager())
+        modules->UnloadModule(APackageFile);
 }
 
 QString TSharedTDIManager::ModuleErrorText()
 {
-    return QStringLiteral("No module manager to load packages.");
+    const auto modules = ResolveModuleManager();
+    return modules ? modules->GetLastErrorStr() : QStringLiteral("No module manager to load packages.");
 }
 
 // --- opening ------------------------------------------------------------------------------

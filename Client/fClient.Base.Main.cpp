@@ -1,5 +1,6 @@
 #include "fClient.Base.Main.h"
 
+#include "Shared.TranslationManager.h"
 #include "uColor.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,8 @@ TfrmBaseMain::TfrmBaseMain(QWidget *AParent) : QWidget(AParent)
     font.setFamily(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
+    IvTranslator = new TIvTranslator(this);
+    IvTranslator->setObjectName(QStringLiteral("IvTranslator"));
     if (!ApplicationMainForm())
         SetApplicationMainForm(this);
     QCoreApplication::postEvent(this, new QEvent(kAfterCreateEvent));
@@ -53,7 +56,7 @@ TfrmBaseMain::~TfrmBaseMain() = default;
 
 QString TfrmBaseMain::Translate(const QString &AText) const
 {
-    return AText;
+    return TranslateText(AText);
 }
 
 bool TfrmBaseMain::event(QEvent *AEvent)
@@ -72,6 +75,11 @@ bool TfrmBaseMain::event(QEvent *AEvent)
 void TfrmBaseMain::showEvent(QShowEvent *AEvent)
 {
     QWidget::showEvent(AEvent);
+    // The derived window's controls exist only now.
+    if (!FFirstShown) {
+        FFirstShown = true;
+        IvTranslator->Translate();
+    }
     if (!AEvent->spontaneous())
         QCoreApplication::postEvent(this, new QEvent(kAfterShowEvent));
 }

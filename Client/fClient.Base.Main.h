@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class TIvTranslator;
+
 class TfrmBaseMain : public QWidget
 {
     Q_OBJECT
@@ -14,6 +16,7 @@ public:
 
     // AText through the translation dictionary.
     QString Translate(const QString &AText) const;
+    TIvTranslator *Translator() const { return IvTranslator; }
 
 protected:
     // Runs after every showing of the form.
@@ -23,6 +26,10 @@ protected:
 
     bool event(QEvent *AEvent) override;
     void showEvent(QShowEvent *AEvent) override;
+
+private:
+    TIvTranslator *IvTranslator = nullptr;
+    bool FFirstShown = false;
 };
 
 // The application's main form: the window the screens ask for IClientMainForm; nullptr

@@ -3,6 +3,7 @@
 #include "cxtvnPanel.h"
 #include "fClient.Base.Main.h"
 #include "uClient.TDIManager.h"
+#include "Shared.TranslationManager.h"
 #include "uColor.h"
 #include "uGeneral.h"
 #include "uMessagePresenter.h"
@@ -169,7 +170,7 @@ IClientMainForm *TfrmClientBase::MainForm()
 
 QString TfrmClientBase::Translate(const QString &AText) const
 {
-    return AText;
+    return TranslateText(AText);
 }
 
 void TfrmClientBase::closeEvent(QCloseEvent *AEvent)

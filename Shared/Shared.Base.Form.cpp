@@ -1,5 +1,6 @@
 #include "Shared.Base.Form.h"
 
+#include "Shared.TranslationManager.h"
 #include "uColor.h"
 #include "uGeneral.Win.h"
 
@@ -16,6 +17,8 @@ constexpr int kModalResultCancel = 2;
 TfrmBaseShared::TfrmBaseShared(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("frmBaseShared"));
+    TervaneTranslator = new TIvTranslator(this);
+    TervaneTranslator->setObjectName(QStringLiteral("TervaneTranslator"));
     alBase = new QObject(this);
     alBase->setObjectName(QStringLiteral("alBase"));
     resize(512, 350);
@@ -78,9 +81,10 @@ void TfrmBaseShared::SetModalResult(int Value)
 void TfrmBaseShared::showEvent(QShowEvent *AEvent)
 {
     // Controls made by the screen's own constructor exist only now.
-    if (!FDragImagesMarked) {
-        FDragImagesMarked = true;
+    if (!FFirstShown) {
+        FFirstShown = true;
         SetDisplayDragImage(this);
+        TervaneTranslator->Translate();
     }
     QWidget::showEvent(AEvent);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QEventLoop;
+class TIvTranslator;
 
 // A preset handed to a screen: a named set of values. Nothing in the shell creates one; the
 // shell only passes it on.
@@ -59,6 +60,8 @@ public:
     QString SelectedPresetName() const { return FSelectedPresetName; }
     // The screens' actions are children of this object.
     QObject *ActionList() const { return alBase; }
+    // Keeps the screen's texts in the current language.
+    TIvTranslator *Translator() const { return TervaneTranslator; }
 
     // Shows the form as a modal window and returns once it has a modal result (or was
     // closed, which gives mrCancel, 2). Not re-entrant: a form already shown modally
@@ -81,8 +84,9 @@ protected:
 private:
     bool FDataHasChanged = false;
     QString FSelectedPresetName;
+    TIvTranslator *TervaneTranslator = nullptr;
     QObject *alBase = nullptr;
     int FModalResult = 0;
     QEventLoop *FModalLoop = nullptr;
-    bool FDragImagesMarked = false;
+    bool FFirstShown = false;
 };

@@ -6,6 +6,7 @@
 #include "Shared.ManagerContainer.h"
 #include "fClient.Base.h"
 #include "tvnMenuActions.h"
+#include "uClient.ModuleManager.h"
 #include "uClient.TDIManager.h"
 #include "uMessagePresenter.h"
 
@@ -136,6 +137,7 @@ public:
         Container = GetManagerContainer();
         RegisterTDIManager(*Container);
         Container->RegisterSingleton<TTestMenuManager, ISharedClientMenuManager>();
+        RegisterModuleManager(*Container);
         Container->Build();
         Menu = std::static_pointer_cast<TTestMenuManager>(Container->Resolve<ISharedClientMenuManager>());
         Main = std::make_unique<TTestMainWindow>();

@@ -256,6 +256,22 @@ TEST_F(TDIManagerTest, UnknownClassRaisesAndLeavesTheControlEnabled)
     EXPECT_TRUE(F.Tabs()->isEnabled());
 }
 
+TEST_F(TDIManagerTest, PackageThatCannotBeLoadedShowsTheModuleManagersText)
+{
+    TtvnMMAction *action = F.Action(90, QStringLiteral("TfrmTestScreen"));
+    action->SetPackageFile(QStringLiteral("NoSuchPackage.bpl"));
+    EXPECT_EQ(F.Manager->OpenForm(action, false), nullptr);
+    action->SetModal(true);
+    EXPECT_FALSE(F.Manager->ExecuteForm(action, false));
+    const QString expected = F.Container->Resolve<IModuleManager>()->GetLastErrorStr();
+    EXPECT_TRUE(expected.contains(QStringLiteral("NoSuchPackage.bpl")));
+    EXPECT_EQ(F.Messages(), (QStringList{expected, expected}));
+    EXPECT_EQ(F.Presenter->Records[0].Flags, mbxOK | mbxIconError);
+    EXPECT_EQ(F.Manager->GetTabCount(), 0);
+    EXPECT_TRUE(F.Tabs()->isEnabled());
+    EXPECT_EQ(TfrmModalScreen::Shown, 0);
+}
+
 TEST_F(TDIManagerTest, ScreenThatRefusesToShowIsFreedUnshown)
 {
     TfrmTestScreen::NextShow = false;
