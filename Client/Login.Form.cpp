@@ -164,7 +164,12 @@ TfrmLogin::~TfrmLogin() = default;
 
 bool TfrmLogin::Execute()
 {
-    TfrmLogin dialog(QCoreApplication::arguments());
+    return Execute(QCoreApplication::arguments());
+}
+
+bool TfrmLogin::Execute(const QStringList &AArguments)
+{
+    TfrmLogin dialog(AArguments);
     return dialog.exec() == QDialog::Accepted;
 }
 

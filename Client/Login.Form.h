@@ -42,6 +42,7 @@ public:
 
     // Shows the dialog modally with the program's command line; true when it closed with OK.
     static bool Execute();
+    static bool Execute(const QStringList &AArguments);
 
     QString Translate(const QString &AText) const;
 
