@@ -174,6 +174,28 @@ TEST_F(ModuleManagerTest, ModulesFolderNamesItsPackages)
     FManager.UnloadModule(QStringLiteral("Second.so"));
 }
 
+// A manager that keeps its packages once loaded.
+class TKeepingModuleManager : public TSharedModuleManager
+{
+public:
+    bool KeepModulesLoaded() override { return true; }
+};
+
+TEST(ModuleManagerLifeTest, KeptPackagesStayLoadedUntilTheManagerGoes)
+{
+    QPointer<QObject> made;
+    {
+        TKeepingModuleManager manager;
+        ASSERT_TRUE(manager.LoadModule(PackagePath, true));
+        made = PackageObject();
+        EXPECT_FALSE(manager.UnloadModule(PackagePath));
+        EXPECT_TRUE(manager.IsModuleLoaded(PackagePath));
+        EXPECT_EQ(manager.GetModules().front()->UseCount(), 0);
+        EXPECT_TRUE(made);
+    }
+    EXPECT_FALSE(made);
+}
+
 TEST(ModuleManagerLifeTest, FreeingTheManagerUnloadsItsPackages)
 {
     QPointer<QObject> made;
