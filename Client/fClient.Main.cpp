@@ -259,6 +259,7 @@ bool TfrmClientMain::DoUserLogin()
 {
     if (!TfrmLogin::Execute(FArguments)) {
         FLoginFailed = true;
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
         EndApplication();
         return false;
     }
