@@ -95,3 +95,7 @@ QColor ToQColor(TColor color);
 // The inverse: an invalid QColor gives clDefault, a fully transparent one clNone,
 // every other its red, green and blue (alpha otherwise dropped).
 TColor FromQColor(const QColor &color);
+
+// A colour from its text: a colour identifier ("clRed", any case) or an integer, decimal or
+// hexadecimal after "$". Any other text raises.
+TColor StringToColor(const QString &AText);

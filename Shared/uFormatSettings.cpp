@@ -1,5 +1,8 @@
 #include "uFormatSettings.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -215,6 +218,59 @@ DecodedDateTime Decode(double value)
     return {krd::DayNumberDate(value), krd::DayNumberTime(value)};
 }
 
+QString NameOf(const QStringList &names, int index)
+{
+    return index >= 0 && index < names.size() ? names.at(index) : QString();
+}
+
+// The format with its month and day name fields replaced by the settings' names as quoted
+// literals; without a date (or without names of its own) a field stays for the locale.
+QString WithNames(const QString &format, const QDate &date, const TFormatSettings &fs)
+{
+    if (!date.isValid())
+        return format;
+    QString result;
+    const qsizetype n = format.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            // A quoted literal, '' inside it being one quote.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (format.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < n && format.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            result.append(format.mid(i, std::min(j + 1, n) - i));
+            i = j + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && format.at(i + run) == c)
+            ++run;
+        QString name;
+        if (c == QLatin1Char('M') && run >= 3)
+            name = NameOf(run == 3 ? fs.ShortMonthNames : fs.LongMonthNames, date.month() - 1);
+        else if (c == QLatin1Char('d') && run >= 3)
+            name = NameOf(run == 3 ? fs.ShortDayNames : fs.LongDayNames, date.dayOfWeek() % 7);
+        if (name.isEmpty()) {
+            result.append(format.mid(i, run));
+        } else {
+            QString quoted = name;
+            quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+            result.append(QLatin1Char('\'') + quoted + QLatin1Char('\''));
+        }
+        i += run;
+    }
+    return result;
+}
+
 } // namespace
 
 TFormatSettings TFormatSettings::FromLocale(const QLocale &locale)
@@ -228,6 +284,15 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale &locale)
     fs.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
     fs.LongTimeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
     fs.Locale = locale;
+    for (int month = 1; month <= 12; ++month) {
+        fs.ShortMonthNames.append(locale.monthName(month, QLocale::ShortFormat));
+        fs.LongMonthNames.append(locale.monthName(month, QLocale::LongFormat));
+    }
+    for (int day = 0; day < 7; ++day) {
+        const int qtDay = day == 0 ? 7 : day;   // Qt counts from Monday, the names from Sunday
+        fs.ShortDayNames.append(locale.dayName(qtDay, QLocale::ShortFormat));
+        fs.LongDayNames.append(locale.dayName(qtDay, QLocale::LongFormat));
+    }
     return fs;
 }
 
@@ -330,7 +395,7 @@ QString FormatCurrDigits(Currency value, int digits, const TFormatSettings &fs)
 QString DateToStr(TDate value, const TFormatSettings &fs)
 {
     const QDate date = krd::DayNumberDate(value.Value);
-    return date.isValid() ? fs.Locale.toString(date, fs.ShortDateFormat) : QString();
+    return date.isValid() ? fs.Locale.toString(date, WithNames(fs.ShortDateFormat, date, fs)) : QString();
 }
 
 QString TimeToStr(TTime value, const TFormatSettings &fs)
@@ -344,12 +409,20 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings &fs)
     const DecodedDateTime decoded = Decode(value.Value);
     if (!decoded.Date.isValid())
         return QString();
-    QString result = fs.Locale.toString(decoded.Date, fs.ShortDateFormat);
+    QString result = fs.Locale.toString(decoded.Date, WithNames(fs.ShortDateFormat, decoded.Date, fs));
     if (decoded.Time.msecsSinceStartOfDay() != 0) {
         result.append(QLatin1Char(' '));
         result.append(fs.Locale.toString(decoded.Time, fs.LongTimeFormat));
     }
     return result;
+}
+
+QString FormatDateTime(const QString &format, TDateTime value, const TFormatSettings &fs)
+{
+    const DecodedDateTime decoded = Decode(value.Value);
+    if (!decoded.Date.isValid())
+        return QString();
+    return fs.Locale.toString(QDateTime(decoded.Date, decoded.Time), WithNames(format, decoded.Date, fs));
 }
 
 bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &fs)

@@ -8,6 +8,7 @@
 #include <QChar>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 struct TFormatSettings
 {
@@ -18,6 +19,12 @@ struct TFormatSettings
     QString LongTimeFormat = QStringLiteral("HH:mm:ss");
     // Month and day names and AM/PM texts of the date and time formats.
     QLocale Locale = QLocale::c();
+    // The names that "MMM", "MMMM", "ddd" and "dddd" show: 12 months from January, 7 days
+    // from Sunday. Empty lists take the locale's names.
+    QStringList ShortMonthNames;
+    QStringList LongMonthNames;
+    QStringList ShortDayNames;
+    QStringList LongDayNames;
 
     static TFormatSettings FromLocale(const QLocale &locale);
 };
@@ -51,6 +58,8 @@ QString FormatFloatDigits(double value, int digits, const TFormatSettings &fs = 
 QString FormatCurrDigits(Currency value, int digits, const TFormatSettings &fs = FormatSettings());
 QString DateToStr(TDate value, const TFormatSettings &fs = FormatSettings());
 QString TimeToStr(TTime value, const TFormatSettings &fs = FormatSettings());
+// The date and time by a Qt format string, with the settings' month and day names.
+QString FormatDateTime(const QString &format, TDateTime value, const TFormatSettings &fs = FormatSettings());
 // Short date, a blank and the long time; the time left out at exactly midnight.
 QString DateTimeToStr(TDateTime value, const TFormatSettings &fs = FormatSettings());
 // Text to number by the settings' decimal separator (no thousands separators, optional

@@ -3,6 +3,8 @@
 // application's message dialog and the plain message, question and input boxes. Tests
 // install a recording presenter that answers instead of blocking.
 
+#include "uMessageDialogTypes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,6 @@
 #include <deque>
 #include <memory>
 
-// Dialog types, with the icon and sound of each.
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // The buttons of the message dialog (ordinals 0 to 11).
 enum TMessageDialogButton : int {

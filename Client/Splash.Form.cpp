@@ -1,0 +1,112 @@
+#include "Splash.Form.h"
+
+#include "uGeneral.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+QPointer<TfrmSplash> GSplash;
+}
+
+TfrmSplash::TfrmSplash(QWidget *AParent)
+    : QWidget(AParent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowTitle(QStringLiteral("Splash screen"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(537, 334);
+}
+
+TfrmSplash *TfrmSplash::Current()
+{
+    return GSplash.data();
+}
+
+QString TfrmSplash::PictureFileName()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/images/Splash-KRD3.png");
+}
+
+QList<TLabelData> TfrmSplash::Labels() const
+{
+    const TVersionData version = ProgramVersionData();
+    TLabelData name = TLabelData::Create(Qt::white);
+    name.Caption = version.ProductName;
+    name.Left = 30;
+    name.Top = 70;
+    name.FontSize = 26;
+    TLabelData number = TLabelData::Create(Qt::white);
+    number.Caption = QStringLiteral("Version ") + version.FileVersion;
+    number.Left = 30;
+    number.Top = 142;
+    number.FontSize = 10;
+    TLabelData legal = TLabelData::Create(Qt::white);
+    legal.Caption = version.LegalCopyright;
+    legal.Left = 30;
+    legal.Top = 300;
+    legal.FontSize = 8;
+    legal.FontStyle = 0;
+    return {name, number, legal};
+}
+
+bool TfrmSplash::Prepare(const QString &AFileName)
+{
+    if (!QFileInfo::exists(AFileName))
+        return false;
+    QImage picture(AFileName);
+    if (picture.isNull())
+        return false;
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    DrawLabels(picture, Labels());
+    PremultiplyAlpha(picture);
+    // The channels are premultiplied now: say so, without converting again.
+    FPicture = QImage(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied)
+                   .copy();
+    setFixedSize(FPicture.size());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    return true;
+}
+
+void TfrmSplash::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(0, 0, FPicture);
+}
+
+void TfrmSplash::ShowSplash(const QStringList &AArguments)
+{
+    if (FindCmdLineSwitch(QStringLiteral("ns"), AArguments) || FindCmdLineSwitch(QStringLiteral("am"), AArguments))
+        return;
+    CloseSplash();
+    GSplash = new TfrmSplash;
+    GSplash->setAttribute(Qt::WA_DeleteOnClose);
+    if (!GSplash->Prepare(PictureFileName()))
+        return;
+    if (FindCmdLineSwitch(QStringLiteral("testsplash"), AArguments)) {
+        GSplash->setWindowModality(Qt::ApplicationModal);
+        GSplash->show();
+        QEventLoop loop;
+        QObject::connect(GSplash.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+        return;
+    }
+    GSplash->show();
+    GSplash->raise();
+    GSplash->repaint();
+}
+
+void TfrmSplash::CloseSplash()
+{
+    delete GSplash.data();
+    GSplash = nullptr;
+}

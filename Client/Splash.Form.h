@@ -1,0 +1,35 @@
+#pragma once
+// The splash window: a borderless, per-pixel transparent window showing the splash picture
+// with the product name, version and legal notice drawn on it. One at a time.
+
+#include "uSplashHelper.h"
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+class TfrmSplash : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmSplash(QWidget *AParent = nullptr);
+
+    // Shows the splash unless "ns" or "am" is a switch of AArguments; "testsplash" waits until
+    // it is closed. Nothing is shown when the picture is missing.
+    static void ShowSplash(const QStringList &AArguments);
+    static void CloseSplash();
+    static TfrmSplash *Current();
+
+    // The folder of the program + "images/Splash-KRD3.png".
+    static QString PictureFileName();
+    // Loads the picture and draws the labels; false when the picture file is missing.
+    bool Prepare(const QString &AFileName);
+    const QImage &Picture() const { return FPicture; }
+    QList<TLabelData> Labels() const;
+
+protected:
+    void paintEvent(QPaintEvent *AEvent) override;
+
+private:
+    QImage FPicture;   // premultiplied
+};

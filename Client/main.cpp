@@ -1,0 +1,91 @@
+// The program: registrations, the container with the shell's managers, one running copy,
+// and the main window.
+
+#include "Shared.ManagerContainer.h"
+#include "Shared.TranslationManager.h"
+#include "cxtvnEditRegistry.h"
+#include "fClient.Main.h"
+#include "fClient.Menu.h"
+#include "tvnThemes.h"
+#include "uClient.RegisterManagers.h"
+#include "uClient.Style.PLQ.h"
+#include "uGeneral.h"
+#include "uKRD.Global.h"
+#include "uRestObjects.Registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString LockFileName(const QString &AName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QLatin1Char('/') + AName + QStringLiteral(".lock");
+}
+
+// Tells the running copy to come to the front.
+void ActivateRunningCopy(const QString &AName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(AName);
+    if (socket.waitForConnected(1000)) {
+        socket.write("activate");
+        socket.waitForBytesWritten(1000);
+        socket.disconnectFromServer();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    const QString name = ClientTypeName(0);
+
+    // What the units register at start.
+    RegisterThemeClasses();
+    RegisterAllSerializableClasses();
+    RegisterClientMenuForm();
+    RegisterComponentEditors();
+    RegisterKRDStylePainter();
+
+    CreateManagerContainer();
+    RegisterManagers(*GetManagerContainer());
+
+    // One running copy: a second start brings the first one to the front and ends.
+    QLockFile lock(LockFileName(name));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+        ActivateRunningCopy(name);
+        FreeManagerContainer();
+        return 0;
+    }
+    QLocalServer activation;
+    QLocalServer::removeServer(name);
+    activation.listen(name);
+
+    QApplication::setApplicationName(name);
+    int result = 0;
+    {
+        TfrmClientMain window(CmdLineParams());
+        QObject::connect(&activation, &QLocalServer::newConnection, &window, [&activation, &window] {
+            while (QLocalSocket *socket = activation.nextPendingConnection())
+                QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            window.ActivateFromAnotherCopy();
+        });
+        if (!window.StartFailed()) {
+            window.showMaximized();
+            result = QApplication::exec();
+        }
+    }
+    TTranslationManager::ReleaseInstance();
+    UnregisterKRDStylePainter();
+    return result;
+}

@@ -1,0 +1,238 @@
+// The login dialog against the stand-in server with the demo data, over loopback.
+
+#include "Login.Form.h"
+
+#include "Shared.ManagerContainer.h"
+#include "Shared.TranslationManager.h"
+#include "uClient.MenuManager.h"
+#include "uClient.RestActionManager.h"
+#include "uClient.RightsManager.h"
+#include "uEncryption.h"
+#include "uMessagePresenter.h"
+#include "uRestObjects.Registry.h"
+#include "uStandInServer.h"
+#include "tvnMenuEditorEx.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TAddressCase
+{
+    QString Text;
+    QString Protocol;
+    QString Host;
+    QString Port;
+    QString Path;
+};
+
+TEST(ServerAddressTest, SplitsTheServerText)
+{
+    const TAddressCase cases[] = {
+        {QStringLiteral("https://rest.example.nl:8443"), QStringLiteral("https"), QStringLiteral("rest.example.nl"),
+         QStringLiteral("8443"), QString()},
+        {QStringLiteral("rest.example.nl"), QString(), QStringLiteral("rest.example.nl"), QString(), QString()},
+        {QStringLiteral("127.0.0.1:8421"), QString(), QStringLiteral("127.0.0.1"), QStringLiteral("8421"), QString()},
+        {QStringLiteral("http://u:p@host:81/restapi"), QStringLiteral("http"), QStringLiteral("host"),
+         QStringLiteral("81"), QStringLiteral("/restapi")},
+        {QStringLiteral("http://[::1]:9000"), QStringLiteral("http"), QStringLiteral("[::1]"), QStringLiteral("9000"),
+         QString()},
+        {QStringLiteral("http://"), QStringLiteral("http"), QString(), QString(), QString()},
+    };
+    for (const TAddressCase &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        const TServerAddress address = ParseServerAddress(c.Text);
+        EXPECT_EQ(address.Protocol, c.Protocol);
+        EXPECT_EQ(address.Host, c.Host);
+        EXPECT_EQ(address.Port, c.Port);
+        EXPECT_EQ(address.Path, c.Path);
+    }
+}
+
+class LoginFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FFolder.isValid());
+        FFormerLocalAppData = qgetenv("LOCALAPPDATA");
+        qputenv("LOCALAPPDATA", FFolder.path().toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FFolder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FFolder.path());
+        RegisterAllSerializableClasses();
+
+        TStandInOptions options;
+        options.DataFolder = QStringLiteral(KRD_DEMO_DATA_DIR);
+        FServer = std::make_unique<TStandInServerThread>(options);
+        QString error;
+        ASSERT_TRUE(FServer->Start(&error)) << error.toStdString();
+
+        CreateManagerContainer();
+        RegisterRestActionManager(*GetManagerContainer());
+        RegisterMenuManager(*GetManagerContainer());
+        RegisterRightsManager(*GetManagerContainer());
+        GetManagerContainer()->Build();
+        FPresenter = std::make_shared<TRecordingMessagePresenter>();
+        FPresenterScope = std::make_unique<TMessagePresenterScope>(FPresenter);
+    }
+    void TearDown() override
+    {
+        FPresenterScope.reset();
+        FreeManagerContainer();
+        FServer.reset();
+        qputenv("LOCALAPPDATA", FFormerLocalAppData);
+    }
+
+    QString ServerText() const { return QStringLiteral("http://127.0.0.1:%1").arg(FServer->Port()); }
+    QStringList Arguments(const QString &AUser, const QString &APassword) const
+    {
+        return {QStringLiteral("ClientApp"), QStringLiteral("/SERVER:") + ServerText(),
+                QStringLiteral("/username:") + AUser, QStringLiteral("/password:") + APassword};
+    }
+    // Presses OK and waits until the dialog ends or a message is shown.
+    static void PressOK(TfrmLogin &ADialog, const std::shared_ptr<TRecordingMessagePresenter> &APresenter)
+    {
+        ADialog.setResult(-1);
+        const int messages = APresenter->Records.size();
+        ADialog.actnOK->trigger();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ADialog.result() != -1 || APresenter->Records.size() > messages; }, 5000));
+    }
+
+    QTemporaryDir FFolder;
+    QByteArray FFormerLocalAppData;
+    std::unique_ptr<TStandInServerThread> FServer;
+    std::shared_ptr<TRecordingMessagePresenter> FPresenter;
+    std::unique_ptr<TMessagePresenterScope> FPresenterScope;
+};
+
+TEST_F(LoginFormTest, SuccessfulLoginFillsTheManagersAndRemembersNothingUnasked)
+{
+    TfrmLogin dialog(Arguments(QStringLiteral("admin"), QStringLiteral("admin")));
+    ASSERT_TRUE(dialog.OKEnabled());
+    PressOK(dialog, FPresenter);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(FPresenter->Records.isEmpty());
+
+    const auto rest = GetRestActionManager();
+    EXPECT_EQ(rest->GetProto(), QStringLiteral("http://"));
+    EXPECT_EQ(rest->GetServer(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(rest->GetPort(), FServer->Port());
+    EXPECT_EQ(rest->GetRestRootURI(), QStringLiteral("/restapi"));
+    EXPECT_EQ(rest->GetRestVersion(), QStringLiteral("V1/"));
+    const QList<QJsonObject> logins = FServer->Server().Requests("POST", QStringLiteral("/restapi/V1/login"));
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(logins.first().value(QStringLiteral("body")).toString(),
+              QStringLiteral("{\"ClassName\":\"TKRDLoginRequest\",\"ClientType\":0}"));
+
+    // The server's menu is the side menu, with the tile root of form id 0.
+    TtvnBaseItemEx *root = nullptr;
+    EXPECT_TRUE(GetMenuManager()->FindMenuItem(0, root));
+    EXPECT_GT(GetMenuManager()->GetSideMenuEditor()->Count(), 0);
+    // The rights were read.
+    EXPECT_FALSE(FServer->Server().Requests("GET", QStringLiteral("/restapi/V1/group")).isEmpty());
+
+    EXPECT_FALSE(QFile::exists(LoginSettingsFileName()));
+    EXPECT_FALSE(QSettings(QCoreApplication::applicationName()).contains(QStringLiteral("ServerAddress")));
+}
+
+TEST_F(LoginFormTest, RememberedLoginIsReadBackAndItsPasswordUsed)
+{
+    {
+        TfrmLogin dialog(Arguments(QStringLiteral("staff"), QStringLiteral("staff")));
+        dialog.chRememberLogin->setChecked(true);
+        PressOK(dialog, FPresenter);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    QSettings file(LoginSettingsFileName(), QSettings::IniFormat);
+    const QString userCipher = file.value(QStringLiteral("Data/gn")).toString();
+    EXPECT_EQ(DecryptString(userCipher, TfrmLogin::UserNameKey()), QStringLiteral("staff"));
+    EXPECT_EQ(DecryptString(file.value(QStringLiteral("Data/vc")).toString(), TfrmLogin::PasswordKey(QStringLiteral("staff"))),
+              QStringLiteral("staff"));
+    EXPECT_EQ(QSettings(QCoreApplication::applicationName()).value(QStringLiteral("ServerAddress")).toString(), ServerText());
+
+    // A new start: the manager forgot the password; the dialog gives it back from the file.
+    GetRestActionManager()->SetPassword(QString());
+    TfrmLogin again({QStringLiteral("ClientApp")});
+    EXPECT_EQ(again.cbServer->currentText(), ServerText());
+    EXPECT_EQ(again.edUsername->text(), QStringLiteral("staff"));
+    EXPECT_NE(again.edPassword->text(), QStringLiteral("staff"));
+    EXPECT_EQ(GetRestActionManager()->GetPassword(), QStringLiteral("staff"));
+    PressOK(again, FPresenter);
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(GetRestActionManager()->GetPassword(), QStringLiteral("staff"));
+
+    // Typing a password makes it count again.
+    TfrmLogin typed({QStringLiteral("ClientApp")});
+    typed.edPassword->clear();
+    QTest::keyClicks(typed.edPassword, QStringLiteral("wrong"));
+    PressOK(typed, FPresenter);
+    EXPECT_EQ(GetRestActionManager()->GetPassword(), QStringLiteral("wrong"));
+    ASSERT_FALSE(FPresenter->Records.isEmpty());
+    EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("Invalid username or password!"));
+}
+
+TEST_F(LoginFormTest, AnswersOtherThanSuccessShowTheirMessage)
+{
+    // Wrong password: a message, the dialog stays for another try.
+    TfrmLogin dialog(Arguments(QStringLiteral("admin"), QStringLiteral("nope")));
+    PressOK(dialog, FPresenter);
+    ASSERT_EQ(FPresenter->Records.size(), 1);
+    EXPECT_EQ(FPresenter->Records[0].Request.Caption, QStringLiteral("Login"));
+    EXPECT_EQ(FPresenter->Records[0].Text, QStringLiteral("Invalid username or password!"));
+    EXPECT_EQ(FPresenter->Records[0].Request.DlgType, mtInformation);
+    EXPECT_EQ(dialog.result(), -1);
+
+    // A server error: the answer's text, and the login ends.
+    TStandInFault failure;
+    failure.Path = QStringLiteral("/login");
+    failure.Status = 500;
+    failure.Body = "Database is down";
+    failure.ContentType = "text/plain";
+    FServer->Server().AddFault(failure);
+    dialog.edPassword->setText(QStringLiteral("admin"));
+    PressOK(dialog, FPresenter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() != -1; }, 5000));
+    ASSERT_EQ(FPresenter->Records.size(), 2);
+    EXPECT_EQ(FPresenter->Records[1].Text, QStringLiteral("Error: Database is down"));
+    EXPECT_EQ(FPresenter->Records[1].Request.DlgType, mtError);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(LoginFormTest, AutologinNeedsBothFields)
+{
+    {
+        TfrmLogin dialog({QStringLiteral("ClientApp"), QStringLiteral("/server:") + ServerText(),
+                          QStringLiteral("/username:admin"), QStringLiteral("-AUTOLOGIN")});
+        EXPECT_FALSE(dialog.OKEnabled());
+        EXPECT_FALSE(dialog.actnOK->isEnabled());
+        QTest::qWait(100);
+        EXPECT_TRUE(FServer->Server().Requests("POST", QStringLiteral("/restapi/V1/login")).isEmpty());
+    }
+    QStringList arguments = Arguments(QStringLiteral("admin"), QStringLiteral("admin"));
+    arguments << QStringLiteral("/autologin");
+    TfrmLogin dialog(arguments);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 5000));
+}
+
+TEST_F(LoginFormTest, AServerTextWithoutAHostDoesNothing)
+{
+    TfrmLogin dialog({QStringLiteral("ClientApp"), QStringLiteral("/server:http://"), QStringLiteral("/username:a"),
+                      QStringLiteral("/password:b")});
+    ASSERT_TRUE(dialog.OKEnabled());
+    dialog.OK();
+    QTest::qWait(100);
+    EXPECT_TRUE(FServer->Server().Requests("POST", QStringLiteral("/restapi/V1/login")).isEmpty());
+    EXPECT_TRUE(FPresenter->Records.isEmpty());
+}
+
+} // namespace
