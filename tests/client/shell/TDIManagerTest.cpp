@@ -4,6 +4,7 @@
 
 #include "ShellTestSupport.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -425,9 +426,23 @@ TEST_F(TDIManagerTest, TabChangeVetoNotificationsAndRefreshOnActivation)
     EXPECT_EQ(deactivated, 1);
     EXPECT_FALSE(second->isVisible());
     EXPECT_TRUE(first->isVisible());
-    // The active caption is drawn bold.
+    // The active caption is drawn bold, on tabs 25 high at the bottom.
     EXPECT_TRUE(F.Tabs()->TabBar()->CaptionFont(0).bold());
     EXPECT_FALSE(F.Tabs()->TabBar()->CaptionFont(1).bold());
+    EXPECT_EQ(F.Tabs()->TabBar()->tabRect(0).height(), 25);
+    EXPECT_EQ(F.Tabs()->TabBar()->shape(), QTabBar::RoundedSouth);
+    EXPECT_GE(F.Tabs()->TabBar()->mapTo(F.Tabs(), QPoint(0, 0)).y(), F.Tabs()->ClientArea()->geometry().bottom());
+    TTDITabBar *bar = F.Tabs()->TabBar();
+    QImage painted(bar->sizeHint(), QImage::Format_ARGB32);
+    painted.fill(Qt::transparent);
+    bar->resize(bar->sizeHint());
+    bar->render(&painted);
+    const QRect active = bar->tabRect(0);
+    bool drawn = false;
+    for (int x = active.left(); x <= active.right() && !drawn; ++x)
+        for (int y = active.top(); y <= active.bottom() && !drawn; ++y)
+            drawn = painted.pixel(x, y) != painted.pixel(active.left() + 1, active.top() + 1);
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(TDIManagerTest, RightClickSelectsTheTabAndOpensThePopupWithCloseTabByKeepOpen)
@@ -508,6 +523,7 @@ public:
     QStringList Log;
 
 protected:
+    bool IsMenuFormID(int AFormID) override { return AFormID == 0; }
     void DoBeforeOpenForm() override { Log.append(QStringLiteral("BeforeOpen")); }
     void DoBeforeExecuteForm() override { Log.append(QStringLiteral("BeforeExecute")); }
     void DoBeforeCreateForm(TtvnMMAction *) override { Log.append(QStringLiteral("BeforeCreate")); }
@@ -526,6 +542,13 @@ TEST_F(TDIManagerTest, HooksRunInTheirOrder)
     QWidget host;
     THookedManager manager;
     manager.Initialize(&host);
+    // The menu alone does not count as an open screen where the menu is told apart.
+    TtvnMMAction *menu = F.Action(0, QStringLiteral("TfrmOtherScreen"));
+    ASSERT_NE(manager.OpenForm(menu, false), nullptr);
+    EXPECT_FALSE(manager.HasOpenScreens(true));
+    EXPECT_TRUE(manager.HasOpenScreens(false));
+    EXPECT_TRUE(manager.CloseAllTabs(false, true, -1));
+    manager.Log.clear();
     TtvnMMAction *action = F.Action(1, QStringLiteral("TfrmTestScreen"));
     auto *screen = qobject_cast<TfrmTestScreen *>(manager.OpenForm(action, false));
     ASSERT_NE(screen, nullptr);
