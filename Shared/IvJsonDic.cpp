@@ -172,6 +172,7 @@ void TIvJsonDictionary::Close()
     FTranslationCount = 0;
     FLanguages.clear();
     FRows.clear();
+    QWriteLocker lock(&FTranslationsLock);
     FTranslations.clear();
     FLookup.clear();
 }
@@ -245,6 +246,7 @@ QString TIvJsonDictionary::LanguageISO() const
 
 void TIvJsonDictionary::BuildTranslations()
 {
+    QWriteLocker lock(&FTranslationsLock);
     FTranslations.clear();
     FLookup.clear();
     if (FLanguage <= 0)
@@ -277,6 +279,7 @@ bool TIvJsonDictionary::GetContextString(const QString &AForm, const QString &AC
 {
     Q_UNUSED(AForm);
     Q_UNUSED(AComponent);
+    QReadLocker lock(&FTranslationsLock);
     const auto found = FLookup.constFind(ASource);
     if (found == FLookup.constEnd())
         return false;
@@ -285,6 +288,12 @@ bool TIvJsonDictionary::GetContextString(const QString &AForm, const QString &AC
         return false;
     ATranslation = entry.Translation;
     return true;
+}
+
+std::vector<TIvTranslation> TIvJsonDictionary::Translations() const
+{
+    QReadLocker lock(&FTranslationsLock);
+    return FTranslations;
 }
 
 QString TIvJsonDictionary::Translate(const QString &ASource) const

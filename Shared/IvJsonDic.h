@@ -9,6 +9,7 @@
 #include "uPlatformTypes.h"
 
 #include <QHash>
+#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
@@ -115,7 +116,7 @@ public:
     bool GetContextString(const QString &AForm, const QString &AComponent, const QString &ASource,
                           QString &ATranslation) const;
     // The rows of the active language, in the order of the file.
-    const std::vector<TIvTranslation> &Translations() const { return FTranslations; }
+    std::vector<TIvTranslation> Translations() const;
 
     // Runs after each change of the active language on an open dictionary.
     std::function<void()> OnLanguageChange;
@@ -136,6 +137,8 @@ private:
     std::vector<QStringList> FRows;                          // "Translations"
     std::vector<TIvTranslation> FTranslations;
     QHash<QString, int> FLookup;                             // source text -> index in FTranslations
+    // Qt asks for its own texts from any thread; the rows change on the GUI thread only.
+    mutable QReadWriteLock FTranslationsLock;
 };
 
 // A language file that exists but cannot be read.
