@@ -4,6 +4,9 @@
 
 #include "ShellTestSupport.h"
 
+#include "Shared.TranslationManager.h"
+
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
@@ -271,6 +274,52 @@ TEST_F(TDIManagerTest, PackageThatCannotBeLoadedShowsTheModuleManagersText)
     EXPECT_EQ(F.Manager->GetTabCount(), 0);
     EXPECT_TRUE(F.Tabs()->isEnabled());
     EXPECT_EQ(TfrmModalScreen::Shown, 0);
+}
+
+#ifdef KRD_TEST_PACKAGE
+TEST_F(TDIManagerTest, ScreensPackageIsInUseWhileItsTabIsOpen)
+{
+    const QString package = QStringLiteral(KRD_TEST_PACKAGE);
+    const auto modules = F.Container->Resolve<IModuleManager>();
+    const auto useCount = [&] {
+        for (TModule *module : modules->GetModules())
+            if (module->ModuleName() == package)
+                return module->UseCount();
+        return -1;
+    };
+    TtvnMMAction *action = F.Action(91, QStringLiteral("TfrmTestScreen"));
+    action->SetPackageFile(package);
+    QWidget *form = F.Manager->OpenForm(action, false);
+    ASSERT_NE(form, nullptr) << F.Messages().join('\n').toStdString();
+    EXPECT_TRUE(modules->IsModuleLoaded(package));
+    EXPECT_EQ(useCount(), 1);
+    EXPECT_TRUE(F.Manager->CloseForm(form));
+    EXPECT_EQ(useCount(), 0);
+
+    TtvnMMAction *modal = F.Action(92, QStringLiteral("TfrmModalScreen"));
+    modal->SetModal(true);
+    modal->SetPackageFile(package);
+    EXPECT_TRUE(F.Manager->ExecuteForm(modal, false));
+    EXPECT_EQ(useCount(), 0);
+    EXPECT_TRUE(F.Presenter->Records.isEmpty());
+}
+#endif
+
+TEST_F(TDIManagerTest, PopupCommandsShowInTheChosenLanguage)
+{
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/../Client/Language.udic");
+    if (!QFile::exists(file))
+        GTEST_SKIP() << "the language file is built with the program";
+    TTranslationManager::ReleaseInstance();
+    ASSERT_TRUE(TTranslationManager::Instance()->LoadDictionary(file, 1043));
+    ASSERT_NE(F.Manager->OpenForm(F.Action(1, QStringLiteral("TfrmTestScreen")), false), nullptr);
+    QMenu *popup = F.Main->findChild<QMenu *>(QStringLiteral("TDITabPopupMenu"));
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseClick(F.Tabs()->TabBar(), Qt::RightButton, {}, F.Tabs()->TabBar()->tabRect(0).center());
+    EXPECT_EQ(popup->actions().at(0)->text(), QStringLiteral("Tabblad sluiten"));
+    EXPECT_EQ(popup->actions().at(2)->text(), QStringLiteral("Alle andere tabbladen sluiten"));
+    popup->hide();
+    TTranslationManager::ReleaseInstance();
 }
 
 TEST_F(TDIManagerTest, ScreenThatRefusesToShowIsFreedUnshown)
