@@ -333,7 +333,7 @@ void TfrmLogin::ReadArguments(const QStringList &AArguments)
 
 bool TfrmLogin::OKEnabled() const
 {
-    return pcLogin->currentWidget() == tsLogin && !edUsername->text().trimmed().isEmpty()
+    return !FLoginPending && pcLogin->currentWidget() == tsLogin && !edUsername->text().trimmed().isEmpty()
         && !edPassword->text().trimmed().isEmpty();
 }
 
@@ -382,14 +382,22 @@ void TfrmLogin::OK()
         TKRDLoginRequest request;
         request.ClientType = IsResultsUploaderName(QCoreApplication::applicationName()) ? 1 : 0;
         const QPointer<TfrmLogin> self(this);
+        // One login at a time: OK waits for the answer.
+        FLoginPending = true;
+        UpdateActions();
         rest->NewAction()
             ->SetRestURI(QStringLiteral("/login"))
             ->SetContentJson(&request)
             ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
-                if (self)
-                    self->LoginAnswered(AResult);
+                if (!self)
+                    return;
+                self->FLoginPending = false;
+                self->UpdateActions();
+                self->LoginAnswered(AResult);
             });
     } catch (const std::exception &E) {
+        FLoginPending = false;
+        UpdateActions();
         ShowError(Translate(QStringLiteral("Error: ")) + QString::fromUtf8(E.what()));
         throw;
     }

@@ -82,4 +82,5 @@ private:
     QPushButton *btnCancel = nullptr;
     bool FHasFilledFile = false;
     bool FAutoLogin = false;
+    bool FLoginPending = false;
 };

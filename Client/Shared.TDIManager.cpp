@@ -15,7 +15,6 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionTab>
 #include <QStylePainter>

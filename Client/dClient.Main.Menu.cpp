@@ -3,7 +3,9 @@
 #include "Shared.TDIManager.h"
 #include "tvnImageList.h"
 #include "tvnTileControl.h"
+#include "uClient.Application.h"
 #include "uClient.TDIManager.h"
+#include "uExceptions.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -117,5 +119,12 @@ void TdmClientMenu::DoExecuteAction(QObject *ASender)
                 tabs->SetTabIndex(i);
                 return;
             }
-    tdi->OpenFormByID(tile->FormID(), false);
+    // A screen that cannot open (not built, not registered) is reported, not fatal.
+    try {
+        tdi->OpenFormByID(tile->FormID(), false);
+    } catch (const Exception &E) {
+        ShowUnhandledException(E.Message());
+    } catch (const std::exception &E) {
+        ShowUnhandledException(QString::fromUtf8(E.what()));
+    }
 }

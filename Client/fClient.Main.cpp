@@ -292,6 +292,9 @@ void TfrmClientMain::SetVersionInfo()
             const int second = caption.indexOf(QStringLiteral("%s"), first + program.size());
             if (second >= 0)
                 caption.replace(second, 2, version.toString());
+            // The test-mode marker stays in the caption.
+            if (self->TestMode())
+                caption = QStringLiteral("%1 [%2]").arg(caption, QStringLiteral("TESTMODE"));
             self->setWindowTitle(caption);
         });
 }

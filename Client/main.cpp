@@ -7,6 +7,7 @@
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
 #include "tvnThemes.h"
+#include "uClient.Application.h"
 #include "uClient.RegisterManagers.h"
 #include "uClient.Style.PLQ.h"
 #include "uGeneral.h"
@@ -46,7 +47,7 @@ void ActivateRunningCopy(const QString &AName)
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
+    TClientApplication application(argc, argv);
     const QString name = ClientTypeName(0);
 
     // What the units register at start.

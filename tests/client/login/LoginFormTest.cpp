@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,6 +172,11 @@ TEST_F(LoginFormTest, RememberedLoginIsReadBackAndItsPasswordUsed)
     PressOK(again, FPresenter);
     EXPECT_EQ(again.result(), QDialog::Accepted);
     EXPECT_EQ(GetRestActionManager()->GetPassword(), QStringLiteral("staff"));
+    // What went over the wire is the remembered password, never the box's dummy text.
+    const QList<QJsonObject> logins = FServer->Server().Requests("POST", QStringLiteral("/restapi/V1/login"));
+    ASSERT_EQ(logins.size(), 2);
+    EXPECT_EQ(logins.last().value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
+              QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("staff:staff").toBase64()));
 
     // Typing a password makes it count again.
     TfrmLogin typed({QStringLiteral("ClientApp")});
@@ -206,6 +213,36 @@ TEST_F(LoginFormTest, AnswersOtherThanSuccessShowTheirMessage)
     EXPECT_EQ(FPresenter->Records[1].Text, QStringLiteral("Error: Database is down"));
     EXPECT_EQ(FPresenter->Records[1].Request.DlgType, mtError);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(LoginFormTest, NotFoundKeepsTheDialogAndNoConnectionEndsTheLogin)
+{
+    TStandInFault missing;
+    missing.Path = QStringLiteral("/login");
+    missing.Status = 404;
+    FServer->Server().AddFault(missing);
+    TfrmLogin dialog(Arguments(QStringLiteral("admin"), QStringLiteral("admin")));
+    dialog.actnOK->trigger();
+    // One login at a time.
+    EXPECT_FALSE(dialog.OKEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !FPresenter->Records.isEmpty(); }, 5000));
+    EXPECT_EQ(FPresenter->Records[0].Text, QStringLiteral("Server not found!"));
+    EXPECT_EQ(FPresenter->Records[0].Request.DlgType, mtInformation);
+    EXPECT_TRUE(dialog.OKEnabled());
+
+    // Nothing listens: status 0 is the generic error and the end of the login.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    dialog.cbServer->setEditText(QStringLiteral("127.0.0.1:%1").arg(closedPort));
+    dialog.setResult(-1);
+    dialog.actnOK->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() != -1; }, 5000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    ASSERT_GE(FPresenter->Records.size(), 2);
+    EXPECT_EQ(FPresenter->Records[1].Text, QStringLiteral("Error: Unable to connect to server."));
+    EXPECT_EQ(FPresenter->Records[1].Request.DlgType, mtError);
 }
 
 TEST_F(LoginFormTest, AutologinNeedsBothFields)

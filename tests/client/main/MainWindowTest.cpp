@@ -130,6 +130,12 @@ TEST_F(MainWindowRunTest, FirstShowingLogsInIdentifiesAndOpensTheTileMenu)
         EXPECT_EQ(tile->Picture().isNull(), TdmClientMenu::IconIndexOfFormID(tile->FormID()) < 0);
     }
     EXPECT_TRUE(FWindow->lblTopBarCaption->text().isEmpty());
+
+    // A tile whose screen this program does not have says so and opens nothing.
+    menu->FdmMenuActions->DoExecuteAction(tiles->GetTile(0));
+    ASSERT_EQ(FPresenter->Records.size(), 1);
+    EXPECT_EQ(FPresenter->Records[0].Text, QStringLiteral("Class TFrmClientFarms not found"));
+    EXPECT_EQ(GetTDIManager()->GetTabCount(), 1);
 }
 
 TEST_F(MainWindowRunTest, ServerErrorsShowOnlyRightsAndConnectionFailures)

@@ -4,6 +4,10 @@
 
 #include "ShellTestSupport.h"
 
+#include "Shared.TranslationManager.h"
+
+#include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -272,6 +276,52 @@ TEST_F(TDIManagerTest, PackageThatCannotBeLoadedShowsTheModuleManagersText)
     EXPECT_EQ(TfrmModalScreen::Shown, 0);
 }
 
+#ifdef KRD_TEST_PACKAGE
+TEST_F(TDIManagerTest, ScreensPackageIsInUseWhileItsTabIsOpen)
+{
+    const QString package = QStringLiteral(KRD_TEST_PACKAGE);
+    const auto modules = F.Container->Resolve<IModuleManager>();
+    const auto useCount = [&] {
+        for (TModule *module : modules->GetModules())
+            if (module->ModuleName() == package)
+                return module->UseCount();
+        return -1;
+    };
+    TtvnMMAction *action = F.Action(91, QStringLiteral("TfrmTestScreen"));
+    action->SetPackageFile(package);
+    QWidget *form = F.Manager->OpenForm(action, false);
+    ASSERT_NE(form, nullptr) << F.Messages().join('\n').toStdString();
+    EXPECT_TRUE(modules->IsModuleLoaded(package));
+    EXPECT_EQ(useCount(), 1);
+    EXPECT_TRUE(F.Manager->CloseForm(form));
+    EXPECT_EQ(useCount(), 0);
+
+    TtvnMMAction *modal = F.Action(92, QStringLiteral("TfrmModalScreen"));
+    modal->SetModal(true);
+    modal->SetPackageFile(package);
+    EXPECT_TRUE(F.Manager->ExecuteForm(modal, false));
+    EXPECT_EQ(useCount(), 0);
+    EXPECT_TRUE(F.Presenter->Records.isEmpty());
+}
+#endif
+
+TEST_F(TDIManagerTest, PopupCommandsShowInTheChosenLanguage)
+{
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/../Client/Language.udic");
+    if (!QFile::exists(file))
+        GTEST_SKIP() << "the language file is built with the program";
+    TTranslationManager::ReleaseInstance();
+    ASSERT_TRUE(TTranslationManager::Instance()->LoadDictionary(file, 1043));
+    ASSERT_NE(F.Manager->OpenForm(F.Action(1, QStringLiteral("TfrmTestScreen")), false), nullptr);
+    QMenu *popup = F.Main->findChild<QMenu *>(QStringLiteral("TDITabPopupMenu"));
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseClick(F.Tabs()->TabBar(), Qt::RightButton, {}, F.Tabs()->TabBar()->tabRect(0).center());
+    EXPECT_EQ(popup->actions().at(0)->text(), QStringLiteral("Tabblad sluiten"));
+    EXPECT_EQ(popup->actions().at(2)->text(), QStringLiteral("Alle andere tabbladen sluiten"));
+    popup->hide();
+    TTranslationManager::ReleaseInstance();
+}
+
 TEST_F(TDIManagerTest, ScreenThatRefusesToShowIsFreedUnshown)
 {
     TfrmTestScreen::NextShow = false;
@@ -425,9 +475,23 @@ TEST_F(TDIManagerTest, TabChangeVetoNotificationsAndRefreshOnActivation)
     EXPECT_EQ(deactivated, 1);
     EXPECT_FALSE(second->isVisible());
     EXPECT_TRUE(first->isVisible());
-    // The active caption is drawn bold.
+    // The active caption is drawn bold, on tabs 25 high at the bottom.
     EXPECT_TRUE(F.Tabs()->TabBar()->CaptionFont(0).bold());
     EXPECT_FALSE(F.Tabs()->TabBar()->CaptionFont(1).bold());
+    EXPECT_EQ(F.Tabs()->TabBar()->tabRect(0).height(), 25);
+    EXPECT_EQ(F.Tabs()->TabBar()->shape(), QTabBar::RoundedSouth);
+    EXPECT_GE(F.Tabs()->TabBar()->mapTo(F.Tabs(), QPoint(0, 0)).y(), F.Tabs()->ClientArea()->geometry().bottom());
+    TTDITabBar *bar = F.Tabs()->TabBar();
+    QImage painted(bar->sizeHint(), QImage::Format_ARGB32);
+    painted.fill(Qt::transparent);
+    bar->resize(bar->sizeHint());
+    bar->render(&painted);
+    const QRect active = bar->tabRect(0);
+    bool drawn = false;
+    for (int x = active.left(); x <= active.right() && !drawn; ++x)
+        for (int y = active.top(); y <= active.bottom() && !drawn; ++y)
+            drawn = painted.pixel(x, y) != painted.pixel(active.left() + 1, active.top() + 1);
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(TDIManagerTest, RightClickSelectsTheTabAndOpensThePopupWithCloseTabByKeepOpen)
@@ -508,6 +572,7 @@ public:
     QStringList Log;
 
 protected:
+    bool IsMenuFormID(int AFormID) override { return AFormID == 0; }
     void DoBeforeOpenForm() override { Log.append(QStringLiteral("BeforeOpen")); }
     void DoBeforeExecuteForm() override { Log.append(QStringLiteral("BeforeExecute")); }
     void DoBeforeCreateForm(TtvnMMAction *) override { Log.append(QStringLiteral("BeforeCreate")); }
@@ -526,6 +591,13 @@ TEST_F(TDIManagerTest, HooksRunInTheirOrder)
     QWidget host;
     THookedManager manager;
     manager.Initialize(&host);
+    // The menu alone does not count as an open screen where the menu is told apart.
+    TtvnMMAction *menu = F.Action(0, QStringLiteral("TfrmOtherScreen"));
+    ASSERT_NE(manager.OpenForm(menu, false), nullptr);
+    EXPECT_FALSE(manager.HasOpenScreens(true));
+    EXPECT_TRUE(manager.HasOpenScreens(false));
+    EXPECT_TRUE(manager.CloseAllTabs(false, true, -1));
+    manager.Log.clear();
     TtvnMMAction *action = F.Action(1, QStringLiteral("TfrmTestScreen"));
     auto *screen = qobject_cast<TfrmTestScreen *>(manager.OpenForm(action, false));
     ASSERT_NE(screen, nullptr);
