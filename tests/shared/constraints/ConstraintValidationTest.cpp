@@ -5,8 +5,19 @@
 #include "ConstraintTestObjects.h"
 
 #include "uKRD.Global.h"
+#include "uRestObjects.MPR.h"
 
 namespace {
+
+// The ICAR frequency request of the completion overview, valid in every member.
+std::unique_ptr<TMPRICARFrequencyOverviewRequest> ValidIcarRequest()
+{
+    auto request = std::make_unique<TMPRICARFrequencyOverviewRequest>();
+    request->StartYear = 2020;
+    request->EndNumber = 12;
+    request->StartNumber = 1;
+    return request;
+}
 
 const TRestConstraintTypes NoChecks{};
 const TRestConstraintTypes RequiredOnly{rcRequired};
@@ -70,7 +81,7 @@ TEST(ConstraintValidationTest, IcarRequestRangesWhateverChecksAreAsked)
     for (const TRangeCase &c : RangeCases) {
         for (TRestConstraintTypes checks : {NoChecks, RequiredOnly, AllChecks}) {
             SCOPED_TRACE(std::string(c.Name) + " checks " + std::to_string(checks.Bits()));
-            auto request = TTestICARFrequencyRequest::Valid();
+            auto request = ValidIcarRequest();
             request->StartYear = c.StartYear;
             request->EndNumber = c.EndNumber;
             request->StartNumber = c.StartNumber;
@@ -85,7 +96,7 @@ TEST(ConstraintValidationTest, IcarRequestRangesWhateverChecksAreAsked)
 
 TEST(ConstraintValidationTest, NullStartYearIsMissingOnlyWhenRequiredIsChecked)
 {
-    auto request = TTestICARFrequencyRequest::Valid();
+    auto request = ValidIcarRequest();
     request->StartYear = nullptr;
     ExpectFailure(Validate(request.get(), RequiredOnly), QStringLiteral("StartYear"),
                   QStringLiteral("RequiredMissing(StartYear)"));
@@ -96,11 +107,11 @@ TEST(ConstraintValidationTest, NullStartYearIsMissingOnlyWhenRequiredIsChecked)
 
 TEST(ConstraintValidationTest, EnvelopeDataPaths)
 {
-    TKRDRestValidate<TTestICARFrequencyRequest> envelope;
+    TKRDRestValidate<TMPRICARFrequencyOverviewRequest> envelope;
     ExpectFailure(Validate(&envelope, RequiredOnly), QStringLiteral("Data"), QStringLiteral("RequiredMissing(Data)"));
     ExpectSuccess(Validate(&envelope, NoChecks));
 
-    envelope.Data = TTestICARFrequencyRequest::Valid();
+    envelope.Data = ValidIcarRequest();
     ExpectSuccess(Validate(&envelope, AllChecks));
 
     envelope.Data->StartYear = 1999;
@@ -125,8 +136,8 @@ TEST(ConstraintValidationTest, MissingObjectAndMissingCallback)
     EXPECT_FALSE(TSerializableObject::ValidateRestConstraints(nullptr, path, nullptr, AllChecks));
 
     // Without a callback only the notification is left out.
-    TKRDRestValidate<TTestICARFrequencyRequest> envelope;
-    envelope.Data = TTestICARFrequencyRequest::Valid();
+    TKRDRestValidate<TMPRICARFrequencyOverviewRequest> envelope;
+    envelope.Data = ValidIcarRequest();
     envelope.Data->EndNumber = 13;
     path.clear();
     EXPECT_FALSE(envelope.ValidateRestConstraints(path, nullptr, NoChecks));
@@ -140,8 +151,8 @@ std::unique_ptr<TTestConstrained> ValidConstrained()
 {
     auto object = std::make_unique<TTestConstrained>();
     object->Name = QStringLiteral("Farm");
-    object->Requests.push_back(TTestICARFrequencyRequest::Valid());
-    object->Requests.push_back(TTestICARFrequencyRequest::Valid());
+    object->Requests.push_back(ValidIcarRequest());
+    object->Requests.push_back(ValidIcarRequest());
     return object;
 }
 
@@ -192,19 +203,19 @@ const TMemberCase MemberCases[] = {
      [](TTestConstrained &o) { o.Requests.pop_back(); }, RequiredOnly, nullptr, nullptr},
     {"array above maximum",
      [](TTestConstrained &o) {
-         o.Requests.push_back(TTestICARFrequencyRequest::Valid());
-         o.Requests.push_back(TTestICARFrequencyRequest::Valid());
+         o.Requests.push_back(ValidIcarRequest());
+         o.Requests.push_back(ValidIcarRequest());
      },
      TRestConstraintTypes{rcMax}, "Requests", "ArrayAboveMax(Requests, 3)"},
     {"array element", [](TTestConstrained &o) { o.Requests[1]->StartNumber = 13; }, NoChecks,
      "Requests.StartNumber", "IntegerAboveMax(Requests.StartNumber, 12)"},
     {"nil array element is skipped", [](TTestConstrained &o) { o.Requests[0].reset(); }, AllChecks, nullptr,
      nullptr},
-    {"read-only object set", [](TTestConstrained &o) { o.Locked = TTestICARFrequencyRequest::Valid(); },
+    {"read-only object set", [](TTestConstrained &o) { o.Locked = ValidIcarRequest(); },
      TRestConstraintTypes{rcReadonly}, "Locked", "ReadonlySet(Locked)"},
     {"unconstrained object is still validated",
      [](TTestConstrained &o) {
-         o.Optional = TTestICARFrequencyRequest::Valid();
+         o.Optional = ValidIcarRequest();
          o.Optional->StartYear = nullptr;
      },
      RequiredOnly, "Optional.StartYear", "RequiredMissing(Optional.StartYear)"},
