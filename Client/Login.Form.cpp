@@ -151,6 +151,13 @@ TfrmLogin::TfrmLogin(const QStringList &AArguments, QWidget *AParent)
     ReadSettingsFile();
     ReadArguments(AArguments);
     UpdateActions();
+    // Start in the first box that still needs typing.
+    if (cbServer->currentText().isEmpty())
+        cbServer->setFocus();
+    else if (edUsername->text().isEmpty())
+        edUsername->setFocus();
+    else
+        edPassword->setFocus();
     // Logs in as soon as the dialog runs.
     FAutoLogin = FindCmdLineSwitch(QStringLiteral("autologin"), AArguments);
     if (FAutoLogin)

@@ -83,6 +83,18 @@ void TfrmSplash::paintEvent(QPaintEvent *)
     painter.drawImage(0, 0, FPicture);
 }
 
+void TfrmSplash::mousePressEvent(QMouseEvent *)
+{
+    if (isModal())
+        close();
+}
+
+void TfrmSplash::keyPressEvent(QKeyEvent *)
+{
+    if (isModal())
+        close();
+}
+
 void TfrmSplash::ShowSplash(const QStringList &AArguments)
 {
     if (FindCmdLineSwitch(QStringLiteral("ns"), AArguments) || FindCmdLineSwitch(QStringLiteral("am"), AArguments))

@@ -29,6 +29,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;
+    // A splash that waits ("testsplash") closes on a click or a key.
+    void mousePressEvent(QMouseEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
 
 private:
     QImage FPicture;   // premultiplied
