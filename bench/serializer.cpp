@@ -210,17 +210,23 @@ public:
         // The median when the run is repeated (--benchmark_repetitions), else the run itself.
         for (const Run &run : runs) {
             const std::string name = run.run_name.str();
+            const TTimes times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Medians[name] = run.GetAdjustedRealTime();
+                Medians[name] = times;
             else if (run.run_type == Run::RT_Iteration)
-                Times[name] = run.GetAdjustedRealTime();
+                Times[name] = times;
         }
-        for (const auto &[name, time] : Medians)
-            Times[name] = time;
+        for (const auto &[name, times] : Medians)
+            Times[name] = times;
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> Times;
-    std::map<std::string, double> Medians;
+    struct TTimes
+    {
+        double Real = 0;
+        double CPU = 0;
+    };
+    std::map<std::string, TTimes> Times;
+    std::map<std::string, TTimes> Medians;
 };
 
 } // namespace
@@ -245,12 +251,14 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // CPU time as well: on a busy machine the wall-clock times mostly measure the other processes.
     auto ratio = [&](const char *ours, const char *theirs) {
         const auto a = reporter.Times.find(ours), b = reporter.Times.find(theirs);
-        if (a != reporter.Times.end() && b != reporter.Times.end() && b->second > 0)
-            std::printf("%-22s / %-28s = %.2f\n", ours, theirs, a->second / b->second);
+        if (a != reporter.Times.end() && b != reporter.Times.end() && b->second.Real > 0 && b->second.CPU > 0)
+            std::printf("%-22s / %-28s = %5.2f  %5.2f\n", ours, theirs, a->second.Real / b->second.Real,
+                        a->second.CPU / b->second.CPU);
     };
-    std::printf("\nRatios (ours / RapidJSON alone):\n");
+    std::printf("\nRatios (ours / RapidJSON alone), by real and by CPU time:\n");
     ratio("write/ours", "write/rapidjson");
     ratio("write/ours_qstring", "write/rapidjson");
     ratio("read/ours", "read/rapidjson");

@@ -25,7 +25,9 @@
 
 namespace StandInTest {
 
-constexpr int WaitMs = 5000;
+// Only an upper bound for waits that end as soon as their condition holds: generous for a
+// loaded machine, it costs nothing when the condition is met early.
+constexpr int WaitMs = 20000;
 
 struct THttpResult
 {

@@ -78,8 +78,10 @@ void TtvnThemeKRD::PaintTile(QPainter *ACanvas, TtvnItemPaintData APaintData)
     if (APaintData.ShowMenuImages && APaintData.Picture && !APaintData.Picture->isNull()) {
         TRect p = r2;
         p.Top = r2.Top + 8;
+        // Room for two caption lines; a longer caption pushes the picture up instead of
+        // being painted over.
         if (APaintData.ShowMenuCaptions)
-            p.Bottom = t.Bottom - (2 * h + 4);
+            p.Bottom = qMin(t.Bottom - (2 * h + 4), t.Top - 4);
         const int s = tvn::MulDiv(80, ppi, 96);
         if (s > p.Height()) {
             const int d = p.Width() - p.Height();

@@ -273,7 +273,13 @@ QImage TtvnTile::PaintBitmap()
     if (TtvnTheme *theme = controller ? controller->MenuTheme() : nullptr)
         theme->PaintTile(&p, PaintData());
     if (FFocused) {
-        QPen pen(ToQColor(FFocusRectangleColor));
+        // The default frame colour is the menu screen's own grey: drawn in the tile's colour the
+        // focus would not show, so it then takes black or white.
+        QColor frame = ToQColor(FFocusRectangleColor);
+        const QColor fill = ToQColor(Color());
+        if (frame.rgb() == fill.rgb())
+            frame = qGray(fill.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
+        QPen pen(frame);
         pen.setWidth(2);
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);

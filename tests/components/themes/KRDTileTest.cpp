@@ -1,5 +1,6 @@
 // Pixel probes of the product theme's tile painted into an image.
 
+#include "tvnMenuUtils.h"
 #include "tvnThemeKRD.h"
 #include "tvnThemes.h"
 
@@ -197,4 +198,52 @@ TEST(KRDTile, NumberOnlyWhenShown)
     EXPECT_GT(CountNear(Paint(d, 200, 140), numberBox, QColor(Qt::white)), 3);
     d.ShowMenuNumbers = false;
     EXPECT_EQ(CountNear(Paint(d, 200, 140), numberBox, QColor(Qt::white)), 0);
+}
+
+// The picture keeps the room of two caption lines; a longer caption pushes it up rather than
+// being painted over.
+TEST(KRDTile, PictureStaysAboveTheCaption)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(0, 255, 0));
+    QImage probe = MakeCanvas(10, 10, 96);
+    QPainter p(&probe);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSize(10);
+    p.setFont(f);
+    const int h = QFontMetrics(p.font(), p.device()).height();
+    struct Case { const char *Caption; int Lines; };
+    const Case cases[] = {
+        {"Farms", 1},
+        {"Completion and ICAR frequency overview", 2},
+        {"Completion and ICAR frequency overview of every recording session", 3},
+        {"Completion and ICAR frequency overview of every recording session of the farm and of every "
+         "sample", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Caption);
+        // T = (7, 5, 233, 117) in a tile 240 x 130; its wrapped height decides the caption's top.
+        ASSERT_EQ(MeasureWrappedText(&p, 226, QString::fromUtf8(c.Caption)), c.Lines * h);
+        TtvnItemPaintData d = TileData(240, 130);
+        d.ShowMenuNumbers = false;
+        d.ShowMenuCaptions = d.ShowMenuImages = true;
+        d.Caption = QString::fromUtf8(c.Caption);
+        d.Picture = &picture;
+        const QImage image = Paint(d, 240, 130);
+        const QRect box = BoxOf(image, QColor(0, 255, 0));
+        const int captionTop = 117 - c.Lines * h;
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_EQ(box.top(), 13);
+        EXPECT_LE(box.bottom() + 1, captionTop - 4);
+        if (c.Lines <= 2) {
+            EXPECT_EQ(box.bottom() + 1, 117 - (2 * h + 4));   // the two lines' room, as before
+        } else {
+            EXPECT_EQ(box.bottom() + 1, captionTop - 4);
+        }
+        EXPECT_EQ(box.width(), box.height());
+        // Caption pixels in every line of its band.
+        for (int line = 0; line < c.Lines; ++line)
+            EXPECT_GT(CountNear(image, QRect(7, captionTop + line * h, 226, h), QColor(Qt::white)), 0) << line;
+    }
+    p.end();
 }

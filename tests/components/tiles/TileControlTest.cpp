@@ -389,7 +389,8 @@ TEST(TilePaint, PixelProbesOfAFocusedTile)
         const QImage image = tile->PaintBitmap();
         ASSERT_EQ(image.size(), QSize(200, 120));
         EXPECT_EQ(qRound(image.dotsPerMeterX() * 0.0254), ppi);
-        const QColor frame(128, 128, 128), white(255, 255, 255), red(139, 0, 0);
+        // The default frame colour equals the tile's (clGray): the frame turns black to show.
+        const QColor frame(0, 0, 0), white(255, 255, 255), red(139, 0, 0);
         EXPECT_EQ(image.pixelColor(0, 60), frame);      // the focus frame, 2 pixels wide
         EXPECT_EQ(image.pixelColor(1, 60), frame);
         EXPECT_EQ(image.pixelColor(199, 60), frame);
@@ -431,4 +432,31 @@ TEST(TileFade, TwentyFiveStepsInAndOut)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tile->IsFading(); }, 5000));
     EXPECT_EQ(tile->Lighten(), 0);
     EXPECT_EQ(tile->PaintBitmap().pixelColor(50, 50), QColor(139, 0, 0));
+}
+
+// The focus frame must show against the band of tile colour it is drawn on.
+TEST(TilePaint, FocusFrameShowsAgainstTheTileColour)
+{
+    struct Case { TColor Tile; TColor Frame; QColor Expected; };
+    const Case cases[] = {
+        {clGray, 0x808080, QColor(0, 0, 0)},                   // the menu screen's own colours
+        {clBlack, clBlack, QColor(255, 255, 255)},
+        {clWhite, 0x808080, QColor(128, 128, 128)},            // differs: the frame colour itself
+        {RGBToColor(240, 240, 240), clBlue, QColor(0, 0, 255)},
+        {RGBToColor(40, 60, 90), RGBToColor(40, 60, 90), QColor(255, 255, 255)},
+    };
+    for (const Case &c : cases) {
+        TFixture f(1600, 1200, 400, 96, 1);
+        f.Control->SetColor(c.Tile);
+        TtvnTile *tile = f.Control->GetTile(0);
+        tile->setGeometry(0, 0, 200, 120);
+        tile->SetFocusRectangleColor(c.Frame);
+        tile->SetIsFocused(true);
+        const QImage focused = tile->PaintBitmap();
+        for (QPoint pt : {QPoint(0, 60), QPoint(1, 60), QPoint(199, 60), QPoint(100, 0), QPoint(100, 119)})
+            EXPECT_EQ(focused.pixelColor(pt), c.Expected) << pt.x() << "," << pt.y() << " tile " << c.Tile;
+        EXPECT_EQ(focused.pixelColor(100, 60), ToQColor(c.Tile));
+        tile->SetIsFocused(false);
+        EXPECT_EQ(tile->PaintBitmap().pixelColor(0, 60), ToQColor(c.Tile));
+    }
 }

@@ -264,7 +264,7 @@ TEST_F(HTTPClientTest, ProgressHandlerCanAbortTheTransfer)
     Server().AddRoute("GET", QStringLiteral("/test/big"), [](TStandInRequest &, TStandInServer &) {
         TStandInResponse response;
         response.ContentType = "application/octet-stream";
-        response.Body = QByteArray(20000, 'y');
+        response.Body = QByteArray(200000, 'y');
         return response;
     });
     TStandInFault slow;
@@ -285,8 +285,9 @@ TEST_F(HTTPClientTest, ProgressHandlerCanAbortTheTransfer)
         ASSERT_TRUE(WaitFor([&log] { return log.Settled(); }));
         EXPECT_EQ(log.Errors.size(), 1);
         EXPECT_TRUE(log.Completed.isEmpty());
-        EXPECT_LT(clock.elapsed(), 300);   // the whole body would take 400 ms
-        EXPECT_LT(log.Progress.last().second, 20000);
+        // The whole body would take four seconds; the bound leaves room for a loaded machine.
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_LT(log.Progress.last().second, 200000);
     }
 }
 
@@ -328,7 +329,7 @@ TEST_F(HTTPClientTest, StalledTransferEndsAfterTheResponseTimeout)
 {
     TStandInFault delay;
     delay.Path = QStringLiteral("/test/echo");
-    delay.DelayMs = 2000;
+    delay.DelayMs = 6000;
     Server().AddFault(delay);
     for (const bool asynchronous : {false, true}) {
         SCOPED_TRACE(asynchronous ? "async" : "sync");
@@ -341,7 +342,7 @@ TEST_F(HTTPClientTest, StalledTransferEndsAfterTheResponseTimeout)
         IHTTPResponse response;
         client.Get(Url(QStringLiteral("/test/echo")), response, nullptr, Auth());
         ASSERT_TRUE(WaitFor([&log] { return log.Settled(); }));
-        EXPECT_LT(clock.elapsed(), 1500);
+        EXPECT_LT(clock.elapsed(), 4000);   // well before the delayed answer
         ASSERT_EQ(log.Errors.size(), 1);
         EXPECT_EQ(log.Errors.first(), QStringLiteral("The operation timed out"));
     }

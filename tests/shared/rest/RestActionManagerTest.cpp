@@ -544,7 +544,7 @@ TEST_F(RestActionManagerTest, AbortedActionEndsItsTransfer)
     Server().AddRoute("GET", QStringLiteral("/test/big"), [](TStandInRequest &, TStandInServer &) {
         TStandInResponse response;
         response.ContentType = "application/octet-stream";
-        response.Body = QByteArray(20000, 'q');
+        response.Body = QByteArray(200000, 'q');
         return response;
     });
     TStandInFault slow;
@@ -562,7 +562,7 @@ TEST_F(RestActionManagerTest, AbortedActionEndsItsTransfer)
         AResult->SetErrorHandled(true);
     });
     EXPECT_EQ(status, 0);
-    EXPECT_LT(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 2000);   // the whole body would take four seconds
 }
 
 #endif

@@ -3,6 +3,10 @@
 
 #include <optional>
 
+// The cases name only the fields they set; GCC 12 warns about every other one even though each
+// has its default.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace RestTest;
 
 namespace {

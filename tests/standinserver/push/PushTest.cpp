@@ -107,18 +107,21 @@ TEST_F(TServerTest, AbortedAndRefusedPushConnections)
     EXPECT_TRUE(disconnected.count() > 0 || disconnected.wait(WaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Server().PushConnectionCount() == 0; }, WaitMs));
 
-    Server().RefusePush(400);
+    // The refusal lasts its time and no longer: windows wide enough for a loaded machine.
+    QElapsedTimer clock;
+    clock.start();
+    Server().RefusePush(1500);
     TPushClient refused;
     EXPECT_FALSE(refused.Open(PushUrl()));
     EXPECT_EQ(Server().PushEvents(QStringLiteral("refused")).size(), 1);
-    QTest::qWait(450);
     TPushClient later;
-    EXPECT_TRUE(later.Open(PushUrl()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later.Open(PushUrl()); }, WaitMs + 1500));
+    EXPECT_GE(clock.elapsed(), 1400);
 
     // Refusing aborts the open ones too, through the control resource.
     QSignalSpy laterDown(&later.Socket(), &QWebSocket::disconnected);
     const THttpResult set = Send(FManager, "POST", FThread->BaseUrl().resolved(QUrl(QStringLiteral("/__control/push/refuse"))),
-                                 QJsonDocument(QJsonObject{{QStringLiteral("seconds"), 0.3}}).toJson());
+                                 QJsonDocument(QJsonObject{{QStringLiteral("seconds"), 30}}).toJson());
     EXPECT_EQ(set.Status, 204);
     EXPECT_TRUE(laterDown.count() > 0 || laterDown.wait(WaitMs));
     TPushClient again;
