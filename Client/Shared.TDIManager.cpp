@@ -719,17 +719,7 @@ QWidget *TSharedTDIManager::OpenForm(TtvnMMAction *AAction, qintptr AParam, bool
                 tdiForm->SetMenuAction(AAction);
                 tdiForm->SetSourceId(formID);
             }
-            if (auto *shared = dynamic_cast<IBaseShared *>(form.data()); shared && shared->GetHelpId() != 0)
-                form->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
-            HandOver(form, AParam, APreset);
-            bool show = true;
-            if (tdiForm)
-                tdiForm->AfterCreate(show);
-            if (show && form) {
-                DoBeforeShowModal(action);
-                if (ShowFormModal(form) == kModalResultOK)
-                    RefreshActiveScreen();
-            }
+            ShowModalScreen(form, tdiForm, action, AParam, APreset);
             delete form.data();
             UnloadModule(packageFile);
             DoAfterModalForm(action);
@@ -844,6 +834,25 @@ bool TSharedTDIManager::ExecuteForm(TtvnMMAction *AAction, qintptr AParam, bool 
     return ExecuteForm(AAction, AParam, AInsertFirst, nullptr);
 }
 
+bool TSharedTDIManager::ShowModalScreen(const QPointer<QWidget> &AForm, ITDIForm *ATDIForm,
+                                        const QPointer<TtvnMMAction> &AAction, qintptr AParam, TPresetData *APreset)
+{
+    if (auto *shared = dynamic_cast<IBaseShared *>(AForm.data()); shared && shared->GetHelpId() != 0)
+        AForm->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    HandOver(AForm, AParam, APreset);
+    bool show = true;
+    if (ATDIForm)
+        ATDIForm->AfterCreate(show);
+    // The screen may have gone in its own hooks.
+    if (!show || !AForm)
+        return false;
+    DoBeforeShowModal(AAction);
+    const bool ok = ShowFormModal(AForm) == kModalResultOK;
+    if (ok)
+        RefreshActiveScreen();
+    return ok;
+}
+
 bool TSharedTDIManager::ExecuteForm(TtvnMMAction *AAction, TPresetData *APreset, bool AInsertFirst)
 {
     return ExecuteForm(AAction, 0, AInsertFirst, APreset);
@@ -875,18 +884,7 @@ bool TSharedTDIManager::ExecuteForm(TtvnMMAction *AAction, qintptr AParam, bool,
                 tdiForm->SetSourceId(formID);
                 tdiForm->SetMenuAction(AAction);
             }
-            if (auto *shared = dynamic_cast<IBaseShared *>(form.data()); shared && shared->GetHelpId() != 0)
-                form->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
-            HandOver(form, AParam, APreset);
-            bool show = true;
-            if (tdiForm)
-                tdiForm->AfterCreate(show);
-            if (show && form) {
-                DoBeforeShowModal(action);
-                result = ShowFormModal(form) == kModalResultOK;
-                if (result)
-                    RefreshActiveScreen();
-            }
+            result = ShowModalScreen(form, tdiForm, action, AParam, APreset);
         } catch (...) {
             delete form.data();
             UnloadModule(packageFile);

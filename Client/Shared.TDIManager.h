@@ -183,6 +183,10 @@ private:
     void HandOver(QWidget *AForm, qintptr AParam, TPresetData *APreset);
     void RefreshActiveScreen();
     int ShowFormModal(QWidget *AForm);
+    // Hands the parameters over, lets the screen decide whether it shows, and shows it
+    // modally; true when it closed with OK, which refreshes the active tab.
+    bool ShowModalScreen(const QPointer<QWidget> &AForm, ITDIForm *ATDIForm, const QPointer<TtvnMMAction> &AAction,
+                         qintptr AParam, TPresetData *APreset);
     void AddTab(QWidget *AForm, const QString &ACaption, bool AInsertFirst);
     bool CloseTab(int AIndex, bool AForced);
     bool RemoveTab(int AIndex, bool AForced);

@@ -133,6 +133,19 @@ public:
     virtual void Unlock() = 0;
 };
 
+// Holds the registry's lock for a scope.
+class TCallBackLock
+{
+public:
+    explicit TCallBackLock(ICallBackManager &AManager) : FManager(AManager) { FManager.Lock(); }
+    ~TCallBackLock() { FManager.Unlock(); }
+    TCallBackLock(const TCallBackLock &) = delete;
+    TCallBackLock &operator=(const TCallBackLock &) = delete;
+
+private:
+    ICallBackManager &FManager;
+};
+
 class TCallBackManager : public ICallBackManager
 {
 public:

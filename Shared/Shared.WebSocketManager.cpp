@@ -330,25 +330,19 @@ void TWebSocketManager::Subscribe(const QString &AChannel, const TWebSocketCallB
     if (AChannel.isEmpty())
         return;
     QMutexLocker lock(&FLock);
-    FCallBackManager->Lock();
-    try {
-        const bool known = FCallBackManager->HasChannel(AChannel);
-        FCallBackManager->Subscribe(AChannel, AHandler);
-        if (QObject *owner = AHandler.Owner()) {
-            // A screen freed without unsubscribing leaves neither a handler nor a server
-            // subscription behind.
-            TOwnerWatch watch{AChannel, AHandler, {}};
-            watch.Connection = connect(owner, &QObject::destroyed, this,
-                                       [this, AChannel, AHandler] { Unsubscribe(AChannel, AHandler); });
-            FOwnerWatches.append(watch);
-        }
-        if (!known)
-            SendFrame("subscribe", "channel", AChannel);
-    } catch (...) {
-        FCallBackManager->Unlock();
-        throw;
+    const TCallBackLock registry(*FCallBackManager);
+    const bool known = FCallBackManager->HasChannel(AChannel);
+    FCallBackManager->Subscribe(AChannel, AHandler);
+    if (QObject *owner = AHandler.Owner()) {
+        // A screen freed without unsubscribing leaves neither a handler nor a server
+        // subscription behind.
+        TOwnerWatch watch{AChannel, AHandler, {}};
+        watch.Connection = connect(owner, &QObject::destroyed, this,
+                                   [this, AChannel, AHandler] { Unsubscribe(AChannel, AHandler); });
+        FOwnerWatches.append(watch);
     }
-    FCallBackManager->Unlock();
+    if (!known)
+        SendFrame("subscribe", "channel", AChannel);
 }
 
 void TWebSocketManager::Unsubscribe(const QString &AChannel, const TWebSocketCallBackProc &AHandler)
@@ -356,18 +350,12 @@ void TWebSocketManager::Unsubscribe(const QString &AChannel, const TWebSocketCal
     if (AChannel.isEmpty())
         return;
     QMutexLocker lock(&FLock);
-    FCallBackManager->Lock();
-    try {
-        const bool known = FCallBackManager->HasChannel(AChannel);
-        FCallBackManager->Unsubscribe(AChannel, AHandler);
-        DropOwnerWatch(AChannel, AHandler);
-        if (known && !FCallBackManager->HasChannel(AChannel))
-            SendFrame("unsubscribe", "channel", AChannel);
-    } catch (...) {
-        FCallBackManager->Unlock();
-        throw;
-    }
-    FCallBackManager->Unlock();
+    const TCallBackLock registry(*FCallBackManager);
+    const bool known = FCallBackManager->HasChannel(AChannel);
+    FCallBackManager->Unsubscribe(AChannel, AHandler);
+    DropOwnerWatch(AChannel, AHandler);
+    if (known && !FCallBackManager->HasChannel(AChannel))
+        SendFrame("unsubscribe", "channel", AChannel);
 }
 
 void TWebSocketManager::DropOwnerWatch(const QString &AChannel, const TWebSocketCallBackProc &AHandler)
