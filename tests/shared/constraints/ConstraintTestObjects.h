@@ -2,6 +2,7 @@
 // Small payload classes for the constraint and value-operation tests, and a callback
 // that records the constraint failures it hears of.
 
+#include "uRestObjects.MPR.h"
 #include "uSO.h"
 #include "uSOClasses.h"
 
@@ -15,38 +16,6 @@ static inline void PrintTo(const QString &AText, std::ostream *AOut)
     *AOut << '"' << AText.toStdString() << '"';
 }
 
-// The ICAR frequency overview request: the same members and constraints.
-class TTestICARFrequencyRequest : public TSerializableObject
-{
-    KRD_SERIALIZABLE(TTestICARFrequencyRequest, TSerializableObject, "uConstraintTestObjects")
-public:
-    QXNullable<qint32> MPRType;
-    QXNullable<bool> IncludeVacationMonth;
-    QXNullable<qint32> StartYear;
-    QXNullable<qint32> EndNumber;
-    QXNullable<qint32> StartNumber;
-
-    // A request that satisfies every constraint.
-    static std::unique_ptr<TTestICARFrequencyRequest> Valid()
-    {
-        auto request = std::make_unique<TTestICARFrequencyRequest>();
-        request->StartYear = 2020;
-        request->EndNumber = 12;
-        request->StartNumber = 1;
-        return request;
-    }
-
-private:
-    static void DefineMembers(TMemberTable<TTestICARFrequencyRequest> &t)
-    {
-        t.Add("MPRType", &TTestICARFrequencyRequest::MPRType);
-        t.Add("IncludeVacationMonth", &TTestICARFrequencyRequest::IncludeVacationMonth);
-        t.Add("StartYear", &TTestICARFrequencyRequest::StartYear).Constraints(2000, 2200, true, false);
-        t.Add("EndNumber", &TTestICARFrequencyRequest::EndNumber).Constraints(1, 12, true, false);
-        t.Add("StartNumber", &TTestICARFrequencyRequest::StartNumber).Constraints(1, 12, true, false);
-    }
-};
-
 // Text, float, read-only, array and nested-object constraints.
 class TTestConstrained : public TSerializableObject
 {
@@ -58,9 +27,9 @@ public:
     QXNullable<Currency> Price;
     QXNullable<qint64> ServerID;
     qint64 Count = 5;
-    std::vector<std::unique_ptr<TTestICARFrequencyRequest>> Requests;
-    std::unique_ptr<TTestICARFrequencyRequest> Locked;
-    std::unique_ptr<TTestICARFrequencyRequest> Optional;
+    std::vector<std::unique_ptr<TMPRICARFrequencyOverviewRequest>> Requests;
+    std::unique_ptr<TMPRICARFrequencyOverviewRequest> Locked;
+    std::unique_ptr<TMPRICARFrequencyOverviewRequest> Optional;
 
 private:
     static void DefineMembers(TMemberTable<TTestConstrained> &t)

@@ -133,7 +133,7 @@ TEST(ValueOperationsTest, AddUpValuesNeedsExactlyTheSameClass)
     derived.Count = 3;
     EXPECT_EQ(ThrownMessage([&] { self->AddUpValues(derived, 1.0); }), QStringLiteral("Adding type mismatch"));
     EXPECT_EQ(ThrownMessage([&] { derived.AddUpValues(*self, 1.0); }), QStringLiteral("Adding type mismatch"));
-    TTestICARFrequencyRequest unrelated;
+    TMPRICARFrequencyOverviewRequest unrelated;
     EXPECT_EQ(ThrownMessage([&] { self->AddUpValues(unrelated, 1.0); }), QStringLiteral("Adding type mismatch"));
     EXPECT_EQ(self->Count, 3);
     EXPECT_EQ(derived.Count, 3);
@@ -266,7 +266,7 @@ TEST(ValueOperationsTest, KeyFieldValueByKeyKind)
     plain.Key = 12;
     EXPECT_EQ(plain.KeyFieldValue().Value(), 12);
 
-    TTestICARFrequencyRequest noKey;
+    TMPRICARFrequencyOverviewRequest noKey;
     noKey.StartYear = 2020;
     EXPECT_TRUE(noKey.KeyFieldValue().IsNull());
 
@@ -311,7 +311,7 @@ TEST(ValueOperationsTest, SetIDCopiesTheKey)
     EXPECT_THROW(text.SetID(plain), EInvalidCast);
 
     // No key on either side: nothing happens.
-    TTestICARFrequencyRequest noKey;
+    TMPRICARFrequencyOverviewRequest noKey;
     noKey.StartYear = 2020;
     plain.SetID(noKey);
     EXPECT_EQ(plain.Key, 41);
