@@ -2,6 +2,8 @@
 
 #include "Login.Form.h"
 
+#include "DemoServerTest.h"
+
 #include "Shared.ManagerContainer.h"
 #include "Shared.TranslationManager.h"
 #include "uClient.MenuManager.h"
@@ -60,41 +62,24 @@ TEST(ServerAddressTest, SplitsTheServerText)
     }
 }
 
-class LoginFormTest : public ::testing::Test
+class LoginFormTest : public TDemoServerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FFolder.isValid());
-        FFormerLocalAppData = qgetenv("LOCALAPPDATA");
-        qputenv("LOCALAPPDATA", FFolder.path().toUtf8());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FFolder.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FFolder.path());
-        RegisterAllSerializableClasses();
-
-        TStandInOptions options;
-        options.DataFolder = QStringLiteral(KRD_DEMO_DATA_DIR);
-        FServer = std::make_unique<TStandInServerThread>(options);
-        QString error;
-        ASSERT_TRUE(FServer->Start(&error)) << error.toStdString();
-
+        TDemoServerTest::SetUp();
         CreateManagerContainer();
         RegisterRestActionManager(*GetManagerContainer());
         RegisterMenuManager(*GetManagerContainer());
         RegisterRightsManager(*GetManagerContainer());
         GetManagerContainer()->Build();
-        FPresenter = std::make_shared<TRecordingMessagePresenter>();
-        FPresenterScope = std::make_unique<TMessagePresenterScope>(FPresenter);
     }
     void TearDown() override
     {
-        FPresenterScope.reset();
         FreeManagerContainer();
-        FServer.reset();
-        qputenv("LOCALAPPDATA", FFormerLocalAppData);
+        TDemoServerTest::TearDown();
     }
 
-    QString ServerText() const { return QStringLiteral("http://127.0.0.1:%1").arg(FServer->Port()); }
     QStringList Arguments(const QString &AUser, const QString &APassword) const
     {
         return {QStringLiteral("ClientApp"), QStringLiteral("/SERVER:") + ServerText(),
@@ -109,12 +94,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return ADialog.result() != -1 || APresenter->Records.size() > messages; }, 5000));
     }
-
-    QTemporaryDir FFolder;
-    QByteArray FFormerLocalAppData;
-    std::unique_ptr<TStandInServerThread> FServer;
-    std::shared_ptr<TRecordingMessagePresenter> FPresenter;
-    std::unique_ptr<TMessagePresenterScope> FPresenterScope;
 };
 
 TEST_F(LoginFormTest, SuccessfulLoginFillsTheManagersAndRemembersNothingUnasked)

@@ -4,6 +4,8 @@
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
 
+#include "DemoServerTest.h"
+
 #include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.h"
 #include "dClient.Main.Menu.h"
@@ -53,38 +55,26 @@ TEST(MainWindowTest, IdentificationTextKeepsTheComputerNameAsItIs)
     EXPECT_EQ(empty.size(), 48 + 24);
 }
 
-class MainWindowRunTest : public ::testing::Test
+class MainWindowRunTest : public TDemoServerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FFolder.isValid());
-        qputenv("LOCALAPPDATA", FFolder.path().toUtf8());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FFolder.path());
-        RegisterAllSerializableClasses();
+        TDemoServerTest::SetUp();
         RegisterClientMenuForm();
-        TStandInOptions options;
-        options.DataFolder = QStringLiteral(KRD_DEMO_DATA_DIR);
-        FServer = std::make_unique<TStandInServerThread>(options);
-        QString error;
-        ASSERT_TRUE(FServer->Start(&error)) << error.toStdString();
         CreateManagerContainer();
         RegisterManagers(*GetManagerContainer());
-        FPresenter = std::make_shared<TRecordingMessagePresenter>();
-        FPresenterScope = std::make_unique<TMessagePresenterScope>(FPresenter);
     }
     void TearDown() override
     {
         FWindow.reset();   // frees the container
-        FPresenterScope.reset();
-        FServer.reset();
-        qunsetenv("LOCALAPPDATA");
+        TDemoServerTest::TearDown();
     }
 
     // Starts the window logged in as admin; waits until the tile menu is the first tab.
     void Start(const QStringList &AExtra = {})
     {
-        QStringList arguments{QStringLiteral("/server:http://127.0.0.1:%1").arg(FServer->Port()),
+        QStringList arguments{QStringLiteral("/server:") + ServerText(),
                               QStringLiteral("/username:admin"), QStringLiteral("/password:admin"),
                               QStringLiteral("/autologin"), QStringLiteral("/ns")};
         arguments << AExtra;
@@ -94,10 +84,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 5000));
     }
 
-    QTemporaryDir FFolder;
-    std::unique_ptr<TStandInServerThread> FServer;
-    std::shared_ptr<TRecordingMessagePresenter> FPresenter;
-    std::unique_ptr<TMessagePresenterScope> FPresenterScope;
     std::unique_ptr<TfrmClientMain> FWindow;
 };
 

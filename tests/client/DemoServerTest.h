@@ -1,0 +1,52 @@
+#pragma once
+// What the shell's tests against the server share: the stand-in server with the demo data in
+// its own thread, a private folder for the settings and the remembered login, the payload
+// classes, and a message presenter that records instead of showing.
+
+#include "uMessagePresenter.h"
+#include "uRestObjects.Registry.h"
+#include "uStandInServer.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TDemoServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FFolder.isValid());
+        FFormerLocalAppData = qgetenv("LOCALAPPDATA");
+        qputenv("LOCALAPPDATA", FFolder.path().toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FFolder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FFolder.path());
+        RegisterAllSerializableClasses();
+
+        TStandInOptions options;
+        options.DataFolder = QStringLiteral(KRD_DEMO_DATA_DIR);
+        FServer = std::make_unique<TStandInServerThread>(options);
+        QString error;
+        ASSERT_TRUE(FServer->Start(&error)) << error.toStdString();
+
+        FPresenter = std::make_shared<TRecordingMessagePresenter>();
+        FPresenterScope = std::make_unique<TMessagePresenterScope>(FPresenter);
+    }
+    void TearDown() override
+    {
+        FPresenterScope.reset();
+        FServer.reset();
+        qputenv("LOCALAPPDATA", FFormerLocalAppData);
+    }
+
+    QString ServerText() const { return QStringLiteral("http://127.0.0.1:%1").arg(FServer->Port()); }
+
+    QTemporaryDir FFolder;
+    QByteArray FFormerLocalAppData;
+    std::unique_ptr<TStandInServerThread> FServer;
+    std::shared_ptr<TRecordingMessagePresenter> FPresenter;
+    std::unique_ptr<TMessagePresenterScope> FPresenterScope;
+};
