@@ -21,7 +21,7 @@ namespace {
 // The class's own keys in order (its parents' follow; the registry-wide test checks that).
 QStringList OwnKeys(const char *AClassName)
 {
-    const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(AClassName));
+    const TClassInfo *cls = ClassNamed(AClassName);
     if (!cls)
         return {QStringLiteral("<not registered>")};
     const auto &fields = TRttiCacheList::GetFieldCache(*cls).SerializableFields();
@@ -31,15 +31,6 @@ QStringList OwnKeys(const char *AClassName)
     for (size_t i = 0; i + inherited < fields.size(); ++i)
         keys << fields[i].JsonFieldName();
     return keys;
-}
-
-const TRttiCachedField *Field(const char *AClassName, const char *AKey)
-{
-    const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(AClassName));
-    const TRttiCachedField *field = nullptr;
-    if (!cls || !TRttiCacheList::GetFieldCache(*cls).Find(QString::fromLatin1(AKey), field))
-        return nullptr;
-    return field;
 }
 
 TDate Day(int AYear, int AMonth, int ADay)
@@ -110,7 +101,7 @@ TEST_F(PayloadTest, FarmAnimalAndOverviewClassesKeepTheServersKeys)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ClassName);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(c.ClassName));
+        const TClassInfo *cls = ClassNamed(c.ClassName);
         ASSERT_NE(cls, nullptr);
         ASSERT_NE(cls->ClassParent(), nullptr);
         EXPECT_EQ(cls->ClassParent()->ClassName(), QString::fromLatin1(c.Parent));
@@ -123,14 +114,7 @@ TEST_F(PayloadTest, FarmAnimalAndOverviewClassesKeepTheServersKeys)
 
 TEST_F(PayloadTest, FarmAnimalAndOverviewMemberKinds)
 {
-    struct
-    {
-        const char *ClassName;
-        const char *Key;
-        TRttiFieldType Kind;
-        TRttiFieldType ElementKind;   // arrays only
-        const char *DeclaredClass;    // objects and arrays of objects
-    } cases[] = {
+    const MemberKindCase cases[] = {
         {"TFarm", "LastIenR", rftNullableDateTime, rftUnknown, ""},
         {"TFarm", "CountryCode", rftNullableInteger, rftUnknown, ""},
         {"TFarm", "CompanyID", rftNullableInt64, rftUnknown, ""},
@@ -165,18 +149,8 @@ TEST_F(PayloadTest, FarmAnimalAndOverviewMemberKinds)
         {"TAnimalReproductionForm", "Reproductions", rftDynArray, rftClass, "TAnimalReproduction"},
         {"TAnimalBreed", "Archive", rftNullableBoolean, rftUnknown, ""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.ClassName) + "." + c.Key);
-        const TRttiCachedField *field = Field(c.ClassName, c.Key);
-        ASSERT_NE(field, nullptr);
-        EXPECT_EQ(field->JsonFieldName(), QString::fromLatin1(c.Key));   // exact case
-        EXPECT_EQ(field->ValueType(), c.Kind);
-        if (c.Kind == rftDynArray) {
-            EXPECT_EQ(field->RttiField().ElementType, c.ElementKind);
-        }
-        const TClassInfo *declared = field->RttiField().DeclaredClass();
-        EXPECT_EQ(declared ? declared->ClassName() : QString(), QString::fromLatin1(c.DeclaredClass));
-    }
+    for (const MemberKindCase &c : cases)
+        ExpectMemberKind(c);
 }
 
 TEST_F(PayloadTest, OnlyTheFarmListRowHasAKeyMember)
@@ -184,7 +158,7 @@ TEST_F(PayloadTest, OnlyTheFarmListRowHasAKeyMember)
     for (const char *name : {"TFarm", "TFarmEditForm", "TFarmOverview", "TFarmOverviewForm", "TMPRProgress",
                              "TBaseAnimal", "TAnimal", "TAnimalEditForm", "TAnimalLactation", "TAnimalReproduction"}) {
         SCOPED_TRACE(name);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(name));
+        const TClassInfo *cls = ClassNamed(name);
         ASSERT_NE(cls, nullptr);
         EXPECT_EQ(TRttiCacheList::GetKeyField(*cls), nullptr);
     }
@@ -236,7 +210,7 @@ TEST_F(PayloadTest, FreshPayloadsWriteOnlyWhatTheirConstructorsMake)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ClassName);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(c.ClassName));
+        const TClassInfo *cls = ClassNamed(c.ClassName);
         ASSERT_NE(cls, nullptr);
         std::unique_ptr<TSerializableObject> object = cls->CreateInstance();
         EXPECT_EQ(QString::fromUtf8(Json(*object)), QString::fromUtf8(c.Json));
@@ -582,9 +556,7 @@ TEST_F(PayloadTest, FarmAndAnimalEnvelopesAreRegisteredAndCarryTheirRecord)
                              "TKRDRestValidate<uRestObjects.Animal.TAnimalEditForm>",
                              "TSOBaseObjectRestValidate<uRestObjects.Animal.TAnimalEditForm>"}) {
         SCOPED_TRACE(name);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(name));
-        ASSERT_NE(cls, nullptr);
-        EXPECT_EQ(cls->ClassName(), QString::fromLatin1(name));
+        ExpectEnvelope(name);
     }
 
     // The animal dialog's post: the record with its lactations inside the envelope.

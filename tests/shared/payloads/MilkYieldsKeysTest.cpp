@@ -9,36 +9,13 @@
 #include "uRestObjects.MilkYields.h"
 #include "uRestObjects.Orders.h"
 
-#include <QStringList>
-
-#include <algorithm>
+using namespace payloadtest;
 
 namespace {
 
-struct Member
+const Members &BaseDailyYieldMembers()
 {
-    const char *Key;
-    TRttiFieldType Kind;
-};
-
-struct ClassCase
-{
-    const char *ClassName;
-    std::vector<Member> Members;   // own members first, then each parent's
-};
-
-const std::vector<Member> AuditMembers = {
-    {"Created", rftNullableDateTime}, {"Updated", rftNullableDateTime}, {"User", rftNullableInt64}};
-
-std::vector<Member> Join(std::vector<Member> AOwn, const std::vector<Member> &AParent)
-{
-    AOwn.insert(AOwn.end(), AParent.begin(), AParent.end());
-    return AOwn;
-}
-
-const std::vector<Member> &BaseDailyYieldMembers()
-{
-    static const std::vector<Member> members = Join(
+    static const Members members = Join({
         {{"ID", rftNullableInt64}, {"AnimalID", rftNullableInt64}, {"MPRID", rftNullableInt64},
          {"MilkingDate", rftNullableDate}, {"ItemNR", rftNullableInteger}, {"MilkYieldsConfirmed", rftNullableBoolean},
          {"LactatieWaarde", rftNullableInteger}, {"BSK", rftNullableDouble}, {"Milkings", rftNullableInteger},
@@ -47,17 +24,17 @@ const std::vector<Member> &BaseDailyYieldMembers()
          {"Fat305", rftNullableDouble}, {"Lact305", rftNullableDouble}, {"Milk305", rftNullableDouble},
          {"OriginalAnimalStatus", rftNullableInteger}, {"MilkLact", rftNullableDouble},
          {"ProtLact", rftNullableDouble}, {"FatLact", rftNullableDouble}, {"FiatStatus", rftNullableInteger}},
-        AuditMembers);
+        BaseRestObjectMembers()});
     return members;
 }
 
-const std::vector<Member> &DailyYieldMembers()
+const Members &DailyYieldMembers()
 {
-    static const std::vector<Member> members = Join(
+    static const Members members = Join({
         {{"Country", rftNullableString}, {"Eartag", rftNullableString}, {"Name", rftNullableString},
          {"OriginalName", rftNullableString}, {"Number", rftNullableInteger}, {"CurrentStatus", rftNullableInteger},
          {"Yields", rftDynArray}, {"Orders", rftDynArray}},
-        BaseDailyYieldMembers());
+        BaseDailyYieldMembers()});
     return members;
 }
 
@@ -72,17 +49,17 @@ const std::vector<ClassCase> &Cases()
         {"TBaseMPRDailyYield", BaseDailyYieldMembers()},
         {"TMPRDailyYield", DailyYieldMembers()},
         {"TMPRDailyYieldForm",
-         Join({{"MCStatusProdCodes", rftDynArray}, {"MCRemarkCodes", rftDynArray}, {"MCNullRemStatCodes", rftDynArray},
+         Join({{{"MCStatusProdCodes", rftDynArray}, {"MCRemarkCodes", rftDynArray}, {"MCNullRemStatCodes", rftDynArray},
                {"SamplingOrderCodes", rftDynArray}, {"ConfirmedCount", rftNullableInteger}},
-              DailyYieldMembers())},
+              DailyYieldMembers()})},
         {"TMPRDailyYieldPostForm",
          {{"Yields", rftDynArray}, {"Confirmed", rftNullableBoolean}, {"SendLabOrders", rftNullableBoolean}}},
         {"TRackData",
-         Join({{"CurrentNR", rftNullableInteger}, {"NewNR", rftNullableInteger}, {"MPRID", rftNullableInt64},
+         Join({{{"CurrentNR", rftNullableInteger}, {"NewNR", rftNullableInteger}, {"MPRID", rftNullableInt64},
                {"Delete", rftNullableBoolean}},
-              AuditMembers)},
+              BaseRestObjectMembers()})},
         {"TMCResultItem",
-         Join({{"ID", rftNullableInt64}, {"MCResultID", rftNullableInt64}, {"RowNr", rftNullableInteger},
+         Join({{{"ID", rftNullableInt64}, {"MCResultID", rftNullableInt64}, {"RowNr", rftNullableInteger},
                {"RowID", rftNullableString}, {"Remark", rftNullableString}, {"Fat", rftNullableDouble},
                {"Protein", rftNullableDouble}, {"Lactose", rftNullableDouble}, {"Solids", rftNullableDouble},
                {"NPN_CU", rftNullableDouble}, {"Cells", rftNullableInteger}, {"QValue", rftNullableDouble},
@@ -90,11 +67,11 @@ const std::vector<ClassCase> &Cases()
                {"Barcode", rftNullableString}, {"NEFA", rftNullableDouble}, {"PCR4", rftNullableDouble},
                {"PCR16", rftNullableDouble}, {"PAG", rftNullableDouble}, {"RSVirus", rftNullableDouble},
                {"Denovo", rftNullableDouble}, {"Preformed", rftNullableDouble}, {"Mixed", rftNullableDouble}},
-              AuditMembers)},
+              BaseRestObjectMembers()})},
         {"TAnimalSamplingOrder",
-         Join({{"ID", rftNullableInt64}, {"MPRDaiylyYieldsID", rftNullableInt64}, {"OrderType", rftNullableInteger},
+         Join({{{"ID", rftNullableInt64}, {"MPRDaiylyYieldsID", rftNullableInt64}, {"OrderType", rftNullableInteger},
                {"Value", rftNullableString}},
-              AuditMembers)},
+              BaseRestObjectMembers()})},
     };
     return cases;
 }
@@ -104,60 +81,26 @@ const std::vector<ClassCase> &Cases()
 TEST_F(PayloadTest, MilkYieldKeysAndKinds)
 {
     for (const ClassCase &c : Cases()) {
-        SCOPED_TRACE(c.ClassName);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(c.ClassName));
-        ASSERT_NE(cls, nullptr);
-        EXPECT_NE(std::find(RegisteredPayloadClasses().begin(), RegisteredPayloadClasses().end(), cls),
-                  RegisteredPayloadClasses().end());
-        const auto &fields = TRttiCacheList::GetFieldCache(*cls).SerializableFields();
-        QStringList keys, expectedKeys;
-        for (const TRttiCachedField &f : fields)
-            keys << f.JsonFieldName();
-        for (const Member &m : c.Members)
-            expectedKeys << QString::fromLatin1(m.Key);
-        ASSERT_EQ(keys, expectedKeys);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            EXPECT_EQ(fields[i].ValueType(), c.Members[i].Kind) << c.Members[i].Key;
-            EXPECT_FALSE(fields[i].IsShadowed()) << c.Members[i].Key;
-        }
-        EXPECT_EQ(TRttiCacheList::GetKeyField(*cls), nullptr);
+        ExpectClassMembers(c);
+        EXPECT_TRUE(IsCatalogued(ClassNamed(c.ClassName))) << c.ClassName;
     }
 }
 
 TEST_F(PayloadTest, MilkYieldNestedClasses)
 {
-    struct
-    {
-        const char *ClassName;
-        const char *Key;
-        TRttiFieldType ElementType;   // rftUnknown for a nested object
-        const char *DeclaredClass;
-    } cases[] = {
-        {"TMPRYield", "MCResult", rftUnknown, "TMCResultItem"},
-        {"TMPRDailyYield", "Yields", rftClass, "TMPRYield"},
-        {"TMPRDailyYield", "Orders", rftClass, "TAnimalSamplingOrder"},
-        {"TMPRDailyYieldForm", "MCStatusProdCodes", rftClass, "TSOQXCode"},
-        {"TMPRDailyYieldForm", "MCRemarkCodes", rftClass, "TSOQXCode"},
-        {"TMPRDailyYieldForm", "MCNullRemStatCodes", rftInteger, ""},
-        {"TMPRDailyYieldForm", "SamplingOrderCodes", rftClass, "TSOQXCode"},
-        {"TMPRDailyYieldPostForm", "Yields", rftClass, "TMPRDailyYield"},
+    // Reading a nested object looks its class up by name.
+    const MemberKindCase cases[] = {
+        {"TMPRYield", "MCResult", rftClass, rftUnknown, "TMCResultItem"},
+        {"TMPRDailyYield", "Yields", rftDynArray, rftClass, "TMPRYield"},
+        {"TMPRDailyYield", "Orders", rftDynArray, rftClass, "TAnimalSamplingOrder"},
+        {"TMPRDailyYieldForm", "MCStatusProdCodes", rftDynArray, rftClass, "TSOQXCode"},
+        {"TMPRDailyYieldForm", "MCRemarkCodes", rftDynArray, rftClass, "TSOQXCode"},
+        {"TMPRDailyYieldForm", "MCNullRemStatCodes", rftDynArray, rftInteger, ""},
+        {"TMPRDailyYieldForm", "SamplingOrderCodes", rftDynArray, rftClass, "TSOQXCode"},
+        {"TMPRDailyYieldPostForm", "Yields", rftDynArray, rftClass, "TMPRDailyYield"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.ClassName) + "." + c.Key);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(c.ClassName));
-        ASSERT_NE(cls, nullptr);
-        const TRttiCachedField *field = nullptr;
-        ASSERT_TRUE(TRttiCacheList::GetFieldCache(*cls).Find(QString::fromLatin1(c.Key), field));
-        if (c.ElementType != rftUnknown) {
-            EXPECT_EQ(field->RttiField().ElementType, c.ElementType);
-        }
-        const TClassInfo *declared = field->RttiField().DeclaredClass();
-        EXPECT_EQ(declared ? declared->ClassName() : QString(), QString::fromLatin1(c.DeclaredClass));
-        // Reading a nested object looks its class up by name.
-        if (declared) {
-            EXPECT_EQ(TRttiCacheList::GetClass(declared->ClassName()), declared);
-        }
-    }
+    for (const MemberKindCase &c : cases)
+        ExpectMemberKind(c);
 }
 
 TEST_F(PayloadTest, MilkYieldEnvelopesAreRegistered)
@@ -167,11 +110,7 @@ TEST_F(PayloadTest, MilkYieldEnvelopesAreRegistered)
                              "TSOBaseObjectRestValidate<uRestObjects.MilkYields.TMPRDailyYield>",
                              "TSOBaseObjectRestValidate<uRestObjects.MilkYields.TRackData>"}) {
         SCOPED_TRACE(name);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(name));
-        ASSERT_NE(cls, nullptr);
-        EXPECT_TRUE(cls->InheritsFrom(TSOBaseRestValidate::StaticClassInfo()));
-        EXPECT_NE(std::find(RegisteredPayloadClasses().begin(), RegisteredPayloadClasses().end(), cls),
-                  RegisteredPayloadClasses().end());
+        ExpectEnvelope(name);
     }
 }
 

@@ -5,103 +5,81 @@
 
 #include "RestServer.Objects.h"
 
-#include <QStringList>
+using namespace payloadtest;
 
 namespace {
 
-struct Member
+const Members &ValidateMembers()
 {
-    const char *Key;
-    TRttiFieldType Kind;
-};
-
-struct ClassCase
-{
-    const char *ClassName;
-    std::vector<Member> Members;   // own members first, then each parent's
-    const char *KeyMember;         // "" when the class has none
-};
+    static const Members m = {{"Code", rftInteger}, {"Message", rftString}, {"Kind", rftEnumeration},
+                              {"Extra", rftNullableInt64}, {"AnswerList", rftDynArray}};
+    return m;
+}
 
 const std::vector<ClassCase> &Cases()
 {
     static const std::vector<ClassCase> cases = {
-        {"TBaseRestObject",
-         {{"Created", rftNullableDateTime}, {"Updated", rftNullableDateTime}, {"User", rftNullableInt64}}, ""},
-        {"TBaseRestFile", {{"FileName", rftString}, {"FileContent", rftSerializableStream}}, ""},
+        {"TBaseRestObject", BaseRestObjectMembers()},
+        {"TBaseRestFile", {{"FileName", rftString}, {"FileContent", rftSerializableStream}}},
         {"TSOQXCode",
          {{"code", rftInt64}, {"abbr", rftNullableString}, {"description1", rftNullableString},
           {"description2", rftNullableString}, {"description3", rftNullableString},
           {"description4", rftNullableString}, {"sort", rftNullableInteger}, {"value1", rftNullableInteger},
           {"value2", rftNullableInteger}, {"inActive", rftNullableBoolean}},
          "code"},
-        {"TSOHATEOASLink", {{"Rel", rftString}, {"href", rftString}}, ""},
-        {"TSOBaseUser", {{"Id", rftNullableInt64}}, ""},
+        {"TSOHATEOASLink", {{"Rel", rftString}, {"href", rftString}}},
+        {"TSOBaseUser", {{"Id", rftNullableInt64}}},
         {"TKRDUser",
          {{"FarmID", rftNullableInt64}, {"GROUPID", rftNullableInteger}, {"UserName", rftNullableString},
           {"Password", rftNullableString}, {"Email", rftNullableString}, {"Enabled", rftNullableBoolean},
           {"Language", rftNullableString}, {"Created", rftNullableDateTime}, {"Updated", rftNullableDateTime},
           {"System", rftNullableBoolean}, {"Messages", rftDynArray}, {"FailedLogins", rftNullableInteger},
-          {"NextAttempt", rftDateTime}, {"OwnCompanyID", rftNullableInt64}, {"Id", rftNullableInt64}},
-         ""},
-        {"TKRDLoginRequest", {{"ClientType", rftNullableInteger}}, ""},
-        {"TKRDLoginResponse", {{"MainMenu", rftDynArray}, {"Language", rftNullableString}}, ""},
+          {"NextAttempt", rftDateTime}, {"OwnCompanyID", rftNullableInt64}, {"Id", rftNullableInt64}}},
+        {"TKRDLoginRequest", {{"ClientType", rftNullableInteger}}},
+        {"TKRDLoginResponse", {{"MainMenu", rftDynArray}, {"Language", rftNullableString}}},
         {"TKRDGroup",
-         {{"ID", rftNullableInteger}, {"Enabled", rftNullableBoolean}, {"Name", rftNullableString},
-          {"Rights", rftDynArray}, {"Capabilities", rftDynArray}, {"AccessibleCompanies", rftDynArray},
-          {"Created", rftNullableDateTime}, {"Updated", rftNullableDateTime}, {"User", rftNullableInt64}},
-         ""},
-        {"TKRDGroupCodes", {{"Rights", rftDynArray}}, ""},
-        {"TCompanyBase", {{"ID", rftNullableInt64}, {"CompanyName", rftNullableString}}, ""},
+         Join({{{"ID", rftNullableInteger}, {"Enabled", rftNullableBoolean}, {"Name", rftNullableString},
+                {"Rights", rftDynArray}, {"Capabilities", rftDynArray}, {"AccessibleCompanies", rftDynArray}},
+               BaseRestObjectMembers()})},
+        {"TKRDGroupCodes", {{"Rights", rftDynArray}}},
+        {"TCompanyBase", {{"ID", rftNullableInt64}, {"CompanyName", rftNullableString}}},
         {"TCompanyEditFormFull",
          {{"MetaValues", rftDynArray}, {"ValueTypeCodelist", rftDynArray}, {"ID", rftNullableInt64},
-          {"CompanyName", rftNullableString}},
-         ""},
+          {"CompanyName", rftNullableString}}},
         {"TCompanyMetaValue",
          {{"Value", rftNullableString}, {"Kind", rftInteger}, {"ID", rftNullableInt64},
-          {"Data", rftSerializableStream}, {"Ignore", rftNullableBoolean}},
-         ""},
+          {"Data", rftSerializableStream}, {"Ignore", rftNullableBoolean}}},
         {"TSetting",
          {{"ID", rftNullableInt64}, {"DBSettingType", rftNullableInteger}, {"SettingStrValue", rftNullableString},
-          {"IsTest", rftBoolean}, {"DefaultValue", rftNullableString}, {"SettingType", rftNullableInteger}},
-         ""},
-        {"TSettingsForm", {{"Codelist", rftDynArray}, {"Settings", rftDynArray}}, ""},
-        {"TSettingsContainer", {{"Settings", rftDynArray}}, ""},
+          {"IsTest", rftBoolean}, {"DefaultValue", rftNullableString}, {"SettingType", rftNullableInteger}}},
+        {"TSettingsForm", {{"Codelist", rftDynArray}, {"Settings", rftDynArray}}},
+        {"TSettingsContainer", {{"Settings", rftDynArray}}},
         {"TConceptionService",
          {{"Name", rftNullableString}, {"Username", rftNullableString}, {"Password", rftNullableString},
           {"URL", rftNullableString}, {"ID", rftNullableInt64}},
          "ID"},
         {"TSampler",
-         {{"SamplerID", rftNullableInt64}, {"SamplerNAME", rftNullableString}, {"Created", rftNullableDateTime},
-          {"Updated", rftNullableDateTime}, {"User", rftNullableInt64}},
-         ""},
-        {"TKRDWorkerResponse", {{"WorkerID", rftGuid}}, ""},
-        {"TKRDWorkerTerminate", {{"WorkerID", rftGuid}}, ""},
+         Join({{{"SamplerID", rftNullableInt64}, {"SamplerNAME", rftNullableString}}, BaseRestObjectMembers()})},
+        {"TKRDWorkerResponse", {{"WorkerID", rftGuid}}},
+        {"TKRDWorkerTerminate", {{"WorkerID", rftGuid}}},
         {"TWebServiceSyncParams",
          {{"WSCallBackID", rftString}, {"FarmID", rftNullableInt64}, {"UseTestURL", rftBoolean},
           {"CheckDate", rftNullableDate}, {"PreviousCheckDate", rftNullableDate}, {"TargetID", rftString},
-          {"TargetType", rftEnumeration}, {"ForceUpdate", rftBoolean}},
-         ""},
-        {"TSOValidateAnswer", {{"Code", rftInteger}, {"YesNo", rftEnumeration}, {"RecordId", rftInt64}}, ""},
-        {"TSOBaseRestValidate",
-         {{"Code", rftInteger}, {"Message", rftString}, {"Kind", rftEnumeration}, {"Extra", rftNullableInt64},
-          {"AnswerList", rftDynArray}},
-         ""},
+          {"TargetType", rftEnumeration}, {"ForceUpdate", rftBoolean}}},
+        {"TSOValidateAnswer", {{"Code", rftInteger}, {"YesNo", rftEnumeration}, {"RecordId", rftInt64}}},
+        {"TSOBaseRestValidate", ValidateMembers()},
         {"TKRDRestValidate<uRestObjects.User.TKRDUser>",
-         {{"CheckFields", rftDynArray}, {"Data", rftClass}, {"Code", rftInteger}, {"Message", rftString},
-          {"Kind", rftEnumeration}, {"Extra", rftNullableInt64}, {"AnswerList", rftDynArray}},
-         ""},
+         Join({{{"CheckFields", rftDynArray}, {"Data", rftClass}}, ValidateMembers()})},
         {"TSORestOAuth2TokenRequest",
          {{"grant_type", rftNullableString}, {"username", rftNullableString}, {"password", rftNullableString},
           {"client_id", rftNullableString}, {"client_secret", rftNullableString},
-          {"redirect_uri", rftNullableString}},
-         ""},
+          {"redirect_uri", rftNullableString}}},
         {"TSORestOAuth2Successful",
          {{"access_token", rftNullableString}, {"token_type", rftNullableString}, {"expires_in", rftNullableInteger},
           {"refresh_token", rftNullableString}, {"scope", rftNullableString}, {"state", rftNullableString},
-          {"redirect_uri", rftNullableString}},
-         ""},
-        {"TSORestOAuth2Unsuccessful", {{"error", rftNullableString}, {"error_description", rftNullableString}}, ""},
-        {"TSOBaseActionMenuItem", {}, ""},
+          {"redirect_uri", rftNullableString}}},
+        {"TSORestOAuth2Unsuccessful", {{"error", rftNullableString}, {"error_description", rftNullableString}}},
+        {"TSOBaseActionMenuItem", {}},
         {"TSOActionMenuItem",
          {{"FormId", rftInteger}, {"Caption", rftNullableString}, {"ClassFormName", rftNullableString},
           {"AutomateClassFormName", rftNullableString}, {"PackageFile", rftNullableString},
@@ -110,8 +88,7 @@ const std::vector<ClassCase> &Cases()
           {"Enabled", rftBoolean}, {"VisibleInToolbar", rftBoolean}, {"ResourceId", rftNullableString},
           {"AutoMenuNumber", rftBoolean}, {"AvailableInSearch", rftBoolean}, {"Hint", rftNullableString},
           {"MenuItemStatus", rftEnumeration}, {"SubMenuItemList", rftDynArray}, {"ReadOnly", rftBoolean},
-          {"HasEditForms", rftBoolean}, {"Links", rftDynArray}, {"IsMainItem", rftBoolean}},
-         ""},
+          {"HasEditForms", rftBoolean}, {"Links", rftDynArray}, {"IsMainItem", rftBoolean}}},
     };
     return cases;
 }
@@ -120,35 +97,13 @@ const std::vector<ClassCase> &Cases()
 
 TEST_F(PayloadTest, KeysKindsAndKeyMembersOfEveryClass)
 {
-    for (const ClassCase &c : Cases()) {
-        SCOPED_TRACE(c.ClassName);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(c.ClassName));
-        ASSERT_NE(cls, nullptr);
-        const auto &fields = TRttiCacheList::GetFieldCache(*cls).SerializableFields();
-        QStringList keys, expectedKeys;
-        for (const TRttiCachedField &f : fields)
-            keys << f.JsonFieldName();
-        for (const Member &m : c.Members)
-            expectedKeys << QString::fromLatin1(m.Key);
-        ASSERT_EQ(keys, expectedKeys);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            EXPECT_EQ(fields[i].ValueType(), c.Members[i].Kind) << c.Members[i].Key;
-            EXPECT_FALSE(fields[i].IsShadowed()) << c.Members[i].Key;
-        }
-        const TRttiCachedField *key = TRttiCacheList::GetKeyField(*cls);
-        EXPECT_EQ(key ? key->JsonFieldName() : QString(), QString::fromLatin1(c.KeyMember));
-    }
+    for (const ClassCase &c : Cases())
+        ExpectClassMembers(c);
 }
 
 TEST_F(PayloadTest, ElementKindsOfArrays)
 {
-    struct
-    {
-        const char *ClassName;
-        const char *Key;
-        TRttiFieldType ElementType;
-        const char *ElementClass;
-    } cases[] = {
+    const ElementCase cases[] = {
         {"TKRDUser", "Messages", rftString, ""},
         {"TKRDGroup", "Rights", rftInteger, ""},
         {"TKRDGroup", "Capabilities", rftInteger, ""},
@@ -165,17 +120,8 @@ TEST_F(PayloadTest, ElementKindsOfArrays)
         {"TSOActionMenuItem", "Links", rftClass, "TSOHATEOASLink"},
         {"TKRDRestValidate<uRestObjects.Sampler.TSampler>", "CheckFields", rftInteger, ""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.ClassName) + "." + c.Key);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(c.ClassName));
-        ASSERT_NE(cls, nullptr);
-        const TRttiCachedField *field = nullptr;
-        ASSERT_TRUE(TRttiCacheList::GetFieldCache(*cls).Find(QString::fromLatin1(c.Key), field));
-        EXPECT_EQ(field->ValueType(), rftDynArray);
-        EXPECT_EQ(field->RttiField().ElementType, c.ElementType);
-        const TClassInfo *element = field->RttiField().DeclaredClass();
-        EXPECT_EQ(element ? element->ClassName() : QString(), QString::fromLatin1(c.ElementClass));
-    }
+    for (const ElementCase &c : cases)
+        ExpectArrayElements(c);
 }
 
 TEST_F(PayloadTest, ValidateEnvelopesAreRegisteredUnderTheirGenericNames)
@@ -192,13 +138,10 @@ TEST_F(PayloadTest, ValidateEnvelopesAreRegisteredUnderTheirGenericNames)
     };
     for (const char *name : names) {
         SCOPED_TRACE(name);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(name));
-        ASSERT_NE(cls, nullptr);
-        EXPECT_EQ(cls->ClassName(), QString::fromLatin1(name));
-        EXPECT_TRUE(cls->InheritsFrom(TSOBaseRestValidate::StaticClassInfo()));
+        ASSERT_NE(ExpectEnvelope(name), nullptr);
         // The record is required, not read-only.
-        const TRttiCachedField *data = nullptr;
-        ASSERT_TRUE(TRttiCacheList::GetFieldCache(*cls).Find(QStringLiteral("Data"), data));
+        const TRttiCachedField *data = FieldOf(name, "Data");
+        ASSERT_NE(data, nullptr);
         EXPECT_TRUE(data->RestConstraintsIsRequired());
         EXPECT_FALSE(data->RestConstraintsIsReadonly());
         EXPECT_EQ(data->RestConstraintTypes(), TRestConstraintTypes({rcRequired}));

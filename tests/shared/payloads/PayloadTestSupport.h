@@ -4,8 +4,10 @@
 // reset value and from every other member's, so a member mapped to the wrong key or
 // dropped on the way shows up.
 
+#include "RestServer.Objects.h"
 #include "uNullable.h"
 #include "uPlatformTypes.h"
+#include "uRestObjects.Registry.h"
 #include "uSO.h"
 #include "uSOClasses.h"
 
@@ -17,9 +19,13 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace payloadtest {
@@ -294,6 +300,140 @@ inline QStringList JsonKeys(const QByteArray &AJson)
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it)
         keys << QString::fromUtf8(it->name.GetString(), it->name.GetStringLength());
     return keys;
+}
+
+// ---------------------------------------------------------------------------------------
+// Member tables of the payload classes: keys in order, kinds, repeated keys, key member,
+// and what arrays and nested objects hold.
+
+struct Member
+{
+    const char *Key;
+    TRttiFieldType Kind;
+};
+using Members = std::vector<Member>;
+
+// A class's members are its own followed by each parent's.
+inline Members Join(std::initializer_list<Members> AParts)
+{
+    Members all;
+    for (const Members &part : AParts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The audit members every stored record ends with.
+inline const Members &BaseRestObjectMembers()
+{
+    static const Members m = {
+        {"Created", rftNullableDateTime}, {"Updated", rftNullableDateTime}, {"User", rftNullableInt64}};
+    return m;
+}
+
+struct ClassCase
+{
+    const char *ClassName;
+    Members Expected;                      // own members first, then each parent's
+    const char *KeyMember = "";            // "" when the class has none
+    std::set<std::string> Shadowed = {};   // "key@index" of the members written from a derived one
+};
+
+inline const TClassInfo *ClassNamed(const char *AName)
+{
+    return TRttiCacheList::GetClass(QString::fromLatin1(AName));
+}
+
+// The member of that exact key, nullptr when the class or the key is not there.
+inline const TRttiCachedField *FieldOf(const char *AClassName, const char *AKey)
+{
+    const TClassInfo *cls = ClassNamed(AClassName);
+    const TRttiCachedField *field = nullptr;
+    if (!cls || !TRttiCacheList::GetFieldCache(*cls).Find(QString::fromLatin1(AKey), field))
+        return nullptr;
+    return field;
+}
+
+inline bool IsCatalogued(const TClassInfo *AClass)
+{
+    const auto &catalogue = RegisteredPayloadClasses();
+    return std::find(catalogue.begin(), catalogue.end(), AClass) != catalogue.end();
+}
+
+// Keys in order, the kind of each member, which members are shadowed and the key member.
+inline void ExpectClassMembers(const ClassCase &ACase)
+{
+    SCOPED_TRACE(ACase.ClassName);
+    const TClassInfo *cls = ClassNamed(ACase.ClassName);
+    ASSERT_NE(cls, nullptr);
+    const auto &fields = TRttiCacheList::GetFieldCache(*cls).SerializableFields();
+    QStringList keys, expectedKeys;
+    for (const TRttiCachedField &f : fields)
+        keys << f.JsonFieldName();
+    for (const Member &m : ACase.Expected)
+        expectedKeys << QString::fromLatin1(m.Key);
+    ASSERT_EQ(keys, expectedKeys);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string at = std::string(ACase.Expected[i].Key) + "@" + std::to_string(i);
+        EXPECT_EQ(fields[i].ValueType(), ACase.Expected[i].Kind) << at;
+        EXPECT_EQ(fields[i].IsShadowed(), ACase.Shadowed.count(at) == 1) << at;
+    }
+    const TRttiCachedField *key = TRttiCacheList::GetKeyField(*cls);
+    EXPECT_EQ(key ? key->JsonFieldName() : QString(), QString::fromLatin1(ACase.KeyMember));
+}
+
+struct MemberKindCase
+{
+    const char *ClassName;
+    const char *Key;
+    TRttiFieldType Kind;
+    TRttiFieldType ElementType;   // arrays only
+    const char *DeclaredClass;    // objects and arrays of objects, "" otherwise
+};
+
+// One member: its exact key, its kind, an array's element kind and the class it holds,
+// which reading must find again by name.
+inline void ExpectMemberKind(const MemberKindCase &ACase)
+{
+    SCOPED_TRACE(std::string(ACase.ClassName) + "." + ACase.Key);
+    const TRttiCachedField *field = FieldOf(ACase.ClassName, ACase.Key);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->JsonFieldName(), QString::fromLatin1(ACase.Key));
+    EXPECT_EQ(field->ValueType(), ACase.Kind);
+    if (ACase.Kind == rftDynArray) {
+        EXPECT_EQ(field->RttiField().ElementType, ACase.ElementType);
+    }
+    const TClassInfo *declared = field->RttiField().DeclaredClass();
+    EXPECT_EQ(declared ? declared->ClassName() : QString(), QString::fromLatin1(ACase.DeclaredClass));
+    if (declared) {
+        EXPECT_EQ(TRttiCacheList::GetClass(declared->ClassName()), declared);
+    }
+}
+
+struct ElementCase
+{
+    const char *ClassName;
+    const char *Key;
+    TRttiFieldType ElementType;
+    const char *ElementClass;   // "" for arrays of plain values
+};
+
+inline void ExpectArrayElements(const ElementCase &ACase)
+{
+    ExpectMemberKind({ACase.ClassName, ACase.Key, rftDynArray, ACase.ElementType, ACase.ElementClass});
+}
+
+// An answer envelope registered under its own name, in the catalogue, and a validate answer.
+// Returns the class, nullptr (after a failure) when it is not registered.
+inline const TClassInfo *ExpectEnvelope(const char *AName)
+{
+    const TClassInfo *cls = ClassNamed(AName);
+    EXPECT_NE(cls, nullptr) << AName;
+    if (!cls)
+        return nullptr;
+    EXPECT_EQ(cls->ClassName(), QString::fromLatin1(AName));
+    EXPECT_TRUE(cls->InheritsFrom(TSOBaseRestValidate::StaticClassInfo())) << AName;
+    EXPECT_TRUE(IsCatalogued(cls)) << AName;
+    return cls;
 }
 
 } // namespace payloadtest

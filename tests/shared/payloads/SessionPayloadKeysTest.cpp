@@ -7,34 +7,9 @@
 #include "RestServer.Objects.h"
 #include "uRestObjects.Base.h"
 
-#include <QStringList>
-
-#include <set>
-#include <string>
+using namespace payloadtest;
 
 namespace {
-
-struct Member
-{
-    const char *Key;
-    TRttiFieldType Kind;
-};
-using Members = std::vector<Member>;
-
-Members Join(std::initializer_list<Members> AParts)
-{
-    Members all;
-    for (const Members &part : AParts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-const Members &BaseRestObject()
-{
-    static const Members m = {
-        {"Created", rftNullableDateTime}, {"Updated", rftNullableDateTime}, {"User", rftNullableInt64}};
-    return m;
-}
 
 const Members &BaseFarmSettingsOwn()
 {
@@ -164,32 +139,25 @@ const Members &PublicBaseFileOwn()
     return m;
 }
 
-struct ClassCase
-{
-    const char *ClassName;
-    Members Expected;                  // own members first, then each parent's
-    std::set<std::string> Shadowed;    // "key@index" of the members written from a derived one
-};
-
 const std::vector<ClassCase> &Cases()
 {
     static const std::vector<ClassCase> cases = {
-        {"TBaseFarmSettings", Join({BaseFarmSettingsOwn(), BaseRestObject()}), {}},
-        {"TFarmSettings", Join({FarmSettingsOwn(), BaseFarmSettingsOwn(), BaseRestObject()}), {}},
+        {"TBaseFarmSettings", Join({BaseFarmSettingsOwn(), BaseRestObjectMembers()})},
+        {"TFarmSettings", Join({FarmSettingsOwn(), BaseFarmSettingsOwn(), BaseRestObjectMembers()})},
         {"TFarmSettingsForm",
-         Join({FarmSettingsFormOwn(), FarmSettingsOwn(), BaseFarmSettingsOwn(), BaseRestObject()}), {}},
-        {"TMPR", Join({MPROwn(), BaseFarmSettingsOwn(), BaseRestObject()}), {"Equipment@65"}},
-        {"TMPRResult", Join({MPRResultOwn(), MPROwn(), BaseFarmSettingsOwn(), BaseRestObject()}), {"Equipment@76"}},
+         Join({FarmSettingsFormOwn(), FarmSettingsOwn(), BaseFarmSettingsOwn(), BaseRestObjectMembers()})},
+        {"TMPR", Join({MPROwn(), BaseFarmSettingsOwn(), BaseRestObjectMembers()}), "", {"Equipment@65"}},
+        {"TMPRResult", Join({MPRResultOwn(), MPROwn(), BaseFarmSettingsOwn(), BaseRestObjectMembers()}), "",
+         {"Equipment@76"}},
         {"TMPREditForm",
-         Join({MPREditFormOwn(), MPRResultOwn(), MPROwn(), BaseFarmSettingsOwn(), BaseRestObject()}),
+         Join({MPREditFormOwn(), MPRResultOwn(), MPROwn(), BaseFarmSettingsOwn(), BaseRestObjectMembers()}), "",
          {"Equipment@99"}},
-        {"TMPRBasic", Join({MPRBasicOwn(), BaseRestObject()}), {}},
+        {"TMPRBasic", Join({MPRBasicOwn(), BaseRestObjectMembers()})},
         {"TMPRLogEntry",
          {{"ID", rftNullableInt64}, {"MPRID", rftNullableInt64}, {"LogType", rftNullableInteger},
           {"LogText", rftNullableString}, {"Created", rftNullableDateTime}, {"UserID", rftNullableInt64},
-          {"SourceID", rftNullableInteger}, {"Subject", rftNullableInteger}, {"Username", rftNullableString}},
-         {}},
-        {"TMPRLogEntriesForm", {{"Entries", rftDynArray}, {"SubjectCodes", rftDynArray}, {"TypeCodes", rftDynArray}}, {}},
+          {"SourceID", rftNullableInteger}, {"Subject", rftNullableInteger}, {"Username", rftNullableString}}},
+        {"TMPRLogEntriesForm", {{"Entries", rftDynArray}, {"SubjectCodes", rftDynArray}, {"TypeCodes", rftDynArray}}},
         {"TMPRCompletionOverview",
          {{"MPRID", rftNullableInt64}, {"MilkTests", rftDynArray}, {"ProgressItems", rftDynArray},
           {"AnimalCount", rftNullableInteger}, {"LinkedResults", rftNullableInteger},
@@ -200,90 +168,55 @@ const std::vector<ClassCase> &Cases()
           {"MilkingSource", rftNullableInteger}, {"MilkingSourceDescription", rftNullableString},
           {"MinBarcodeLength", rftNullableInteger}, {"Warnings", rftNullableInteger}, {"Errors", rftNullableInteger},
           {"SamplingInputMethod", rftNullableInteger}, {"MilkingCount1", rftNullableInteger},
-          {"MilkingCount2", rftNullableInteger}, {"MilkingCount3", rftNullableInteger}},
-         {}},
+          {"MilkingCount2", rftNullableInteger}, {"MilkingCount3", rftNullableInteger}}},
         {"TMPRCompletionOverviewForm",
          {{"StartDate", rftNullableDate}, {"EndDate", rftNullableDate}, {"ProgressCodeList", rftDynArray},
-          {"MilkTestsCodeList", rftDynArray}, {"Items", rftDynArray}},
-         {}},
+          {"MilkTestsCodeList", rftDynArray}, {"Items", rftDynArray}}},
         {"TMPRICARFrequencyOverview",
          {{"UBN", rftNullableString}, {"FarmID", rftNullableInt64}, {"Number", rftNullableInteger},
-          {"LastMCDate", rftNullableDate}, {"SinceVacationCount", rftNullableInteger}},
-         {}},
+          {"LastMCDate", rftNullableDate}, {"SinceVacationCount", rftNullableInteger}}},
         {"TMPRICARFrequencyOverviewRequest",
          {{"MPRType", rftNullableInteger}, {"IncludeVacationMonth", rftNullableBoolean},
-          {"StartYear", rftNullableInteger}, {"EndNumber", rftNullableInteger}, {"StartNumber", rftNullableInteger}},
-         {}},
-        {"TMPRICARFrequencyOverviewForm", {{"Items", rftDynArray}}, {}},
+          {"StartYear", rftNullableInteger}, {"EndNumber", rftNullableInteger}, {"StartNumber", rftNullableInteger}}},
+        {"TMPRICARFrequencyOverviewForm", {{"Items", rftDynArray}}},
         {"TMPRICARFrequencyOverviewFormRequestData",
-         {{"MPRTypeCodeList", rftDynArray}, {"StartMonth", rftNullableInteger}, {"VacationMonthCodeList", rftDynArray}},
-         {}},
-        {"TMailSendItem", Join({MailSendItemOwn(), MPRBasicOwn(), BaseRestObject()}), {"MCDate@14"}},
-        {"TResultFile", ResultFileOwn(), {}},
-        {"TCallbackResultFile", Join({{{"WSCallbackID", rftString}}, ResultFileOwn()}), {}},
+         {{"MPRTypeCodeList", rftDynArray}, {"StartMonth", rftNullableInteger}, {"VacationMonthCodeList", rftDynArray}}},
+        {"TMailSendItem", Join({MailSendItemOwn(), MPRBasicOwn(), BaseRestObjectMembers()}), "", {"MCDate@14"}},
+        {"TResultFile", ResultFileOwn()},
+        {"TCallbackResultFile", Join({{{"WSCallbackID", rftString}}, ResultFileOwn()})},
         {"TResultFileExt",
-         Join({{{"FARMNAME", rftNullableString}, {"UBN", rftNullableString}}, ResultFileOwn()}), {}},
-        {"TPublicBaseFile", PublicBaseFileOwn(), {}},
-        {"TPublicResultFile", Join({{{"FileContent", rftSerializableStream}}, PublicBaseFileOwn()}), {}},
-        {"TPublicTextFile", Join({{{"FileContent", rftNullableString}}, PublicBaseFileOwn()}), {}},
+         Join({{{"FARMNAME", rftNullableString}, {"UBN", rftNullableString}}, ResultFileOwn()})},
+        {"TPublicBaseFile", PublicBaseFileOwn()},
+        {"TPublicResultFile", Join({{{"FileContent", rftSerializableStream}}, PublicBaseFileOwn()})},
+        {"TPublicTextFile", Join({{{"FileContent", rftNullableString}}, PublicBaseFileOwn()})},
         {"TPlanningReport",
          Join({{{"SamplerID", rftNullableInt64}, {"Report", rftClass}, {"StartDate", rftNullableDate},
                 {"EndDate", rftNullableDate}},
-               BaseRestObject()}),
-         {}},
+               BaseRestObjectMembers()})},
         {"TPlanningItem",
          {{"MCDate", rftNullableDate}, {"FarmName", rftNullableString}, {"FarmUBN", rftNullableString},
           {"MilkMethod", rftNullableInteger}, {"SamplerID", rftNullableInt64}, {"PreviousMCDate", rftNullableDate},
           {"MilkTestDeviation", rftNullableInteger}, {"MilkTestFrequency", rftNullableInteger},
-          {"FarmID", rftNullableInt64}, {"MPRID", rftNullableInt64}, {"SamplerName", rftNullableString}},
-         {}},
+          {"FarmID", rftNullableInt64}, {"MPRID", rftNullableInt64}, {"SamplerName", rftNullableString}}},
         {"TPlanningItemsForm",
          {{"PlanningItems", rftDynArray}, {"MilkProductionCodelist", rftDynArray},
-          {"MilkTestFrequencyCodelist", rftDynArray}},
-         {}},
-        {"TPlanningItemSearch", {{"StartDate", rftNullableDate}, {"EndDate", rftNullableDate}, {"Samplers", rftDynArray}}, {}},
+          {"MilkTestFrequencyCodelist", rftDynArray}}},
+        {"TPlanningItemSearch", {{"StartDate", rftNullableDate}, {"EndDate", rftNullableDate}, {"Samplers", rftDynArray}}},
     };
     return cases;
-}
-
-const TClassInfo *ClassByName(const char *AName)
-{
-    return TRttiCacheList::GetClass(QString::fromLatin1(AName));
 }
 
 } // namespace
 
 TEST_F(PayloadTest, SessionPayloadsKeepTheServersKeysKindsAndOrder)
 {
-    for (const ClassCase &c : Cases()) {
-        SCOPED_TRACE(c.ClassName);
-        const TClassInfo *cls = ClassByName(c.ClassName);
-        ASSERT_NE(cls, nullptr);
-        const auto &fields = TRttiCacheList::GetFieldCache(*cls).SerializableFields();
-        QStringList keys, expectedKeys;
-        for (const TRttiCachedField &f : fields)
-            keys << f.JsonFieldName();
-        for (const Member &m : c.Expected)
-            expectedKeys << QString::fromLatin1(m.Key);
-        ASSERT_EQ(keys, expectedKeys);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const std::string at = std::string(c.Expected[i].Key) + "@" + std::to_string(i);
-            EXPECT_EQ(fields[i].ValueType(), c.Expected[i].Kind) << at;
-            EXPECT_EQ(fields[i].IsShadowed(), c.Shadowed.count(at) == 1) << at;
-        }
-        EXPECT_EQ(TRttiCacheList::GetKeyField(*cls), nullptr);
-    }
+    for (const ClassCase &c : Cases())
+        ExpectClassMembers(c);
 }
 
 TEST_F(PayloadTest, SessionPayloadArraysHoldTheirElementKinds)
 {
-    struct
-    {
-        const char *ClassName;
-        const char *Key;
-        TRttiFieldType ElementType;
-        const char *ElementClass;
-    } cases[] = {
+    const ElementCase cases[] = {
         {"TBaseFarmSettings", "RESULT_GROUPINGS", rftInteger, ""},
         {"TBaseFarmSettings", "MilkTests", rftInteger, ""},
         {"TFarmSettingsForm", "SamplingOrderTypeCodes", rftClass, "TSOQXCode"},
@@ -303,19 +236,10 @@ TEST_F(PayloadTest, SessionPayloadArraysHoldTheirElementKinds)
         {"TPlanningItemsForm", "MilkTestFrequencyCodelist", rftClass, "TSOQXCode"},
         {"TPlanningItemSearch", "Samplers", rftInt64, ""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.ClassName) + "." + c.Key);
-        const TClassInfo *cls = ClassByName(c.ClassName);
-        ASSERT_NE(cls, nullptr);
-        const TRttiCachedField *field = nullptr;
-        ASSERT_TRUE(TRttiCacheList::GetFieldCache(*cls).Find(QString::fromLatin1(c.Key), field));
-        EXPECT_EQ(field->ValueType(), rftDynArray);
-        EXPECT_EQ(field->RttiField().ElementType, c.ElementType);
-        const TClassInfo *element = field->RttiField().DeclaredClass();
-        EXPECT_EQ(element ? element->ClassName() : QString(), QString::fromLatin1(c.ElementClass));
-    }
-    const TRttiCachedField *report = nullptr;
-    ASSERT_TRUE(TRttiCacheList::GetFieldCache(*ClassByName("TPlanningReport")).Find(QStringLiteral("Report"), report));
+    for (const ElementCase &c : cases)
+        ExpectArrayElements(c);
+    const TRttiCachedField *report = FieldOf("TPlanningReport", "Report");
+    ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->RttiField().DeclaredClass(), &TBaseRestFile::StaticClassInfo());
 }
 
@@ -327,7 +251,7 @@ TEST_F(PayloadTest, IcarFrequencyRequestBoundsItsPeriod)
         qint32 Min;
         qint32 Max;
     } cases[] = {{"StartYear", 2000, 2200}, {"EndNumber", 1, 12}, {"StartNumber", 1, 12}};
-    const auto &cache = TRttiCacheList::GetFieldCache(*ClassByName("TMPRICARFrequencyOverviewRequest"));
+    const auto &cache = TRttiCacheList::GetFieldCache(*ClassNamed("TMPRICARFrequencyOverviewRequest"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Key);
         const TRttiCachedField *field = nullptr;
@@ -350,22 +274,18 @@ TEST_F(PayloadTest, SessionEnvelopesAreRegisteredUnderTheirGenericNames)
         const char *Name;
         const TClassInfo &Record;
     } cases[] = {
-        {"TKRDRestValidate<uRestObjects.FarmSettings.TFarmSettingsForm>", *ClassByName("TFarmSettingsForm")},
-        {"TKRDRestValidate<uRestObjects.MPR.TMPREditForm>", *ClassByName("TMPREditForm")},
-        {"TKRDRestValidate<uRestObjects.MailLog.TMailSendItem>", *ClassByName("TMailSendItem")},
-        {"TKRDRestValidate<uRestObjects.ResultFile.TResultFile>", *ClassByName("TResultFile")},
-        {"TKRDRestValidate<uRestObjects.ResultFile.TPublicTextFile>", *ClassByName("TPublicTextFile")},
-        {"TKRDRestValidate<uRestObjects.Planning.TPlanningReport>", *ClassByName("TPlanningReport")},
+        {"TKRDRestValidate<uRestObjects.FarmSettings.TFarmSettingsForm>", *ClassNamed("TFarmSettingsForm")},
+        {"TKRDRestValidate<uRestObjects.MPR.TMPREditForm>", *ClassNamed("TMPREditForm")},
+        {"TKRDRestValidate<uRestObjects.MailLog.TMailSendItem>", *ClassNamed("TMailSendItem")},
+        {"TKRDRestValidate<uRestObjects.ResultFile.TResultFile>", *ClassNamed("TResultFile")},
+        {"TKRDRestValidate<uRestObjects.ResultFile.TPublicTextFile>", *ClassNamed("TPublicTextFile")},
+        {"TKRDRestValidate<uRestObjects.Planning.TPlanningReport>", *ClassNamed("TPlanningReport")},
     };
-    const auto &catalogue = RegisteredPayloadClasses();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(c.Name));
-        ASSERT_NE(cls, nullptr);
-        EXPECT_TRUE(cls->InheritsFrom(TSOBaseRestValidate::StaticClassInfo()));
-        EXPECT_NE(std::find(catalogue.begin(), catalogue.end(), cls), catalogue.end());
-        const TRttiCachedField *data = nullptr;
-        ASSERT_TRUE(TRttiCacheList::GetFieldCache(*cls).Find(QStringLiteral("Data"), data));
+        ASSERT_NE(ExpectEnvelope(c.Name), nullptr);
+        const TRttiCachedField *data = FieldOf(c.Name, "Data");
+        ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->RttiField().DeclaredClass(), &c.Record);
     }
 }
