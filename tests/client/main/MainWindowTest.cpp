@@ -100,6 +100,7 @@ TEST_F(MainWindowRunTest, FirstShowingLogsInIdentifiesAndOpensTheTileMenu)
     // Version in the caption, company colour on the banner.
     ASSERT_TRUE(QTest::qWaitFor([this] { return FWindow->windowTitle().contains(QStringLiteral("Server: ")); }, 5000));
     EXPECT_TRUE(FWindow->windowTitle().startsWith(QStringLiteral("Client: ")));
+    EXPECT_TRUE(FWindow->windowTitle().endsWith(QStringLiteral(" [TESTMODE]"))) << FWindow->windowTitle().toStdString();
     EXPECT_NE(FWindow->panelTop->palette().color(QPalette::Window), QColor(139, 0, 0));
     EXPECT_FALSE(FWindow->imgBannerLeft->pixmap().isNull());
 
