@@ -51,17 +51,6 @@ const QString UserNameEntry = QStringLiteral("gn");
 const QString PasswordEntry = QStringLiteral("vc");
 const QString ServerAddressValue = QStringLiteral("ServerAddress");
 
-QString ApplicationKey()
-{
-    return QCoreApplication::applicationName().isEmpty() ? QStringLiteral("ClientApp")
-                                                         : QCoreApplication::applicationName();
-}
-
-bool StartsWithSwitch(const QString &AArgument, const QString &APrefix)
-{
-    return AArgument.startsWith(APrefix, Qt::CaseInsensitive);
-}
-
 QPixmap LoginPicture()
 {
     QPixmap picture(320, 70);
@@ -296,7 +285,7 @@ void TfrmLogin::FillLanguages()
 
 void TfrmLogin::ReadRegistry()
 {
-    QSettings registry(ApplicationKey());
+    QSettings registry(QCoreApplication::applicationName());
     if (registry.contains(ServerAddressValue))
         cbServer->setEditText(registry.value(ServerAddressValue).toString());
 }
@@ -326,15 +315,14 @@ void TfrmLogin::ReadSettingsFile()
 
 void TfrmLogin::ReadArguments(const QStringList &AArguments)
 {
-    for (const QString &argument : AArguments) {
-        if (StartsWithSwitch(argument, QStringLiteral("/server:")))
-            cbServer->setEditText(argument.mid(8));
-        else if (StartsWithSwitch(argument, QStringLiteral("/username:")))
-            edUsername->setText(argument.mid(10));
-        else if (StartsWithSwitch(argument, QStringLiteral("/password:"))) {
-            edPassword->setText(argument.mid(10));
-            FHasFilledFile = false;
-        }
+    // The last of each wins over the settings file.
+    if (const auto server = FindCmdLineValue(QStringLiteral("/server:"), AArguments))
+        cbServer->setEditText(*server);
+    if (const auto user = FindCmdLineValue(QStringLiteral("/username:"), AArguments))
+        edUsername->setText(*user);
+    if (const auto password = FindCmdLineValue(QStringLiteral("/password:"), AArguments)) {
+        edPassword->setText(*password);
+        FHasFilledFile = false;
     }
 }
 
@@ -466,7 +454,7 @@ void TfrmLogin::SaveCredentials()
 
 void TfrmLogin::SaveServerAddress()
 {
-    QSettings registry(ApplicationKey());
+    QSettings registry(QCoreApplication::applicationName());
     const QString server = cbServer->currentText();
     if (!registry.contains(ServerAddressValue) || registry.value(ServerAddressValue).toString() != server)
         registry.setValue(ServerAddressValue, server);

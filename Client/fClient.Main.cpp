@@ -16,6 +16,7 @@
 #include "uMessagePresenter.h"
 #include "uRestObjects.Company.h"
 #include "uSO.h"
+#include "uString.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,15 +61,12 @@ int ShowMainMessage(const QString &ACaption, const QString &AMessage, TMsgDlgTyp
 
 int LanguageIdOfArguments(const QStringList &AArguments)
 {
-    int language = 1043;
-    for (const QString &argument : AArguments) {
-        if (argument.left(10).compare(QStringLiteral("/LANGUAGE:"), Qt::CaseInsensitive) != 0)
-            continue;
-        bool ok = false;
-        const int value = argument.mid(10).toInt(&ok);
-        language = ok ? value : -1;
-    }
-    return language;
+    const std::optional<QString> value = FindCmdLineValue(QStringLiteral("/LANGUAGE:"), AArguments);
+    if (!value)
+        return 1043;
+    bool ok = false;
+    const int language = value->toInt(&ok);
+    return ok ? language : -1;
 }
 
 QString IdentificationMessage(const QString &AComputerName)
@@ -114,8 +112,6 @@ TfrmClientMain::~TfrmClientMain()
 {
     if (FLanguageHandle)
         GetTranslationManager()->GetOnLanguageChanged().Remove(FLanguageHandle);
-    if (GetManagerContainer() && GetManagerContainer()->Built())
-        GetRestActionManager()->SetServerErrorProc(nullptr);
     // The tabs and their screens go before the managers they use.
     delete pnlPageControl;
     pnlPageControl = nullptr;
@@ -208,7 +204,7 @@ void TfrmClientMain::EnsureTempFolder()
 {
     const QString folder = QDir::tempPath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        ShowMainMessage(Translate(ApplicationCaption), Translate(QStringLiteral("Cannot create the folder '%s'.")).replace(QStringLiteral("%s"), folder),
+        ShowMainMessage(Translate(ApplicationCaption), FormatText(Translate(QStringLiteral("Cannot create the folder '%s'.")), {folder}),
                         mtError, false);
 }
 
@@ -283,15 +279,9 @@ void TfrmClientMain::SetVersionInfo()
             const QJsonValue version = document.object().value(QStringLiteral("VERSION"));
             if (!version.isString())
                 return;
-            QString caption = self->Translate(QStringLiteral("Client: %s Server: %s"));
-            const QString program = GetFileVersionText(QCoreApplication::applicationFilePath(), false);
-            const int first = caption.indexOf(QStringLiteral("%s"));
-            if (first < 0)
-                return;
-            caption.replace(first, 2, program);
-            const int second = caption.indexOf(QStringLiteral("%s"), first + program.size());
-            if (second >= 0)
-                caption.replace(second, 2, version.toString());
+            QString caption = FormatText(self->Translate(QStringLiteral("Client: %s Server: %s")),
+                                         {GetFileVersionText(QCoreApplication::applicationFilePath(), false),
+                                          version.toString()});
             // The test-mode marker stays in the caption.
             if (self->TestMode())
                 caption = QStringLiteral("%1 [%2]").arg(caption, QStringLiteral("TESTMODE"));

@@ -123,3 +123,19 @@ QString TextFromFileBytes(const QByteArray &ABytes)
     QStringDecoder decoder(*encoding);
     return decoder.decode(ABytes);
 }
+
+QString FormatText(const QString &AFormat, const QStringList &AValues)
+{
+    QString result;
+    qsizetype from = 0;
+    for (const QString &value : AValues) {
+        const qsizetype at = AFormat.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        result += QStringView(AFormat).mid(from, at - from);
+        result += value;
+        from = at + 2;
+    }
+    result += QStringView(AFormat).mid(from);
+    return result;
+}

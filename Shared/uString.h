@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // True when the whole text (leading and trailing white space ignored) is one e-mail
 // address; letter case does not matter.
@@ -32,3 +33,7 @@ QString FromAnsi(const QByteArray &ABytes);
 // The text of a file's bytes: decoded by its byte-order mark (UTF-8, UTF-16 or UTF-32; the
 // mark itself left out), as Windows-1252 when it has none.
 QString TextFromFileBytes(const QByteArray &ABytes);
+
+// AFormat with each "%s" replaced in turn by the next of AValues; the values are not scanned
+// again, and a "%s" without a value stays.
+QString FormatText(const QString &AFormat, const QStringList &AValues);

@@ -258,6 +258,15 @@ protected:
                     BasicAuth(AUser, APassword));
     }
 
+    // Opens the push connection and subscribes AClient to AChannel; true once the server has it.
+    bool OpenAndSubscribe(TPushClient &AClient, const QString &AChannel)
+    {
+        if (!AClient.Open(PushUrl()))
+            return false;
+        AClient.Subscribe(AChannel);
+        return QTest::qWaitFor([&] { return Server().IsSubscribed(AChannel); }, WaitMs);
+    }
+
     QNetworkAccessManager FManager;
     std::unique_ptr<TStandInServerThread> FThread;
 };

@@ -143,3 +143,21 @@ TEST(String, Windows1252Codec)
             EXPECT_GE(decoded.at(b).unicode(), 0x80) << b;
     }
 }
+
+TEST(String, FormatTextFillsEachPlaceholderInTurn)
+{
+    const struct
+    {
+        const char *Format;
+        QStringList Values;
+        const char *Expected;
+    } cases[] = {
+        {"Client: %s Server: %s", {QStringLiteral("3.0"), QStringLiteral("5.2")}, "Client: 3.0 Server: 5.2"},
+        {"Cannot create the folder '%s'.", {QStringLiteral("/tmp/%s")}, "Cannot create the folder '/tmp/%s'."},
+        {"%s and %s", {QStringLiteral("one")}, "one and %s"},
+        {"no placeholder", {QStringLiteral("x")}, "no placeholder"},
+        {"%s%s", {QString(), QStringLiteral("b")}, "b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatText(QString::fromUtf8(c.Format), c.Values), QString::fromUtf8(c.Expected)) << c.Format;
+}

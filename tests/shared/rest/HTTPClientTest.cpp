@@ -230,17 +230,7 @@ TEST_F(HTTPClientTest, ClientHeadersStayForLaterRequestsUntilReplaced)
 TEST_F(HTTPClientTest, DownloadProgressGivesContentLengthAndBytesRead)
 {
     const QByteArray body(4000, 'x');
-    Server().AddRoute("GET", QStringLiteral("/test/big"), [body](TStandInRequest &, TStandInServer &) {
-        TStandInResponse response;
-        response.ContentType = "application/octet-stream";
-        response.Body = body;
-        return response;
-    });
-    TStandInFault slow;
-    slow.Path = QStringLiteral("/test/big");
-    slow.SlowBytes = 1000;
-    slow.SlowIntervalMs = 80;   // Qt reports progress at most every 100 ms
-    Server().AddFault(slow);
+    ServeSlowly(body, 80);   // Qt reports progress at most every 100 ms
     for (const bool asynchronous : {false, true}) {
         SCOPED_TRACE(asynchronous ? "async" : "sync");
         TqxHTTPClient client;
@@ -261,17 +251,7 @@ TEST_F(HTTPClientTest, DownloadProgressGivesContentLengthAndBytesRead)
 
 TEST_F(HTTPClientTest, ProgressHandlerCanAbortTheTransfer)
 {
-    Server().AddRoute("GET", QStringLiteral("/test/big"), [](TStandInRequest &, TStandInServer &) {
-        TStandInResponse response;
-        response.ContentType = "application/octet-stream";
-        response.Body = QByteArray(200000, 'y');
-        return response;
-    });
-    TStandInFault slow;
-    slow.Path = QStringLiteral("/test/big");
-    slow.SlowBytes = 1000;
-    slow.SlowIntervalMs = 20;
-    Server().AddFault(slow);
+    ServeSlowly(QByteArray(200000, 'y'), 20);
     for (const bool asynchronous : {false, true}) {
         SCOPED_TRACE(asynchronous ? "async" : "sync");
         TqxHTTPClient client;
@@ -295,17 +275,7 @@ TEST_F(HTTPClientTest, ProgressHandlerCanAbortTheTransfer)
 // of the call, not even while a progress handler runs.
 TEST_F(HTTPClientTest, SynchronousWaitRunsOnlyTheRequestsOwnProgressHandler)
 {
-    Server().AddRoute("GET", QStringLiteral("/test/big"), [](TStandInRequest &, TStandInServer &) {
-        TStandInResponse response;
-        response.ContentType = "application/octet-stream";
-        response.Body = QByteArray(3000, 'z');
-        return response;
-    });
-    TStandInFault slow;
-    slow.Path = QStringLiteral("/test/big");
-    slow.SlowBytes = 1000;
-    slow.SlowIntervalMs = 80;   // Qt reports progress at most every 100 ms
-    Server().AddFault(slow);
+    ServeSlowly(QByteArray(3000, 'z'), 80);   // Qt reports progress at most every 100 ms
 
     bool timerFired = false;
     QTimer::singleShot(0, qApp, [&timerFired] { timerFired = true; });

@@ -491,17 +491,7 @@ TEST(RestResultTest, AnswerWithStatusZeroTellsOfABan)
 TEST_F(RestActionManagerTest, BusyWindowShownUpdatedWithReceivingDataAndHidden)
 {
     const QByteArray body(3000, 'q');
-    Server().AddRoute("GET", QStringLiteral("/test/big"), [body](TStandInRequest &, TStandInServer &) {
-        TStandInResponse response;
-        response.ContentType = "application/octet-stream";
-        response.Body = body;
-        return response;
-    });
-    TStandInFault slow;
-    slow.Path = QStringLiteral("/test/big");
-    slow.SlowBytes = 1000;
-    slow.SlowIntervalMs = 80;   // Qt reports progress at most every 100 ms
-    Server().AddFault(slow);
+    ServeSlowly(body, 80);   // Qt reports progress at most every 100 ms
     for (const bool asynchronous : {false, true}) {
         SCOPED_TRACE(asynchronous ? "async" : "sync");
         auto busy = std::make_shared<TRecordingBusyManager>();
@@ -541,17 +531,7 @@ TEST_F(RestActionManagerTest, BusyWindowShownUpdatedWithReceivingDataAndHidden)
 
 TEST_F(RestActionManagerTest, AbortedActionEndsItsTransfer)
 {
-    Server().AddRoute("GET", QStringLiteral("/test/big"), [](TStandInRequest &, TStandInServer &) {
-        TStandInResponse response;
-        response.ContentType = "application/octet-stream";
-        response.Body = QByteArray(200000, 'q');
-        return response;
-    });
-    TStandInFault slow;
-    slow.Path = QStringLiteral("/test/big");
-    slow.SlowBytes = 1000;
-    slow.SlowIntervalMs = 20;
-    Server().AddFault(slow);
+    ServeSlowly(QByteArray(200000, 'q'), 20);
     int status = -1;
     TRestAction *action = FManager->NewAction()->SetRestURI(QStringLiteral("/test/big"));
     action->SetProgressProc([action](qint64, qint64) { action->Abort(); });

@@ -133,6 +133,22 @@ protected:
     }
 
     TStandInServer &Server() { return FThread->Server(); }
+
+    // Serves ABody at "/test/big" in pieces of 1000 bytes, AIntervalMs apart.
+    void ServeSlowly(const QByteArray &ABody, int AIntervalMs)
+    {
+        Server().AddRoute("GET", QStringLiteral("/test/big"), [ABody](TStandInRequest &, TStandInServer &) {
+            TStandInResponse response;
+            response.ContentType = "application/octet-stream";
+            response.Body = ABody;
+            return response;
+        });
+        TStandInFault slow;
+        slow.Path = QStringLiteral("/test/big");
+        slow.SlowBytes = 1000;
+        slow.SlowIntervalMs = AIntervalMs;
+        Server().AddFault(slow);
+    }
     QString Url(const QString &AResourcePath) const { return FThread->Url(AResourcePath).toString(); }
 
     // The logged requests of one resource below the API root.

@@ -51,10 +51,8 @@ TEST_F(TServerTest, RefreshJobReportsProgressThenFinished)
     Server().SetJobScript(QStringLiteral("/farms/refreshanimals"), script);
 
     TPushClient client;
-    ASSERT_TRUE(client.Open(PushUrl()));
     const QString channel = NewChannel();
-    client.Subscribe(channel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server().IsSubscribed(channel); }, WaitMs));
+    ASSERT_TRUE(OpenAndSubscribe(client, channel));
 
     const THttpResult started = Post(QStringLiteral("/farms/refreshanimals"), SyncParams(channel, 1));
     ASSERT_EQ(started.Status, 200);
@@ -110,10 +108,8 @@ TEST_F(TServerTest, FailingJobInBase64EndsWithTheError)
     Server().SetJobScript(QStringLiteral("/labresults/synchronize"), script);
 
     TPushClient client;
-    ASSERT_TRUE(client.Open(PushUrl()));
     const QString channel = NewChannel();
-    client.Subscribe(channel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server().IsSubscribed(channel); }, WaitMs));
+    ASSERT_TRUE(OpenAndSubscribe(client, channel));
     // The laboratory job names its channel in the query and sends no body.
     QUrl url = Url(QStringLiteral("/labresults/synchronize"));
     url.setQuery(QStringLiteral("WSCallbackID=") + channel);
@@ -140,10 +136,8 @@ TEST_F(TServerTest, TerminatedWorkerStopsWithAFinalMessage)
     script.IntervalMs = 20;
     Server().SetJobScript(QStringLiteral("/farms/refreshanimals"), script);
     TPushClient client;
-    ASSERT_TRUE(client.Open(PushUrl()));
     const QString channel = NewChannel();
-    client.Subscribe(channel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server().IsSubscribed(channel); }, WaitMs));
+    ASSERT_TRUE(OpenAndSubscribe(client, channel));
     const QString workerId =
         Post(QStringLiteral("/farms/refreshanimals"), SyncParams(channel, 3)).Object().value(QStringLiteral("WorkerID")).toString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.Published(channel).size() >= 2; }, WaitMs));
@@ -169,10 +163,8 @@ TEST_F(TServerTest, UploadJobNamesTheFileAndStartRequestsNeedAChannel)
     script.IntervalMs = 5;
     Server().SetJobScript(QStringLiteral("/basisrund"), script);
     TPushClient client;
-    ASSERT_TRUE(client.Open(PushUrl()));
     const QString channel = NewChannel();
-    client.Subscribe(channel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server().IsSubscribed(channel); }, WaitMs));
+    ASSERT_TRUE(OpenAndSubscribe(client, channel));
     const QJsonObject upload{{QStringLiteral("ClassName"), QStringLiteral("TCallbackResultFile")},
                              {QStringLiteral("WSCallbackID"), channel},
                              {QStringLiteral("FileName"), QStringLiteral("basis.csv")},
@@ -188,9 +180,7 @@ TEST_F(TServerTest, UploadJobNamesTheFileAndStartRequestsNeedAChannel)
 TEST_F(TServerTest, JobStartedFromTheTestApiOrControlResource)
 {
     TPushClient client;
-    ASSERT_TRUE(client.Open(PushUrl()));
-    client.Subscribe(QStringLiteral("manual"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server().IsSubscribed(QStringLiteral("manual")); }, WaitMs));
+    ASSERT_TRUE(OpenAndSubscribe(client, QStringLiteral("manual")));
     const THttpResult started =
         Send(FManager, "POST", FThread->BaseUrl().resolved(QUrl(QStringLiteral("/__control/jobs"))),
              QJsonDocument(QJsonObject{{QStringLiteral("channel"), QStringLiteral("manual")},
