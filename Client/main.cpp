@@ -8,6 +8,7 @@
 #include "fClient.Menu.h"
 #include "tvnThemes.h"
 #include "uClient.Application.h"
+#include "uClient.DialogLaunchers.h"
 #include "uClient.RegisterManagers.h"
 #include "uClient.Style.PLQ.h"
 #include "uGeneral.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
     RegisterThemeClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
+    RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();
 

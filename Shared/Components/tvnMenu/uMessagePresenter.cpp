@@ -3,6 +3,8 @@
 #include "uMessageDialog.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -65,6 +67,32 @@ public:
             AValue = value;
         return ok;
     }
+
+    bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName) override
+    {
+        QFileDialog dialog(ARequest.Owner);
+        if (!ARequest.Title.isEmpty())
+            dialog.setWindowTitle(ARequest.Title);
+        const bool save = ARequest.Kind == fdkSave;
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        const QStringList filters = FileDialogNameFilters(ARequest.Filter);
+        if (!filters.isEmpty())
+            dialog.setNameFilters(filters);
+        dialog.setDefaultSuffix(ARequest.DefaultExt);
+        if (!ARequest.FileName.isEmpty()) {
+            const QFileInfo offered(ARequest.FileName);
+            if (ARequest.FileName.contains(QLatin1Char('/')) || ARequest.FileName.contains(QLatin1Char('\\')))
+                dialog.setDirectory(offered.absolutePath());
+            dialog.selectFile(offered.fileName());
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        AFileName = dialog.selectedFiles().constFirst();
+        if (save)
+            AFileName = AddDefaultExtension(AFileName, ARequest.DefaultExt);
+        return true;
+    }
 };
 
 std::shared_ptr<IMessagePresenter> &Installed()
@@ -113,11 +141,44 @@ QString InputBox(const QString &ACaption, const QString &APrompt, const QString 
     return value;
 }
 
+bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName)
+{
+    return MessagePresenter().ChooseFile(ARequest, AFileName);
+}
+
+QStringList FileDialogNameFilters(const QString &AFilter)
+{
+    QStringList result;
+    const QStringList parts = AFilter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = p.trimmed();
+            // The platform's "*.*" means every file, also one without a dot.
+            patterns.append(pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+        }
+        if (patterns.isEmpty())
+            patterns.append(QStringLiteral("*"));
+        result.append(QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(QLatin1Char(' '))));
+    }
+    return result;
+}
+
+QString AddDefaultExtension(const QString &AFileName, const QString &ADefaultExt)
+{
+    if (AFileName.isEmpty() || ADefaultExt.isEmpty())
+        return AFileName;
+    const QString name = QFileInfo(AFileName).fileName();
+    if (name.isEmpty() || name.contains(QLatin1Char('.')))
+        return AFileName;
+    return AFileName + QLatin1Char('.') + ADefaultExt;
+}
+
 // ---- TRecordingMessagePresenter ----
 
 int TRecordingMessagePresenter::MessageDialog(const TMessageDialogRequest &ARequest)
 {
-    TRecord r{rkMessageDialog, ARequest.Caption, ARequest.Message, ARequest, 0, QString()};
+    TRecord r{rkMessageDialog, ARequest.Caption, ARequest.Message, ARequest, 0, QString(), {}};
     Records.append(r);
     if (!Answers.empty()) {
         const int answer = Answers.front();
@@ -129,12 +190,12 @@ int TRecordingMessagePresenter::MessageDialog(const TMessageDialogRequest &ARequ
 
 void TRecordingMessagePresenter::ShowMessage(const QString &AText)
 {
-    Records.append({rkShowMessage, QString(), AText, {}, 0, QString()});
+    Records.append({rkShowMessage, QString(), AText, {}, 0, QString(), {}});
 }
 
 int TRecordingMessagePresenter::ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags)
 {
-    Records.append({rkMessageBox, ACaption, AText, {}, AFlags, QString()});
+    Records.append({rkMessageBox, ACaption, AText, {}, AFlags, QString(), {}});
     if (!Answers.empty()) {
         const int answer = Answers.front();
         Answers.pop_front();
@@ -145,7 +206,7 @@ int TRecordingMessagePresenter::ShowMessageBox(const QString &AText, const QStri
 
 bool TRecordingMessagePresenter::InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue)
 {
-    Records.append({rkInputQuery, ACaption, APrompt, {}, 0, AValue});
+    Records.append({rkInputQuery, ACaption, APrompt, {}, 0, AValue, {}});
     bool ok = false;
     if (!Answers.empty()) {
         ok = Answers.front() != 0;
@@ -156,6 +217,19 @@ bool TRecordingMessagePresenter::InputQuery(const QString &ACaption, const QStri
         InputValues.pop_front();
     }
     return ok;
+}
+
+bool TRecordingMessagePresenter::ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName)
+{
+    Records.append({rkFileDialog, ARequest.Title, ARequest.FileName, {}, 0, QString(), ARequest});
+    if (FileNames.empty())
+        return false;
+    const QString chosen = FileNames.front();
+    FileNames.pop_front();
+    if (chosen.isEmpty())
+        return false;
+    AFileName = chosen;
+    return true;
 }
 
 TMessagePresenterScope::TMessagePresenterScope(std::shared_ptr<IMessagePresenter> APresenter)

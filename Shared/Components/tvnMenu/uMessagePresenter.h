@@ -12,6 +12,8 @@
 #include <deque>
 #include <memory>
 
+class QWidget;
+
 
 // The buttons of the message dialog (ordinals 0 to 11).
 enum TMessageDialogButton : int {
@@ -45,6 +47,20 @@ enum TMessageBoxFlag : int {
 // The answers of the plain message box.
 enum TMessageBoxResult : int { idOK = 1, idCancel = 2, idAbort = 3, idRetry = 4, idIgnore = 5, idYes = 6, idNo = 7 };
 
+// The open and save dialogs. Filters are written as pairs of description and patterns, all
+// separated by "|", patterns by ";": "XLS file|*.xls|All files|*.*" ("*.*" is every file).
+enum TFileDialogKind : int { fdkOpen, fdkSave };
+
+struct TFileDialogRequest
+{
+    TFileDialogKind Kind = fdkOpen;
+    QString Title;             // empty: the platform's own title
+    QString Filter;            // empty: every file
+    QString DefaultExt;        // without the dot; added to a saved name typed without extension
+    QString FileName;          // the name offered (a folder may precede it)
+    QWidget *Owner = nullptr;  // the window the dialog is modal to
+};
+
 class IMessagePresenter
 {
 public:
@@ -57,6 +73,8 @@ public:
     virtual int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags) = 0;
     // The platform's input box; true with the typed value on OK.
     virtual bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) = 0;
+    // An open or save dialog; true with the chosen file's full path when the user confirms.
+    virtual bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName) = 0;
 };
 
 // The presenter in use (the on-screen one unless replaced).
@@ -70,12 +88,25 @@ bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue
 // The typed value, or ADefault when the box is cancelled.
 QString InputBox(const QString &ACaption, const QString &APrompt, const QString &ADefault);
 
+// The file chooser: true with the chosen path in AFileName; AFileName is left alone on cancel.
+//   QString name;
+//   if (ChooseFile({fdkOpen, QString(), QStringLiteral("BasisRunder files|*.*")}, name)) ...
+//   TFileDialogRequest save{fdkSave, TranslateText("Save Cowcount"), "XLS file|*.xls", "xls", fileName, this};
+//   if (ChooseFile(save, name)) ...
+bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName);
+// The filter in the form Qt's file dialog takes: "XLS file (*.xls)", one entry a line.
+QStringList FileDialogNameFilters(const QString &AFilter);
+// AFileName with ".ADefaultExt" added when its name has no extension (nothing for an empty
+// name or extension).
+QString AddDefaultExtension(const QString &AFileName, const QString &ADefaultExt);
+
 // Records every box and answers from a queue: the next queued answer, else the dialog's
-// default button, OK, or a cancelled input box.
+// default button, OK, or a cancelled input box. File dialogs take the next queued file
+// name; an empty name, or none queued, cancels the dialog.
 class TRecordingMessagePresenter : public IMessagePresenter
 {
 public:
-    enum TKind { rkMessageDialog, rkShowMessage, rkMessageBox, rkInputQuery };
+    enum TKind { rkMessageDialog, rkShowMessage, rkMessageBox, rkInputQuery, rkFileDialog };
     struct TRecord
     {
         TKind Kind;
@@ -84,16 +115,19 @@ public:
         TMessageDialogRequest Request;   // for the message dialog
         int Flags = 0;                   // for the message box
         QString Value;                   // for the input box: the value offered
+        TFileDialogRequest FileRequest;  // for the file dialog (its Title is also Caption)
     };
 
     QList<TRecord> Records;
     std::deque<int> Answers;             // dialog results, message box ids, input OK (1) or cancel (0)
     std::deque<QString> InputValues;     // values typed into input boxes
+    std::deque<QString> FileNames;       // files chosen in file dialogs; empty: cancel
 
     int MessageDialog(const TMessageDialogRequest &ARequest) override;
     void ShowMessage(const QString &AText) override;
     int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags) override;
     bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;
+    bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName) override;
 };
 
 // Installs a presenter for the lifetime of the object, then restores the former one.

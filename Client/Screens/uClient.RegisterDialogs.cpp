@@ -1,0 +1,9 @@
+// The dialogs that exist install their class-level Execute here; the others keep the
+// launcher that says they are not available.
+
+#include "uClient.DialogLaunchers.h"
+
+void RegisterDialogLaunchers()
+{
+    ResetDialogLaunchers();
+}
