@@ -1,0 +1,162 @@
+#pragma once
+// The report-archive reader: previews and prints the report archives the server sends, which
+// are PDF documents. A screen keeps one reader (named ppArchiveReader1), gives it an archive
+// and prints it to its device: the screen opens a modal, maximised preview at 100 % zoom from
+// which the user prints; the printer prints at once. An archive that does not load shows
+// "The report cannot be shown." instead.
+//
+//   ppArchiveReader1 = new TReportArchiveReader(this);
+//   ppArchiveReader1->setObjectName(QStringLiteral("ppArchiveReader1"));
+//   ppArchiveReader1->OnBeforePrint = [this] { FPrinterName = ppArchiveReader1->PrinterName(); };
+//   ppArchiveReader1->OnPrintDialogCreate = [this] { ppArchiveReader1->SetPrinterName(FPrinterName); };
+//   ...
+//   ppArchiveReader1->SetArchive(bytes);
+//   ppArchiveReader1->Print();
+//   ppArchiveReader1->ClearArchive();
+//
+// Tests take the archive instead of the preview window with SetViewerHook, and answer the
+// print dialog with SetPrintDialogHook (both through TReportArchiveHooksScope).
+
+#include <QByteArray>
+#include <QDialog>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QBuffer;
+class QLabel;
+class QPdfDocument;
+class QPrintDialog;
+class QPrintPreviewWidget;
+class QPrinter;
+
+enum TArchiveDeviceType : int { dtScreen, dtPrinter };
+
+// Takes the archive in place of the preview window (device "Screen").
+using TArchiveViewerHook = std::function<void(const QByteArray &AArchive)>;
+// Answers the print dialog in place of the user: QDialog::Accepted prints to ADialog.printer(),
+// as the user left it; anything else cancels.
+using TPrintDialogHook = std::function<int(QPrintDialog &ADialog)>;
+
+class TReportArchiveReader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TReportArchiveReader(QObject *AOwner = nullptr);
+    ~TReportArchiveReader() override;
+
+    // The archive to print: the bytes of a PDF document.
+    void SetArchive(const QByteArray &AArchive) { FArchive = AArchive; }
+    const QByteArray &Archive() const { return FArchive; }
+    void ClearArchive() { FArchive.clear(); }
+
+    // Where Print sends the archive (the screen by default).
+    TArchiveDeviceType DeviceType() const { return FDeviceType; }
+    void SetDeviceType(TArchiveDeviceType AType) { FDeviceType = AType; }
+    // Whether printing asks the print dialog first (on by default).
+    bool ShowPrintDialog() const { return FShowPrintDialog; }
+    void SetShowPrintDialog(bool AValue) { FShowPrintDialog = AValue; }
+    // Whether what the user chooses in the print dialog (printer, paper, copies, output file)
+    // stays for the next print; off: every print starts again from the printer setup.
+    bool SavePrinterSetup() const { return FSavePrinterSetup; }
+    void SetSavePrinterSetup(bool AValue) { FSavePrinterSetup = AValue; }
+    // The printer setup's printer name: during a print, of the printer being printed to.
+    // Setting it selects that printer (a name the system does not know keeps the current one
+    // and is only remembered).
+    QString PrinterName() const;
+    void SetPrinterName(const QString &AName);
+    // The printer setup kept between prints.
+    QPrinter &PrinterSetup() { return *FPrinterSetup; }
+
+    // Raised after the print dialog was confirmed (or without it), before the first page.
+    std::function<void()> OnBeforePrint;
+    // Raised when the print dialog is about to be made: a printer chosen here is offered in it.
+    std::function<void()> OnPrintDialogCreate;
+
+    // Prints the archive to the device.
+    void Print();
+
+    // Prints ADocument to the printer (through the print dialog when it is switched on); true
+    // when it was printed. The preview's Print button comes here.
+    bool PrintDocument(QPdfDocument &ADocument, QWidget *ADialogParent = nullptr);
+
+    // Test hooks; each returns the former one. An empty hook: the real window again.
+    static TArchiveViewerHook SetViewerHook(TArchiveViewerHook AHook);
+    static TPrintDialogHook SetPrintDialogHook(TPrintDialogHook AHook);
+
+private:
+    QByteArray FArchive;
+    TArchiveDeviceType FDeviceType = dtScreen;
+    bool FShowPrintDialog = true;
+    bool FSavePrinterSetup = false;
+    QString FPrinterName;
+    std::unique_ptr<QPrinter> FPrinterSetup;
+    QPrinter *FActivePrinter = nullptr;   // the printer of the print under way
+};
+
+// Installs the test hooks for the lifetime of the object, then restores the former ones.
+class TReportArchiveHooksScope
+{
+public:
+    explicit TReportArchiveHooksScope(TArchiveViewerHook AViewer, TPrintDialogHook APrintDialog = nullptr);
+    ~TReportArchiveHooksScope();
+    TReportArchiveHooksScope(const TReportArchiveHooksScope &) = delete;
+    TReportArchiveHooksScope &operator=(const TReportArchiveHooksScope &) = delete;
+
+private:
+    TArchiveViewerHook FFormerViewer;
+    TPrintDialogHook FFormerPrintDialog;
+};
+
+// A loaded archive: the PDF document and the bytes it reads from.
+class TReportArchiveDocument
+{
+public:
+    TReportArchiveDocument();
+    ~TReportArchiveDocument();
+    TReportArchiveDocument(const TReportArchiveDocument &) = delete;
+    TReportArchiveDocument &operator=(const TReportArchiveDocument &) = delete;
+
+    // False when AArchive is not a readable PDF document with at least one page.
+    bool Load(const QByteArray &AArchive);
+    QPdfDocument &Document() { return *FDocument; }
+    int PageCount() const;
+
+private:
+    QByteArray FBytes;
+    std::unique_ptr<QBuffer> FBuffer;
+    std::unique_ptr<QPdfDocument> FDocument;
+};
+
+// One page of the document on a white background at ADpi (at most 300).
+QImage RenderArchivePage(QPdfDocument &ADocument, int APage, qreal ADpi);
+
+// Paints the pages APages (0-based, in that order) onto APrinter, one page each, every page
+// fitted to the paper and centred. False when the printer cannot be opened.
+bool PaintArchivePages(QPdfDocument &ADocument, QPrinter &APrinter, const QList<int> &APages);
+
+// The preview window: the pages one below the other at 100 % zoom, with a tool bar to print,
+// zoom and close.
+class TReportArchivePreview : public QDialog
+{
+    Q_OBJECT
+public:
+    TReportArchivePreview(TReportArchiveReader &AReader, QPdfDocument &ADocument, QWidget *AParent = nullptr);
+    ~TReportArchivePreview() override;
+
+    QPrintPreviewWidget *Preview() const { return FPreview; }
+    QPrinter &PreviewPrinter() const { return *FPrinter; }
+
+private:
+    void UpdatePageLabel();
+
+    QPointer<TReportArchiveReader> FReader;   // the preview may outlive a screen closed under it
+    QPdfDocument &FDocument;
+    std::unique_ptr<QPrinter> FPrinter;
+    QPrintPreviewWidget *FPreview = nullptr;
+    QLabel *FPageLabel = nullptr;
+};
