@@ -4,6 +4,7 @@
 #include "tvnReportArchiveReader.h"
 #include "uMessagePresenter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -211,6 +212,30 @@ TEST_F(ReportArchiveReaderTest, PageRangeOfTheDialogPrintsOnlyThosePages)
             << page;
 }
 
+TEST_F(ReportArchiveReaderTest, PrintButtonOfThePreviewPrintsTheArchive)
+{
+    // Device "Screen": the user prints from the preview, through the print dialog.
+    ASSERT_TRUE(FDir.isValid());
+    int dialogs = 0;
+    TReportArchiveHooksScope hooks(nullptr, PrintToFile(PdfPath("from-preview.pdf"), &dialogs));
+    TReportArchiveReader reader;
+    reader.SetArchive(MakeArchive(2));
+    bool stillOpen = false;
+    AnswerModal<TReportArchivePreview>([&](TReportArchivePreview &preview) {
+        auto *print = preview.findChild<QAction *>(QStringLiteral("actPrint"));
+        ASSERT_NE(print, nullptr);
+        print->trigger();
+        stillOpen = preview.isVisible();
+        preview.reject();
+    });
+    reader.Print();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(stillOpen);
+    TReportArchiveDocument printed;
+    ASSERT_TRUE(printed.Load(ReadFile(PdfPath("from-preview.pdf"))));
+    EXPECT_EQ(printed.PageCount(), 2);
+}
+
 TEST_F(ReportArchiveReaderTest, CancelledPrintDialogPrintsNothing)
 {
     ASSERT_TRUE(FDir.isValid());
@@ -369,4 +394,8 @@ TEST_F(ReportArchiveReaderTest, Screenshot)
     QTest::qWait(200);
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
     EXPECT_TRUE(preview.grab().save(folder + QStringLiteral("/report-archive-preview-x%1.png").arg(scale)));
+    preview.Preview()->setCurrentPage(2);
+    preview.Preview()->fitInView();
+    QTest::qWait(100);
+    EXPECT_TRUE(preview.grab().save(folder + QStringLiteral("/report-archive-preview-page-x%1.png").arg(scale)));
 }
