@@ -179,15 +179,22 @@ bool PaintArchivePages(QPdfDocument &ADocument, QPrinter &APrinter, const QList<
 // ---- TReportArchiveReader ----
 
 TReportArchiveReader::TReportArchiveReader(QObject *AOwner)
-    : QObject(AOwner), FPrinterSetup(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QObject(AOwner)
 {
 }
 
 TReportArchiveReader::~TReportArchiveReader() = default;
 
+QPrinter &TReportArchiveReader::PrinterSetup() const
+{
+    if (!FPrinterSetup)
+        FPrinterSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *FPrinterSetup;
+}
+
 QString TReportArchiveReader::PrinterName() const
 {
-    const QPrinter &printer = FActivePrinter ? *FActivePrinter : *FPrinterSetup;
+    const QPrinter &printer = FActivePrinter ? *FActivePrinter : PrinterSetup();
     if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
         return printer.printerName();
     return FPrinterName;
@@ -196,7 +203,7 @@ QString TReportArchiveReader::PrinterName() const
 void TReportArchiveReader::SetPrinterName(const QString &AName)
 {
     FPrinterName = AName;
-    QPrinter &printer = FActivePrinter ? *FActivePrinter : *FPrinterSetup;
+    QPrinter &printer = FActivePrinter ? *FActivePrinter : PrinterSetup();
     if (!AName.isEmpty())
         printer.setPrinterName(AName);
 }
@@ -213,11 +220,13 @@ void TReportArchiveReader::Print()
         ShowReportError("The report cannot be shown.");
         return;
     }
+    auto *owner = qobject_cast<QWidget *>(parent());
+    QWidget *window = owner ? owner->window() : QApplication::activeWindow();
     if (FDeviceType == dtPrinter) {
-        PrintDocument(archive.Document(), QApplication::activeWindow());
+        PrintDocument(archive.Document(), window);
         return;
     }
-    TReportArchivePreview preview(*this, archive.Document(), QApplication::activeWindow());
+    TReportArchivePreview preview(*this, archive.Document(), window);
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }
@@ -228,10 +237,10 @@ bool TReportArchiveReader::PrintDocument(QPdfDocument &ADocument, QWidget *ADial
     if (pageCount <= 0)
         return false;
     std::unique_ptr<QPrinter> scratch;
-    QPrinter *printer = FPrinterSetup.get();
+    QPrinter *printer = &PrinterSetup();
     if (!FSavePrinterSetup) {
         scratch = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        CopyPrinterSetup(*FPrinterSetup, *scratch);
+        CopyPrinterSetup(PrinterSetup(), *scratch);
         printer = scratch.get();
     }
     struct TActive

@@ -14,8 +14,13 @@
 //   ppArchiveReader1->Print();
 //   ppArchiveReader1->ClearArchive();
 //
-// Tests take the archive instead of the preview window with SetViewerHook, and answer the
-// print dialog with SetPrintDialogHook (both through TReportArchiveHooksScope).
+// Tests take the archive instead of the preview window (the bytes as given, not loaded), and
+// answer the print dialog:
+//
+//   QList<QByteArray> shown;
+//   TReportArchiveHooksScope hooks([&](const QByteArray &A) { shown << A; },
+//                                  [](QPrintDialog &D) { D.printer()->setOutputFileName("/tmp/x.pdf");
+//                                                        return int(QDialog::Accepted); });
 
 #include <QByteArray>
 #include <QDialog>
@@ -69,15 +74,17 @@ public:
     // and is only remembered).
     QString PrinterName() const;
     void SetPrinterName(const QString &AName);
-    // The printer setup kept between prints.
-    QPrinter &PrinterSetup() { return *FPrinterSetup; }
+    // The printer setup kept between prints (made on first use: asking the print system
+    // for its printers can take a while).
+    QPrinter &PrinterSetup() const;
 
     // Raised after the print dialog was confirmed (or without it), before the first page.
     std::function<void()> OnBeforePrint;
     // Raised when the print dialog is about to be made: a printer chosen here is offered in it.
     std::function<void()> OnPrintDialogCreate;
 
-    // Prints the archive to the device.
+    // Prints the archive to the device. Windows open over the owner's window when the owner
+    // is a widget, else over the active window.
     void Print();
 
     // Prints ADocument to the printer (through the print dialog when it is switched on); true
@@ -94,7 +101,7 @@ private:
     bool FShowPrintDialog = true;
     bool FSavePrinterSetup = false;
     QString FPrinterName;
-    std::unique_ptr<QPrinter> FPrinterSetup;
+    mutable std::unique_ptr<QPrinter> FPrinterSetup;
     QPrinter *FActivePrinter = nullptr;   // the printer of the print under way
 };
 

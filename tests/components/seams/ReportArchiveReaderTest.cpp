@@ -120,10 +120,12 @@ QByteArray ReadFile(const QString &AFile)
 TEST_F(ReportArchiveReaderTest, PreviewIsModalMaximisedAndShowsEveryPageAtActualSize)
 {
     const QByteArray archive = MakeArchive(3);
-    TReportArchiveReader reader;
-    reader.SetArchive(archive);
+    QWidget screen;
+    auto *reader = new TReportArchiveReader(&screen);
+    reader->SetArchive(archive);
     int pages = -1;
     bool maximised = false, modal = false;
+    QWidget *parent = nullptr;
     qreal zoom = 0;
     QPrintPreviewWidget::ViewMode mode = QPrintPreviewWidget::AllPagesView;
     AnswerModal<TReportArchivePreview>([&](TReportArchivePreview &preview) {
@@ -132,16 +134,18 @@ TEST_F(ReportArchiveReaderTest, PreviewIsModalMaximisedAndShowsEveryPageAtActual
         modal = preview.isModal();
         zoom = preview.Preview()->zoomFactor();
         mode = preview.Preview()->viewMode();
+        parent = preview.parentWidget();
         preview.reject();
     });
-    reader.Print();
+    reader->Print();
     EXPECT_EQ(pages, 3);
     EXPECT_TRUE(maximised);
     EXPECT_TRUE(modal);
     EXPECT_DOUBLE_EQ(zoom, 1.0);
     EXPECT_EQ(mode, QPrintPreviewWidget::SinglePageView);
+    EXPECT_EQ(parent, &screen);
     EXPECT_TRUE(FPresenter->Records.isEmpty());
-    EXPECT_EQ(reader.Archive(), archive);   // printing does not consume the archive
+    EXPECT_EQ(reader->Archive(), archive);   // printing does not consume the archive
 }
 
 TEST_F(ReportArchiveReaderTest, PrintThroughTheDialogGivesTheSamePagesOnWhitePaper)
