@@ -302,6 +302,51 @@ QByteArray StandInReportPdf(const TStandInReport &AReport)
     return data;
 }
 
+std::optional<TStandInReport> StandInSessionReport(const TStandInStore &AStore, qint64 AMPRID, const QString &ATitle)
+{
+    const QJsonObject session = AStore.Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), static_cast<double>(AMPRID));
+    if (session.isEmpty())
+        return std::nullopt;
+    const QJsonObject farm = AStore.Find(QStringLiteral("farms"), QStringLiteral("ID"), session.value(QStringLiteral("FarmID")));
+    TStandInReport report;
+    report.Title = ATitle;
+    report.FarmName = farm.value(QStringLiteral("name")).toString();
+    report.UBN = farm.value(QStringLiteral("UBN")).toString();
+    if (const std::optional<QDateTime> date = StandInParseDateTime(session.value(QStringLiteral("MCDate")).toString()))
+        report.Date = date->date();
+    for (const QJsonValue &value : AStore.Array(QStringLiteral("milkyields"))) {
+        const QJsonObject daily = value.toObject();
+        if (static_cast<qint64>(daily.value(QStringLiteral("MPRID")).toDouble()) != AMPRID)
+            continue;
+        const QJsonValue number = daily.value(QStringLiteral("Number"));
+        QString line = QStringLiteral("%1  %2").arg(number.isDouble() ? QString::number(number.toInt()) : QStringLiteral("-"),
+                                                    daily.value(QStringLiteral("Name")).toString());
+        for (const QJsonValue &yieldValue : daily.value(QStringLiteral("Yields")).toArray()) {
+            const QJsonObject yield = yieldValue.toObject();
+            line += QStringLiteral("  milking %1: %2 kg").arg(yield.value(QStringLiteral("Milking")).toInt())
+                        .arg(yield.value(QStringLiteral("Yield")).toDouble(), 0, 'f', 1);
+            const QJsonObject lab = yield.value(QStringLiteral("MCResult")).toObject();
+            if (!lab.isEmpty())
+                line += QStringLiteral(" fat %1 protein %2 cells %3")
+                            .arg(lab.value(QStringLiteral("Fat")).toDouble(), 0, 'f', 2)
+                            .arg(lab.value(QStringLiteral("Protein")).toDouble(), 0, 'f', 2)
+                            .arg(lab.value(QStringLiteral("Cells")).toInt());
+        }
+        report.Lines << line;
+    }
+    if (report.Lines.isEmpty())
+        report.Lines << QStringLiteral("No milk yields.");
+    return report;
+}
+
+TStandInResponse StandInPdfResponse(const QByteArray &APdf)
+{
+    TStandInResponse response = TStandInResponse::Empty(200);
+    response.ContentType = "application/octet-stream";
+    response.Body = APdf;
+    return response;
+}
+
 QString StandInBase64Lines(const QByteArray &AData)
 {
     const QByteArray base64 = AData.toBase64();

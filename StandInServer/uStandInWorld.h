@@ -82,5 +82,11 @@ struct TStandInReport
 };
 // Needs a QGuiApplication (QPdfWriter draws text with the platform's fonts).
 QByteArray StandInReportPdf(const TStandInReport &AReport);
+// The result report of a session from the world: its farm, milk test date and per animal the
+// yields and lab values; nullopt for an unknown session.
+std::optional<TStandInReport> StandInSessionReport(const TStandInStore &AStore, qint64 AMPRID,
+                                                   const QString &ATitle = QStringLiteral("Milk recording report"));
+// A report sent as it is ("application/octet-stream").
+TStandInResponse StandInPdfResponse(const QByteArray &APdf);
 // Base64 with a line break after every 76 characters, as the payloads' streams carry it.
 QString StandInBase64Lines(const QByteArray &AData);

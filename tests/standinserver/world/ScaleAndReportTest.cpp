@@ -128,6 +128,30 @@ TEST(StandInReport, PdfHoldsTitleFarmAndLines)
     EXPECT_TRUE(last.contains(QStringLiteral("Cow120"))) << last.toStdString();
 }
 
+// A session's report from the world names its farm and carries the lab values.
+TEST_F(TWorldTest, SessionReportOfTheWorldOpensWithTheFarmsName)
+{
+    const QJsonObject session = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 4);
+    ASSERT_FALSE(session.isEmpty());
+    const QJsonObject farm = Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), session.value(QStringLiteral("FarmID")));
+    const std::optional<TStandInReport> report = StandInSessionReport(Store(), 4);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_FALSE(StandInSessionReport(Store(), 9999).has_value());
+
+    const TStandInResponse response = StandInPdfResponse(StandInReportPdf(*report));
+    EXPECT_EQ(response.ContentType, QByteArray("application/octet-stream"));
+    QBuffer buffer;
+    buffer.setData(response.Body);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    ASSERT_EQ(document.status(), QPdfDocument::Status::Ready);
+    const QString text = document.getAllText(0).text();
+    EXPECT_TRUE(text.contains(farm.value(QStringLiteral("name")).toString())) << text.toStdString();
+    EXPECT_TRUE(text.contains(farm.value(QStringLiteral("UBN")).toString()));
+    EXPECT_TRUE(text.contains(QStringLiteral("fat"))) << text.toStdString();
+}
+
 TEST(StandInReport, Base64LinesAre76CharactersLong)
 {
     QByteArray data;
