@@ -160,6 +160,7 @@ const std::map<QString, QString> &DocumentClasses()
 {
     static const std::map<QString, QString> classes{
         {QStringLiteral("animals"), QStringLiteral("TAnimal")},
+        {QStringLiteral("breeds"), QStringLiteral("TAnimalBreed")},
         {QStringLiteral("companies"), QStringLiteral("TCompanyEditFormFull")},
         {QStringLiteral("companyvaluetypes"), QStringLiteral("TSOQXCode")},
         {QStringLiteral("conceptionservices"), QStringLiteral("TConceptionService")},
@@ -276,6 +277,38 @@ TEST_F(DemoWorldPayloadTest, StrictWalkRefusesUnknownKeysKindsAndClasses)
         ASSERT_EQ(walk.Faults.size(), 1) << c.Json;
         EXPECT_TRUE(walk.Faults.first().contains(QLatin1String(c.Fault))) << walk.Faults.first().toStdString();
     }
+}
+
+// Every code list an edit payload carries is in the world under its member's key, so a screen's
+// resource fills its form from "codelists" alone.
+TEST_F(DemoWorldPayloadTest, EveryCodeListOfTheEditFormsIsInTheWorld)
+{
+    const QJsonObject lists = World().Object(QStringLiteral("codelists"));
+    const char *forms[] = {"TFarmEditForm", "TFarmSettingsForm", "TMPREditForm", "TAnimalEditForm", "TMPRDailyYieldForm",
+                           "TAnimalReproductionForm", "TMPRLogEntriesForm", "TPlanningItemsForm",
+                           "TMPRCompletionOverviewForm", "TMPRICARFrequencyOverviewFormRequestData", "TSettingsForm"};
+    QStringList missing;
+    int checked = 0;
+    for (const char *form : forms) {
+        const TClassInfo *cls = TRttiCacheList::GetClass(QString::fromLatin1(form));
+        ASSERT_NE(cls, nullptr) << form;
+        for (const TRttiCachedField &field : TRttiCacheList::GetFieldCache(*cls).SerializableFields()) {
+            if (field.ValueType() != rftDynArray || field.RttiField().ElementType != rftClass
+                || field.RttiField().DeclaredClass() != &TSOQXCode::StaticClassInfo())
+                continue;
+            ++checked;
+            if (lists.value(field.JsonFieldName()).toArray().isEmpty())
+                missing << QStringLiteral("%1.%2").arg(QString::fromLatin1(form), field.JsonFieldName());
+        }
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+    // One row without a description, for the editors' empty texts.
+    bool nullDescription = false;
+    for (auto it = lists.begin(); it != lists.end(); ++it)
+        for (const QJsonValue &code : it.value().toArray())
+            nullDescription |= code.toObject().value(QStringLiteral("description1")).isNull();
+    EXPECT_TRUE(nullDescription);
 }
 
 // The stored passwords are the client's cipher text: they decrypt with the service key.
