@@ -139,5 +139,7 @@ TEST(StandInToday, WithoutADayTheServerLivesOnTheRealDate)
 {
     TStandInServerThread thread;
     ASSERT_TRUE(thread.Start());
-    EXPECT_EQ(thread.Server().Today(), QDate::currentDate());
+    const QDate before = QDate::currentDate();
+    const QDate today = thread.Server().Today();
+    EXPECT_TRUE(today == before || today == QDate::currentDate());   // midnight may pass in between
 }
