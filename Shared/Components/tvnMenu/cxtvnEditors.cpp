@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -329,21 +330,30 @@ TcxComboBox::TcxComboBox(QWidget *AParent) : QComboBox(AParent) {}
 
 void TcxComboBox::AddItem(const QString &AText)
 {
-    addItem(AText);
+    AddItem(AText, QVariant(), QVariant());
 }
 
 void TcxComboBox::AddItem(const QString &AText, qint64 AObject)
 {
-    addItem(AText);
-    setItemData(count() - 1, AObject, ObjectRole);
+    AddItem(AText, QVariant(AObject), QVariant());
 }
 
 void TcxComboBox::AddItem(const QString &AText, const TSerializableObject *ARow)
 {
-    addItem(AText);
-    setItemData(count() - 1, qint64(quintptr(ARow)), ObjectRole);
-    if (ARow)
-        setItemData(count() - 1, RowData(ARow), RowRole);
+    AddItem(AText, QVariant(qint64(quintptr(ARow))), ARow ? RowData(ARow) : QVariant());
+}
+
+void TcxComboBox::AddItem(const QString &AText, const QVariant &AObject, const QVariant &ARow)
+{
+    // Adding an item selects nothing (Qt would select the first item of an empty list).
+    const int former = currentIndex();
+    {
+        const QSignalBlocker blocker(this);
+        addItem(AText);
+        setItemData(count() - 1, AObject, ObjectRole);
+        setItemData(count() - 1, ARow, RowRole);
+        setCurrentIndex(former);
+    }
 }
 
 bool TcxComboBox::ItemHasObject(int AIndex) const
@@ -398,8 +408,11 @@ void TcxCheckComboBox::AddItem(const QString &ADescription, qint64 ATag)
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setData(Qt::Unchecked, Qt::CheckStateRole);
     item->setData(ATag, ObjectRole);
-    FModel->appendRow(item);
-    setCurrentIndex(-1);
+    {
+        const QSignalBlocker blocker(this);
+        FModel->appendRow(item);
+        setCurrentIndex(-1);
+    }
     update();
 }
 

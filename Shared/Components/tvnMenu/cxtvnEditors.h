@@ -231,6 +231,9 @@ public:
     void SetText(const QString &AText);
     // No selection and, in an editable combo, no text; the items stay.
     void Clear();
+
+private:
+    void AddItem(const QString &AText, const QVariant &AObject, const QVariant &ARow);
 };
 
 // A drop-down list of check items, each with a description and a tag (and optionally the row
@@ -351,6 +354,7 @@ template <class TItem>
 class TcxItemList
 {
 public:
+    using TItemType = TItem;
     std::function<void()> OnChange;
 
     int Count() const { return int(FItems.size()); }
