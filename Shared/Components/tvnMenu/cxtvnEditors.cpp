@@ -404,23 +404,28 @@ TcxCheckComboBox::TcxCheckComboBox(QWidget *AParent) : QComboBox(AParent), FMode
 
 void TcxCheckComboBox::AddItem(const QString &ADescription, qint64 ATag)
 {
+    AddItem(ADescription, ATag, QVariant());
+}
+
+void TcxCheckComboBox::AddItem(const QString &ADescription, const TSerializableObject *ARow)
+{
+    AddItem(ADescription, qint64(quintptr(ARow)), ARow ? RowData(ARow) : QVariant());
+}
+
+void TcxCheckComboBox::AddItem(const QString &ADescription, qint64 ATag, const QVariant &ARow)
+{
+    // Every role is set before the item joins the model: only check changes are reported.
     auto *item = new QStandardItem(ADescription);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setData(Qt::Unchecked, Qt::CheckStateRole);
     item->setData(ATag, ObjectRole);
+    item->setData(ARow, RowRole);
     {
         const QSignalBlocker blocker(this);
         FModel->appendRow(item);
         setCurrentIndex(-1);
     }
     update();
-}
-
-void TcxCheckComboBox::AddItem(const QString &ADescription, const TSerializableObject *ARow)
-{
-    AddItem(ADescription, qint64(quintptr(ARow)));
-    if (ARow)
-        FModel->item(count() - 1)->setData(RowData(ARow), RowRole);
 }
 
 void TcxCheckComboBox::ClearItems()

@@ -271,6 +271,7 @@ protected:
     void paintEvent(QPaintEvent *AEvent) override;
 
 private:
+    void AddItem(const QString &ADescription, qint64 ATag, const QVariant &ARow);
     void Changed();
 
     QStandardItemModel *FModel = nullptr;

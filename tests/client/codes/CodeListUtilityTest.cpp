@@ -94,8 +94,13 @@ TEST(CodeListUtility, FillComboCarriesRowsOrCodesAndFilters)
         combo.AddItem("Former", qint64(99));
         check.AddItem("Former", qint64(99));
         const TCodeFilter notTwelve = [](const TSOQXCode &ARow) { return ARow.code != 12; };
+        int changes = 0;
+        QObject::connect(&combo, &QComboBox::currentIndexChanged, [&changes] { ++changes; });
+        QObject::connect(&check, &TcxCheckComboBox::CheckedChanged, [&changes] { ++changes; });
         TKRDCodeListUtility::Fill(rows, &combo, c.UseObject, clfDescription1, c.Filter ? notTwelve : nullptr, c.Clear);
         TKRDCodeListUtility::Fill(rows, &check, c.UseObject, clfDescription1, c.Filter ? notTwelve : nullptr, c.Clear);
+        // Filling neither selects nor checks anything.
+        EXPECT_EQ(changes, 0);
         ASSERT_EQ(ComboTexts(combo), c.Texts);
         ASSERT_EQ(check.ItemCount(), c.Texts.size());
         const int first = c.Clear ? 0 : 1;
