@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -399,6 +400,7 @@ TcxCheckComboBox::TcxCheckComboBox(QWidget *AParent) : QComboBox(AParent), FMode
 {
     setModel(FModel);
     view()->viewport()->installEventFilter(this);
+    view()->installEventFilter(this);
     connect(FModel, &QStandardItemModel::itemChanged, this, [this] { Changed(); });
 }
 
@@ -500,6 +502,11 @@ bool TcxCheckComboBox::eventFilter(QObject *AObject, QEvent *AEvent)
             SetItemChecked(index.row(), !ItemChecked(index.row()));
             return true;
         }
+    }
+    if (AObject == view() && AEvent->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Space && view()->currentIndex().isValid()) {
+        SetItemChecked(view()->currentIndex().row(), !ItemChecked(view()->currentIndex().row()));
+        return true;
     }
     return QComboBox::eventFilter(AObject, AEvent);
 }

@@ -237,7 +237,8 @@ private:
 };
 
 // A drop-down list of check items, each with a description and a tag (and optionally the row
-// whose address the tag is). The closed box shows the checked descriptions.
+// whose address the tag is). The closed box shows the checked descriptions; in the open list
+// a click or Space toggles an item and the list stays open.
 class TcxCheckComboBox : public QComboBox
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "uFormatSettings.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QRadioButton>
 #include <QTest>
 
@@ -61,6 +62,36 @@ TEST(DialogEditors, SpinTypesStepsAndPosts)
     bounded.SetValue(qint64(0));
     QTest::keyClick(&bounded, Qt::Key_Down);
     EXPECT_EQ(bounded.Value().Int64(), 0);
+}
+
+// Leaving the editor or pressing Enter posts what was typed.
+TEST(DialogEditors, SpinAndCurrencyPostWhenEditingEnds)
+{
+    TFormatSettingsScope fs(Settings());
+    QWidget window;
+    auto *spin = new TcxSpinEdit(&window);
+    auto *currency = new TcxCurrencyEdit(&window);
+    auto *other = new QLineEdit(&window);
+    currency->move(0, 40);
+    other->move(0, 80);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    spin->setFocus();
+    QTest::keyClicks(spin, "12");
+    other->setFocus();
+    EXPECT_TRUE(spin->Value().SameAs(Variant(qint64(12))));
+    EXPECT_EQ(spin->text(), "12");
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "7");
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_TRUE(spin->Value().SameAs(Variant(qint64(7))));
+    currency->setFocus();
+    QTest::keyClicks(currency, "3,5");
+    other->setFocus();
+    EXPECT_TRUE(currency->Value().SameAs(Variant(3.5)));
+    EXPECT_EQ(currency->text(), "3,50");
 }
 
 TEST(DialogEditors, CurrencyPostsTypedNumbers)
@@ -173,6 +204,12 @@ TEST(DialogEditors, CheckComboTogglesItemsInTheOpenList)
         EXPECT_TRUE(list->isVisible());
     }
     EXPECT_EQ(changes, 4);
+    // Space toggles the current item as well.
+    list->setCurrentIndex(list->model()->index(2, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(changes, 6);
     EXPECT_TRUE(e.ItemChecked(0));
     EXPECT_TRUE(e.ItemChecked(1));
     EXPECT_FALSE(e.ItemChecked(2));
@@ -182,9 +219,9 @@ TEST(DialogEditors, CheckComboTogglesItemsInTheOpenList)
     e.BeginUpdate();
     e.SetItemChecked(0, false);
     e.SetItemChecked(2, true);
-    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(changes, 6);
     e.EndUpdate();
-    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(changes, 7);
     EXPECT_EQ(e.CheckedText(), "Tuesday; Friday");
     e.ClearItems();
     EXPECT_EQ(e.ItemCount(), 0);
