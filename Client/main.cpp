@@ -6,6 +6,7 @@
 #include "cxtvnEditRegistry.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
+#include "tvnStatusBar.h"
 #include "tvnThemes.h"
 #include "uClient.Application.h"
 #include "uClient.RegisterManagers.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
 
     // What the units register at start.
     RegisterThemeClasses();
+    RegisterStatusBarPanelClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
     RegisterComponentEditors();
