@@ -141,7 +141,7 @@ TfrmStatusBarPopup::TfrmStatusBarPopup(QWidget *AParent)
     for (QWidget *element : {Shape1, static_cast<QWidget *>(Image1), static_cast<QWidget *>(lblTitle),
                              static_cast<QWidget *>(lblText)})
         element->installEventFilter(this);
-    resizeEvent(nullptr);
+    LayoutElements();
 
     FPulse->setSingleShot(true);
     connect(FPulse, &QTimer::timeout, this, [this] { Poll(); });
@@ -176,6 +176,7 @@ void TfrmStatusBarPopup::ApplySettings(const TtvnPopupPanelSettings &ASettings)
     SetLabelFont(lblText, ASettings.TextFont);
     lblText->setText(text);
     resize(StatusBarPopupSize(QFontMetrics(ASettings.TextFont.Font), text));
+    LayoutElements();
 
     QPixmap icon;
     switch (ASettings.ImageType) {
@@ -300,8 +301,13 @@ void TfrmStatusBarPopup::mousePressEvent(QMouseEvent *AEvent)
 
 void TfrmStatusBarPopup::resizeEvent(QResizeEvent *AEvent)
 {
-    if (AEvent)
-        QWidget::resizeEvent(AEvent);
+    QWidget::resizeEvent(AEvent);
+    LayoutElements();
+}
+
+void TfrmStatusBarPopup::LayoutElements()
+{
+    // The shape fills the window; the text is anchored on all four sides.
     if (Shape1)
         Shape1->setGeometry(rect());
     if (lblText)

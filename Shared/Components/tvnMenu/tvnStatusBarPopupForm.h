@@ -91,6 +91,7 @@ private:
     void StartStateTimer(qint64 AInterval);
     void Schedule();
     void SetAlpha(int AValue);
+    void LayoutElements();
 
     QTimer *FPulse = nullptr;
     TStatusBarPopupPlacement FPlacement;
