@@ -6,6 +6,7 @@
 #include "cxtvnEditRegistry.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
+#include "tvnActionMenu.h"
 #include "tvnStatusBar.h"
 #include "tvnThemes.h"
 #include "uClient.Application.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
     // What the units register at start.
     RegisterThemeClasses();
     RegisterStatusBarPanelClasses();
+    RegisterActionMenuItemClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
     RegisterComponentEditors();
