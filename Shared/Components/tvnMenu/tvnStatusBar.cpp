@@ -711,7 +711,11 @@ void TtvnNewsTickerPanel::PrepareTicker()
         FReadPosition = 0;
         return;
     }
-    FTicker = QImage(w, (int(FLines.size()) + 2) * h, QImage::Format_ARGB32_Premultiplied);
+    // At the screen's resolution, so the lines stay sharp on a scaled screen.
+    const qreal ratio = Parent() ? Parent()->devicePixelRatioF() : 1.0;
+    const QSize size(w, (int(FLines.size()) + 2) * h);
+    FTicker = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    FTicker.setDevicePixelRatio(ratio);
     FTicker.fill(ToQColor(FillColor()));
     QPainter p(&FTicker);
     p.setFont(Font().Font);
@@ -719,14 +723,19 @@ void TtvnNewsTickerPanel::PrepareTicker()
     for (int i = 0; i < FLines.size(); ++i)
         p.drawText(QRect(TextOffset(), (i + 1) * h, w - TextOffset(), h), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine),
                    FLines.at(i));
-    if (FReadPosition >= FTicker.height())
+    if (FReadPosition >= TickerHeight())
         FReadPosition = 0;
+}
+
+int TtvnNewsTickerPanel::TickerHeight() const
+{
+    return FTicker.isNull() ? 0 : qRound(FTicker.height() / FTicker.devicePixelRatio());
 }
 
 void TtvnNewsTickerPanel::DoTimer()
 {
     ++FReadPosition;
-    if (FReadPosition >= FTicker.height())
+    if (FReadPosition >= TickerHeight())
         FReadPosition = 0;
     Parent()->Repaint();
 }
@@ -740,9 +749,12 @@ void TtvnNewsTickerPanel::PaintPanel(QPainter *ACanvas)
     const TRect text = OffsetTextRect(r);
     if (FTicker.isNull() || text.IsEmpty())
         return;
-    const int rows = std::min(text.Height(), FTicker.height() - FReadPosition);
-    if (rows > 0)
-        ACanvas->drawImage(QPoint(text.Left, text.Top), FTicker, QRect(0, FReadPosition, text.Width(), rows));
+    const int rows = std::min(text.Height(), TickerHeight() - FReadPosition);
+    if (rows <= 0)
+        return;
+    const qreal ratio = FTicker.devicePixelRatio();
+    ACanvas->drawImage(QRectF(text.Left, text.Top, text.Width(), rows), FTicker,
+                       QRectF(0, FReadPosition * ratio, text.Width() * ratio, rows * ratio));
 }
 
 // ---- TtvnProgressPanel ----

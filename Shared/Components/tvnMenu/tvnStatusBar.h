@@ -278,6 +278,8 @@ public:
 
     // The prepared ticker image and the row it is read from.
     const QImage &TickerImage() const { return FTicker; }
+    // The ticker's height in the bar's pixels.
+    int TickerHeight() const;
     int ReadPosition() const { return FReadPosition; }
     // Builds the ticker image for the panel's current rectangle.
     void PrepareTicker();

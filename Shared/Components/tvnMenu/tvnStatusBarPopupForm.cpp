@@ -83,7 +83,9 @@ QSize StatusBarPopupSize(const QFontMetrics &ATextMetrics, const QString &AText)
     const QRect measured = ATextMetrics.boundingRect(QRect(0, 0, 272, 15), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs),
                                                      AText);
     const int right = measured.x() + measured.width();
-    return QSize(std::max(right + 32, 200), std::max(measured.height() + 48, 70));
+    // The text label starts 46 pixels down and keeps 8 below it: with less, a second line
+    // would be cut off.
+    return QSize(std::max(right + 32, 200), std::max(measured.height() + 54, 70));
 }
 
 void TfrmStatusBarPopup::SetEnvironment(const TEnvironment &AEnvironment)

@@ -26,7 +26,7 @@ struct TStatusBarPopupPlacement
 };
 TStatusBarPopupPlacement StatusBarPopupPlacement(const QRect &AScreen, const QRect &AWorkArea, const QSize &AWindowSize);
 // The window size for the text: the measured width + 32 (at least 200), the measured
-// height + 48 (at least 70).
+// height + 54 (at least 70), so every line fits below the title.
 QSize StatusBarPopupSize(const QFontMetrics &ATextMetrics, const QString &AText);
 
 class TfrmStatusBarPopup : public QWidget

@@ -66,7 +66,7 @@ TEST_F(StatusBarPopupTest, SizeFollowsTheText)
     const QString lines = longLine + QLatin1Char('\n') + QStringLiteral("second") + QLatin1Char('\n') + QStringLiteral("third");
     const QSize size = StatusBarPopupSize(metrics, lines);
     EXPECT_NEAR(size.width(), metrics.horizontalAdvance(longLine) + 32, 2);
-    EXPECT_EQ(size.height(), std::max(3 * metrics.height() + 48, 70));
+    EXPECT_EQ(size.height(), std::max(3 * metrics.height() + 54, 70));
     EXPECT_GT(size.height(), 70);
 
     TfrmStatusBarPopup popup;
@@ -75,6 +75,15 @@ TEST_F(StatusBarPopupTest, SizeFollowsTheText)
     EXPECT_EQ(popup.lblText->geometry(), QRect(8, 46, 184, 16));
     EXPECT_EQ(popup.lblTitle->text(), QStringLiteral("Export"));
     EXPECT_TRUE(popup.lblTitle->font().bold());
+
+    // Every line of a longer text fits in the text label.
+    TtvnPopupPanelSettings three = Settings();
+    three.Text = {longLine, QStringLiteral("second"), QStringLiteral("third")};
+    TfrmStatusBarPopup tall;
+    tall.ApplySettings(three);
+    EXPECT_EQ(tall.size(), size);
+    EXPECT_GE(tall.lblText->height(), 3 * metrics.height());
+    EXPECT_GE(tall.lblText->width(), metrics.horizontalAdvance(longLine));
 }
 
 TEST_F(StatusBarPopupTest, PlacementIsInTheScreensOwnCoordinates)

@@ -504,11 +504,11 @@ TEST(StatusBarTimerPanels, TicksWithoutABarDoNothingAndTheTickerScrolls)
     ticker->SetLines({QStringLiteral("Milk test results are in"), QStringLiteral("Second line")});
     ticker->SetActive(true);
     const int h = ticker->PaintRect().Height();
-    EXPECT_EQ(ticker->TickerImage().height(), 4 * h);
+    EXPECT_EQ(ticker->TickerHeight(), 4 * h);
 
     // New lines while active rebuild the ticker.
     ticker->SetLines({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    EXPECT_EQ(ticker->TickerImage().height(), 5 * h);
+    EXPECT_EQ(ticker->TickerHeight(), 5 * h);
 
     const TRect r = ticker->PaintRect();
     const auto rows = [&] {
