@@ -636,6 +636,32 @@ TEST(StatusBarMouse, ClicksDoubleClicksContextMenusAndHintsGoToThePanelUnderTheM
     QToolTip::hideText();
 }
 
+TEST(StatusBarMouse, EnterAndLeaveAreReported)
+{
+    TBarFixture f;
+    QStringList log;
+    f.Bar->OnMouseEnter = [&log](QObject *ASender) { log << QStringLiteral("enter") << ASender->objectName(); };
+    f.Bar->OnMouseLeave = [&log](QObject *) { log << QStringLiteral("leave"); };
+    f.Bar->setObjectName(QStringLiteral("bar"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(f.Bar, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.Bar, &leave);
+    EXPECT_EQ(log, (QStringList{"enter", "bar", "leave"}));
+}
+
+TEST(StatusBarLayout, NothingIsLaidOutWhileTheBarLoads)
+{
+    TBarFixture f;
+    f.Bar->SetLoading(true);
+    auto *a = f.AddPanel<TtvnTextPanel>(50);
+    auto *b = f.AddPanel<TtvnTextPanel>(60);
+    EXPECT_TRUE(a->PaintRect().IsEmpty());
+    EXPECT_TRUE(b->PaintRect().IsEmpty());
+    f.Bar->SetLoading(false);
+    EXPECT_EQ(b->PaintRect(), TRect(51, 1, 109, 18));
+}
+
 class TGripBar : public TtvnStatusBar
 {
 public:
