@@ -633,6 +633,14 @@ TEST(StatusBarMouse, ClicksDoubleClicksContextMenusAndHintsGoToThePanelUnderTheM
     QHelpEvent none(QEvent::ToolTip, silent, f.Bar->mapToGlobal(silent));
     QApplication::sendEvent(f.Bar, &none);
     EXPECT_FALSE(none.isAccepted());
+
+    // A shown hint follows the mouse to the next panel, and goes where there is none.
+    QApplication::sendEvent(f.Bar, &help);
+    ASSERT_EQ(QToolTip::text(), QStringLiteral("hint 2"));
+    QTest::mouseMove(f.Bar, QPoint(panels[3]->PaintRect().Left + 5, 9));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("hint 3"));
+    QTest::mouseMove(f.Bar, QPoint(panels[1]->PaintRect().Left + 5, 9));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     QToolTip::hideText();
 }
 
