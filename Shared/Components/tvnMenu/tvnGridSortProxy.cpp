@@ -90,10 +90,13 @@ void TtvnGridSortProxy::ReadKey(TColumnKeys &AKeys, int AColumn, int ARow) const
         return;
     }
     AKeys.State[row] = TKeyState::ksValue;
-    if (IsNatural(AColumn))
-        AKeys.Texts[row] = value.ToString();
-    else
+    if (IsNatural(AColumn)) {
+        // The cell's text, as shown.
+        const TtvnGridColumn *column = FGrid ? &FGrid->Column(AColumn) : nullptr;
+        AKeys.Texts[row] = column && column->Format ? column->Format(value) : value.ToString();
+    } else {
         AKeys.Values[row] = value;
+    }
 }
 
 int TtvnGridSortProxy::CompareRows(int AColumn, int ASourceRow1, int ASourceRow2) const

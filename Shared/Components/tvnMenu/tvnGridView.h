@@ -11,7 +11,8 @@ class TtvnGridSortProxy;
 // A QTableView with the banded header. Tab and Enter move to the next editable cell (wrapping
 // to the next row; Shift+Tab backwards) and open its editor, both while editing and not; with
 // no editable cell at all they behave as in a plain table. Rows are remembered and focused by
-// their source row, through the proxies' mapToSource/mapFromSource.
+// their source row, through the proxies' mapToSource/mapFromSource. Show and hide columns
+// through BandedHeader()->SetColumnVisible (QTableView::setColumnHidden bypasses the bands).
 class TtvnGridView : public QTableView
 {
     Q_OBJECT
