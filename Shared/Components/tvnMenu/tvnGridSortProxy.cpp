@@ -3,6 +3,68 @@
 #include "uGeneral.h"
 #include "uKRD.Global.h"
 
+// The runs as CompareNatural reads them: a maximal sequence of decimal digits or of other
+// characters; an empty text is one empty run.
+TtvnNaturalSortKey::TtvnNaturalSortKey(const QString &AText) : FText(AText)
+{
+    const qsizetype size = FText.size();
+    qsizetype start = 0;
+    do {
+        TRun run;
+        run.Start = start;
+        run.Digits = start < size && FText.at(start).isDigit();
+        qsizetype end = start + (start < size ? 1 : 0);
+        while (end < size && FText.at(end).isDigit() == run.Digits)
+            ++end;
+        run.Length = end - start;
+        if (run.Digits) {
+            // As CompareNatural reads a number: exact up to 15 digits, beyond through a double.
+            if (run.Length <= 15) {
+                qint64 value = 0;
+                for (qsizetype i = start; i < end; ++i)
+                    value = value * 10 + FText.at(i).digitValue();
+                run.Number = double(value);
+            } else {
+                QString ascii;
+                ascii.reserve(run.Length);
+                for (qsizetype i = start; i < end; ++i)
+                    ascii.append(QChar(char16_t(u'0' + FText.at(i).digitValue())));
+                run.Number = ascii.toDouble();
+            }
+        }
+        FRuns.append(run);
+        start = end;
+    } while (start < size);
+}
+
+int TtvnNaturalSortKey::Compare(const TtvnNaturalSortKey &A, const TtvnNaturalSortKey &B)
+{
+    // By code unit, as QStringView::compare does; inline, for the short runs of grid texts.
+    auto ordinal = [](QStringView a, QStringView b) {
+        const qsizetype common = qMin(a.size(), b.size());
+        const char16_t *pa = a.utf16(), *pb = b.utf16();
+        for (qsizetype i = 0; i < common; ++i)
+            if (pa[i] != pb[i])
+                return pa[i] < pb[i] ? -1 : 1;
+        return (a.size() > b.size()) - (a.size() < b.size());
+    };
+    const QStringView a(A.FText), b(B.FText);
+    for (qsizetype i = 0;; ++i) {
+        const TRun &runA = A.FRuns[i];
+        const TRun &runB = B.FRuns[i];
+        int result;
+        if (runA.Digits && runB.Digits)
+            result = runA.Number < runB.Number ? -1 : (runA.Number > runB.Number ? 1 : 0);
+        else
+            result = ordinal(a.mid(runA.Start, runA.Length), b.mid(runB.Start, runB.Length));
+        if (result != 0)
+            return result;
+        // A text with no further run: the rests decide as texts.
+        if (i + 1 == A.FRuns.size() || i + 1 == B.FRuns.size())
+            return ordinal(a.mid(runA.Start), b.mid(runB.Start));
+    }
+}
+
 TtvnGridSortProxy::TtvnGridSortProxy(QObject *AParent) : QSortFilterProxyModel(AParent) {}
 
 void TtvnGridSortProxy::setSourceModel(QAbstractItemModel *ASourceModel)
@@ -65,17 +127,21 @@ TtvnGridSortProxy::TColumnKeys &TtvnGridSortProxy::Keys(int AColumn) const
     if (FKeys.size() <= size_t(AColumn))
         FKeys.resize(size_t(AColumn) + 1);
     TColumnKeys &keys = FKeys[size_t(AColumn)];
+    if (keys.Ready)
+        return keys;
+    // Every change of the rows or columns clears the keys, so their size holds until then.
     const size_t rows = size_t(sourceModel()->rowCount());
-    if (keys.State.size() != rows) {
-        keys.State.assign(rows, TKeyState::ksDirty);
-        if (IsNatural(AColumn)) {
-            keys.Texts.assign(rows, QString());
-            keys.Values.clear();
-        } else {
-            keys.Values.assign(rows, Variant());
-            keys.Texts.clear();
-        }
-    }
+    keys.Ready = true;
+    keys.Natural = IsNatural(AColumn);
+    keys.NullsFirst = FGrid && FGrid->Column(AColumn).NullsFirst;
+    keys.Compare = FGrid ? FGrid->Column(AColumn).Compare : nullptr;
+    keys.State.assign(rows, TKeyState::ksDirty);
+    keys.Texts.clear();
+    keys.Values.clear();
+    if (keys.Natural)
+        keys.Texts.resize(rows);
+    else
+        keys.Values.resize(rows);
     return keys;
 }
 
@@ -90,10 +156,10 @@ void TtvnGridSortProxy::ReadKey(TColumnKeys &AKeys, int AColumn, int ARow) const
         return;
     }
     AKeys.State[row] = TKeyState::ksValue;
-    if (IsNatural(AColumn)) {
+    if (AKeys.Natural) {
         // The cell's text, as shown.
-        const TtvnGridColumn *column = FGrid ? &FGrid->Column(AColumn) : nullptr;
-        AKeys.Texts[row] = column && column->Format ? column->Format(value) : value.ToString();
+        const TtvnGridColumn &column = FGrid->Column(AColumn);
+        AKeys.Texts[row] = TtvnNaturalSortKey(column.Format ? column.Format(value) : value.ToString());
     } else {
         AKeys.Values[row] = value;
     }
@@ -103,6 +169,11 @@ int TtvnGridSortProxy::CompareRows(int AColumn, int ASourceRow1, int ASourceRow2
 {
     if (!sourceModel() || AColumn < 0 || AColumn >= sourceModel()->columnCount())
         return 0;
+    return CompareKeys(AColumn, ASourceRow1, ASourceRow2);
+}
+
+int TtvnGridSortProxy::CompareKeys(int AColumn, int ASourceRow1, int ASourceRow2) const
+{
     TColumnKeys &keys = Keys(AColumn);
     if (ASourceRow1 < 0 || ASourceRow2 < 0 || size_t(ASourceRow1) >= keys.State.size()
         || size_t(ASourceRow2) >= keys.State.size())
@@ -117,19 +188,19 @@ int TtvnGridSortProxy::CompareRows(int AColumn, int ASourceRow1, int ASourceRow2
     if (null1 || null2) {
         if (null1 && null2)
             return 0;
-        const bool nullsFirst = FGrid && FGrid->Column(AColumn).NullsFirst;
-        return (null1 ? 1 : -1) * (nullsFirst ? -1 : 1);
+        return (null1 ? 1 : -1) * (keys.NullsFirst ? -1 : 1);
     }
-    if (IsNatural(AColumn))
-        return CompareNatural(keys.Texts[r1], keys.Texts[r2]);
-    if (FGrid && FGrid->Column(AColumn).Compare)
-        return FGrid->Column(AColumn).Compare(keys.Values[r1], keys.Values[r2]);
+    if (keys.Natural)
+        return TtvnNaturalSortKey::Compare(keys.Texts[r1], keys.Texts[r2]);
+    if (keys.Compare)
+        return keys.Compare(keys.Values[r1], keys.Values[r2]);
     return CompareVariants(keys.Values[r1], keys.Values[r2]);
 }
 
 bool TtvnGridSortProxy::lessThan(const QModelIndex &ALeft, const QModelIndex &ARight) const
 {
-    return CompareRows(ALeft.column(), ALeft.row(), ARight.row()) < 0;
+    // The proxy hands over valid indexes of its source: no need to check them again.
+    return CompareKeys(ALeft.column(), ALeft.row(), ARight.row()) < 0;
 }
 
 bool TtvnGridSortProxy::filterAcceptsRow(int ASourceRow, const QModelIndex &ASourceParent) const

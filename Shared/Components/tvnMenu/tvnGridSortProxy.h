@@ -4,8 +4,31 @@
 #include "tvnGridModel.h"
 
 #include <QSortFilterProxyModel>
+#include <QVarLengthArray>
 #include <functional>
 #include <vector>
+
+// A text split once into its runs of digits and of other characters, so that sorting
+// compares the runs instead of splitting both texts in every comparison. Compare gives the
+// order of CompareNatural (same sign) on the two texts.
+class TtvnNaturalSortKey
+{
+public:
+    TtvnNaturalSortKey() = default;
+    explicit TtvnNaturalSortKey(const QString &AText);
+    static int Compare(const TtvnNaturalSortKey &A, const TtvnNaturalSortKey &B);
+
+private:
+    struct TRun
+    {
+        qsizetype Start = 0;
+        qsizetype Length = 0;
+        bool Digits = false;
+        double Number = 0;
+    };
+    QString FText;
+    QVarLengthArray<TRun, 4> FRuns;
+};
 
 // Sorts a TtvnGridModel by its columns' rules: natural order (CompareNatural) of the texts of
 // natural columns, CompareVariants for the rest, a column's own Compare when it has one; nulls
@@ -43,12 +66,17 @@ private:
     enum class TKeyState : quint8 { ksDirty, ksNull, ksValue };
     struct TColumnKeys
     {
+        bool Ready = false;   // sized to the rows; cleared with every change of rows
+        bool Natural = false;
+        bool NullsFirst = false;
+        std::function<int(const Variant &, const Variant &)> Compare;
         std::vector<TKeyState> State;
-        std::vector<QString> Texts;    // natural columns
-        std::vector<Variant> Values;   // the others
+        std::vector<TtvnNaturalSortKey> Texts;   // natural columns
+        std::vector<Variant> Values;             // the others
     };
 
     TColumnKeys &Keys(int AColumn) const;
+    int CompareKeys(int AColumn, int ASourceRow1, int ASourceRow2) const;
     void ReadKey(TColumnKeys &AKeys, int AColumn, int ARow) const;
     void ClearKeys();
     void RowsChanged(const QModelIndex &ATopLeft, const QModelIndex &ABottomRight);

@@ -5,6 +5,7 @@
 #include "tvnGridModel.h"
 #include "tvnGridSortProxy.h"
 #include "tvnGridView.h"
+#include "uKRD.Global.h"
 #include "uRestObjects.Animal.h"
 
 #include <QApplication>
@@ -308,6 +309,34 @@ TEST(GridSortProxy, ReadsEachKeyOnceUntilTheRowChanges)
     model.List()->push_back(std::move(extra->front()));
     model.SetList(model.List());
     EXPECT_EQ(Texts(proxy, colName), QStringList({"A0", "a", "b", "c"}));
+}
+
+TEST(GridSortProxy, NaturalKeysOrderAsCompareNatural)
+{
+    // Texts of digits (ASCII, Arabic-Indic, leading zeros, beyond 15 digits), letters of
+    // both cases, blanks and the empty text; every pair must compare as CompareNatural does.
+    const QStringList pieces = {"",  "a",   "B",   "b",   " ",     "0",    "7",    "007", "10",
+                                "2", "x10", "x9",  "\u0663", "\u0661\u0660", "12345678901234567890",
+                                "12345678901234567891", "-", "Cow "};
+    QStringList texts;
+    quint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < 400; ++i) {
+        QString text;
+        for (quint32 n = next() % 4; n > 0; --n)
+            text += pieces[int(next() % quint32(pieces.size()))];
+        texts << text;
+    }
+    texts << pieces;
+    std::vector<TtvnNaturalSortKey> keys;
+    for (const QString &text : texts)
+        keys.emplace_back(text);
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (size_t j = 0; j < keys.size(); ++j)
+            ASSERT_EQ(sign(TtvnNaturalSortKey::Compare(keys[i], keys[j])),
+                      sign(CompareNatural(texts[int(i)], texts[int(j)])))
+                << texts[int(i)].toStdString() << " | " << texts[int(j)].toStdString();
 }
 
 TEST(GridSortProxy, RowFilterHook)
