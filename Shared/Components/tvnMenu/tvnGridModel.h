@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-Q_DECLARE_METATYPE(Variant)
+// Variant needs no Q_DECLARE_METATYPE: Qt 6 carries any copyable type in a QVariant.
 
 // How a column sorts: natural order of its texts (numbers, names) or by CompareVariants.
 enum class TtvnGridSort { gsVariant, gsNatural };
