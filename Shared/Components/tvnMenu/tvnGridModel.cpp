@@ -46,6 +46,15 @@ void TtvnGridModel::DataChanged()
         Q_EMIT dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
 }
 
+// The sort proxy asks for two indexes per comparison: checked here without the detour
+// through the virtual row and column counts of QAbstractItemModel::hasIndex.
+QModelIndex TtvnGridModel::index(int ARow, int AColumn, const QModelIndex &AParent) const
+{
+    if (AParent.isValid() || ARow < 0 || AColumn < 0 || AColumn >= int(FColumns.size()) || ARow >= RowCount())
+        return {};
+    return createIndex(ARow, AColumn);
+}
+
 int TtvnGridModel::rowCount(const QModelIndex &AParent) const
 {
     return AParent.isValid() ? 0 : RowCount();

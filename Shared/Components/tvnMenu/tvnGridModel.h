@@ -80,6 +80,7 @@ public:
     // Tells the views that every row may have changed (after the data changed behind the model).
     void DataChanged();
 
+    QModelIndex index(int ARow, int AColumn, const QModelIndex &AParent = {}) const override;
     int rowCount(const QModelIndex &AParent = {}) const override;
     int columnCount(const QModelIndex &AParent = {}) const override;
     QVariant data(const QModelIndex &AIndex, int ARole = Qt::DisplayRole) const override;

@@ -35,6 +35,9 @@ TtvnNaturalSortKey::TtvnNaturalSortKey(const QString &AText) : FText(AText)
         FRuns.append(run);
         start = end;
     } while (start < size);
+    FFirstDigits = FRuns[0].Digits;
+    for (qsizetype i = 0; i < 8; ++i)
+        FHead[i / 4] = (FHead[i / 4] << 16) | (i < FRuns[0].Length ? FText.at(i).unicode() : 0u);
 }
 
 int TtvnNaturalSortKey::Compare(const TtvnNaturalSortKey &A, const TtvnNaturalSortKey &B)
@@ -48,6 +51,13 @@ int TtvnNaturalSortKey::Compare(const TtvnNaturalSortKey &A, const TtvnNaturalSo
                 return pa[i] < pb[i] ? -1 : 1;
         return (a.size() > b.size()) - (a.size() < b.size());
     };
+    // Padding with 0 keeps the order: a run that ends early is a prefix of the other.
+    const bool headsDecide = !(A.FFirstDigits && B.FFirstDigits);
+    if (headsDecide) {
+        for (int h = 0; h < 2; ++h)
+            if (A.FHead[h] != B.FHead[h])
+                return A.FHead[h] < B.FHead[h] ? -1 : 1;
+    }
     const QStringView a(A.FText), b(B.FText);
     for (qsizetype i = 0;; ++i) {
         const TRun &runA = A.FRuns[i];
@@ -55,6 +65,8 @@ int TtvnNaturalSortKey::Compare(const TtvnNaturalSortKey &A, const TtvnNaturalSo
         int result;
         if (runA.Digits && runB.Digits)
             result = runA.Number < runB.Number ? -1 : (runA.Number > runB.Number ? 1 : 0);
+        else if (i == 0 && headsDecide && runA.Length == runB.Length && runA.Length <= 8)
+            result = 0;   // the equal heads hold both first runs whole
         else
             result = ordinal(a.mid(runA.Start, runA.Length), b.mid(runB.Start, runB.Length));
         if (result != 0)

@@ -26,6 +26,10 @@ private:
         bool Digits = false;
         double Number = 0;
     };
+    // The first run's first eight code units, big-endian, zero-padded: most comparisons of
+    // texts whose first runs are not both numbers are decided here, without the texts.
+    quint64 FHead[2] = {0, 0};
+    bool FFirstDigits = false;
     QString FText;
     QVarLengthArray<TRun, 4> FRuns;
 };
