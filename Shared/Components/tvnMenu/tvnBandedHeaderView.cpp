@@ -72,6 +72,12 @@ void TtvnBandedHeaderView::SetBandVisible(const QString &ABand, bool AVisible)
     ApplyVisibility();
 }
 
+void TtvnBandedHeaderView::SetBandCaption(const QString &ABand, const QString &ACaption)
+{
+    FBandCaptions[ABand] = ACaption;
+    viewport()->update();
+}
+
 bool TtvnBandedHeaderView::IsBandVisible(const QString &ABand) const
 {
     return !FBandHidden.value(ABand, false);
@@ -183,7 +189,7 @@ void TtvnBandedHeaderView::PaintBand(QPainter &APainter, const QString &ABand, c
     QStyleOptionHeader option;
     initStyleOption(&option);
     option.rect = ARect;
-    option.text = ABand;
+    option.text = BandCaption(ABand);
     option.textAlignment = Qt::AlignCenter;
     option.position = QStyleOptionHeader::Middle;
     option.sortIndicator = QStyleOptionHeader::None;

@@ -6,8 +6,9 @@
 #include <QStringList>
 
 // A horizontal header with a band row ("General", "Log", ...) over the column headers. A
-// column's band is the model's header data under BandRole (TtvnGridModel::BandRole); bands
-// are ordered by their first column. Hiding a band hides its columns; showing it shows again
+// column's band is the model's header data under BandRole (TtvnGridModel::BandRole): a name
+// that identifies the band, shown as its caption (SetBandCaption); bands are ordered by their
+// first column. Hiding a band hides its columns; showing it shows again
 // those of its columns that are not hidden on their own (SetColumnVisible). The band row
 // itself can be switched off (a grid without band headers).
 class TtvnBandedHeaderView : public QHeaderView
@@ -19,6 +20,9 @@ public:
     void setModel(QAbstractItemModel *AModel) override;
 
     QStringList Bands() const { return FBands; }
+    // The text shown for a band (e.g. its translation); the band's name until one is set.
+    void SetBandCaption(const QString &ABand, const QString &ACaption);
+    QString BandCaption(const QString &ABand) const { return FBandCaptions.value(ABand, ABand); }
     QString BandOfColumn(int ALogicalIndex) const;
     void SetBandVisible(const QString &ABand, bool AVisible);
     bool IsBandVisible(const QString &ABand) const;
@@ -56,6 +60,7 @@ private:
     QStringList FColumnBands;        // per logical column
     QVector<bool> FColumnHidden;     // a column's own hidden flag
     QHash<QString, bool> FBandHidden;   // kept by name across model resets
+    QHash<QString, QString> FBandCaptions;
     bool FBandRowVisible = true;
     bool FPressedInBandRow = false;
     mutable int FPaintBandHeight = 0;   // the band row's height during one paint

@@ -395,6 +395,9 @@ TEST(BandedHeaderView, BandsHideAndShowTheirColumns)
     TtvnBandedHeaderView &header = grid.Header();
     EXPECT_EQ(header.Bands(), QStringList({"General", "Log"}));
     EXPECT_EQ(header.BandOfColumn(colFemale), "Log");
+    EXPECT_EQ(header.BandCaption("Log"), "Log");
+    header.SetBandCaption("Log", "Logboek");   // shown translated, still named "Log"
+    EXPECT_EQ(header.BandCaption("Log"), "Logboek");
     EXPECT_TRUE(header.isSectionHidden(colID));   // hidden from the start
     EXPECT_FALSE(header.isSectionHidden(colNumber));
 
@@ -553,6 +556,7 @@ TEST(Screenshots, BandedGrid)
     TGridFixture grid({{10, "Bella", 3, 2, "red"}, {2, "Clara", std::nullopt, std::nullopt, "black"},
                        {1, "Anna", 12, 1}, {33, std::nullopt, 1, 2, "white"}, {std::nullopt, "Dora", 2}});
     grid.View.sortByColumn(colNumber, Qt::AscendingOrder);
+    grid.Header().SetBandCaption("General", "Algemeen");
     grid.View.resizeColumnsToContents();
     grid.View.setCurrentIndex(grid.At(1, colName));
     QTest::qWait(50);
