@@ -458,7 +458,12 @@ void TfrmLogin::LoginAnswered(const std::shared_ptr<IRestResult> &AResult)
         done(QDialog::Accepted);
         // The rights are read synchronously: the splash tells the user what the program waits for.
         TfrmSplash::ShowSplash(FArguments, false);
-        GetRightsManager()->Refresh();
+        try {
+            GetRightsManager()->Refresh();
+        } catch (const std::exception &E) {
+            // Rights that cannot be read now are read again before the next check.
+            qWarning("Reading the rights failed: %s", E.what());
+        }
         if (chRememberLogin->isChecked()) {
             SaveCredentials();
             SaveServerAddress();

@@ -58,8 +58,9 @@ QList<TLabelData> TfrmSplash::Labels() const
 
 QString TfrmSplash::PictureFileFor(const QString &AFileName, qreal ARatio)
 {
-    // A screen at more than 150 % takes the picture drawn at twice the size, when it is there.
-    if (ARatio > 1.5) {
+    // A screen above 100 % takes the picture drawn at twice the size, when it is there: scaled
+    // down it stays sharper than the 1x one scaled up.
+    if (ARatio > 1.0) {
         const QFileInfo info(AFileName);
         const QString doubled = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("@2x.")
                               + info.suffix();

@@ -23,7 +23,7 @@ public:
 
     // The folder of the program + "images/Splash-KRD3.png".
     static QString PictureFileName();
-    // The picture to load for a device pixel ratio: "NAME@2x.png" beside AFileName above 150 %
+    // The picture to load for a device pixel ratio: "NAME@2x.png" beside AFileName above 100 %
     // when it exists, else AFileName.
     static QString PictureFileFor(const QString &AFileName, qreal ARatio);
     // Loads the picture and draws the labels at the screen's device pixel ratio; false when the

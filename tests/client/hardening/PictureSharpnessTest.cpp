@@ -39,7 +39,7 @@ TEST(PictureSharpnessTest, TheSplashTakesItsDoubleSourceAndDrawsTheTextsAt2x)
 {
     const QString picture = QStringLiteral(KRD_RESOURCES_DIR "/images/Splash-KRD3.png");
     EXPECT_EQ(TfrmSplash::PictureFileFor(picture, 1.0), picture);
-    EXPECT_EQ(TfrmSplash::PictureFileFor(picture, 1.5), picture);
+    EXPECT_EQ(TfrmSplash::PictureFileFor(picture, 1.5), QStringLiteral(KRD_RESOURCES_DIR "/images/Splash-KRD3@2x.png"));
     EXPECT_EQ(TfrmSplash::PictureFileFor(picture, 2.0), QStringLiteral(KRD_RESOURCES_DIR "/images/Splash-KRD3@2x.png"));
     EXPECT_EQ(TfrmSplash::PictureFileFor(QStringLiteral("/nonexistent/Splash-KRD3.png"), 2.0),
               QStringLiteral("/nonexistent/Splash-KRD3.png"));
