@@ -152,10 +152,14 @@ TEST_F(LoginHardeningTest, RememberedLoginIsPrivateAndTheAddressKeepsNoPassword)
 
 TEST_F(LoginHardeningTest, TheSplashIsUpWhileTheRightsAreRead)
 {
-    // The rights answer, given only after looking at what the client shows.
-    std::atomic<int> splashUp{-1};
-    FServer->Server().AddRoute("GET", QStringLiteral("/group"), [&splashUp](TStandInRequest &ARequest, TStandInServer &AServer) {
-        splashUp = TfrmSplash::Current() != nullptr ? 1 : 0;
+    // The rights answer, given only after looking at what the client shows; every request of
+    // the rights counts.
+    std::atomic<int> requests{0};
+    std::atomic<int> withSplash{0};
+    FServer->Server().AddRoute("GET", QStringLiteral("/group"), [&](TStandInRequest &ARequest, TStandInServer &AServer) {
+        ++requests;
+        if (TfrmSplash::Current() != nullptr)
+            ++withSplash;
         QJsonObject group = AServer.Store().GroupOfUser(ARequest.User);
         group.insert(QStringLiteral("ClassName"), QStringLiteral("TKRDGroup"));
         return TStandInResponse::Json(group);
@@ -163,19 +167,22 @@ TEST_F(LoginHardeningTest, TheSplashIsUpWhileTheRightsAreRead)
     TfrmLogin dialog(Arguments(ServerText()));
     PressOK(dialog);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(splashUp.load(), 1);
+    EXPECT_GT(requests.load(), 0);
+    EXPECT_EQ(withSplash.load(), requests.load());
     // The main window's start-up takes it over and closes it later.
     ASSERT_NE(TfrmSplash::Current(), nullptr);
 
     // Not with "ns".
     TfrmSplash::CloseSplash();
-    splashUp = -1;
+    requests = 0;
+    withSplash = 0;
     QStringList arguments = Arguments(ServerText());
     arguments << QStringLiteral("/ns");
     TfrmLogin quiet(arguments);
     PressOK(quiet);
     ASSERT_EQ(quiet.result(), QDialog::Accepted);
-    EXPECT_EQ(splashUp.load(), 0);
+    EXPECT_GT(requests.load(), 0);
+    EXPECT_EQ(withSplash.load(), 0);
 }
 
 } // namespace
