@@ -141,6 +141,18 @@ void KeepPrivate(const QString &AFileName)
         QFile::setPermissions(AFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void CreatePrivate(const QString &AFileName)
+{
+    // Made private before anything is written into it; rewriting keeps the permissions.
+    if (!QFileInfo::exists(AFileName)) {
+        QDir().mkpath(QFileInfo(AFileName).absolutePath());
+        QFile create(AFileName);
+        if (create.open(QIODevice::WriteOnly))
+            create.close();
+    }
+    KeepPrivate(AFileName);
+}
+
 QString LoginSettingsFileName()
 {
     QString folder = qEnvironmentVariable("LOCALAPPDATA");
@@ -486,14 +498,7 @@ void TfrmLogin::SaveCredentials()
 {
     const std::shared_ptr<IKRDRestActionManager> rest = GetRestActionManager();
     const QString fileName = LoginSettingsFileName();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    // Made private before anything is written into it.
-    if (!QFileInfo::exists(fileName)) {
-        QFile create(fileName);
-        if (create.open(QIODevice::WriteOnly))
-            create.close();
-    }
-    KeepPrivate(fileName);
+    CreatePrivate(fileName);
     QSettings file(fileName, QSettings::IniFormat);
     file.beginGroup(SettingsSection);
     file.setValue(UserNameEntry, EncryptString(rest->GetUsername(), UserNameKey()));
@@ -507,6 +512,7 @@ void TfrmLogin::SaveCredentials()
 void TfrmLogin::SaveServerAddress()
 {
     QSettings registry(QCoreApplication::applicationName());
+    CreatePrivate(registry.fileName());
     // A user name and password written into the address stay out of the settings.
     const QString server = ServerAddressWithoutUser(cbServer->currentText());
     if (!registry.contains(ServerAddressValue) || registry.value(ServerAddressValue).toString() != server)

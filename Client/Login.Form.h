@@ -32,6 +32,8 @@ TServerAddress ParseServerAddress(const QString &AText);
 QString ServerAddressWithoutUser(const QString &AText);
 // Makes a file of remembered settings readable and writable by its owner only.
 void KeepPrivate(const QString &AFileName);
+// Creates the file when missing, private from the start.
+void CreatePrivate(const QString &AFileName);
 
 // The per-user file of remembered credentials.
 QString LoginSettingsFileName();
