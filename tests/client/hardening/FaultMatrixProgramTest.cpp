@@ -17,9 +17,9 @@ constexpr int DeadlineSeconds = 2;
 // No output and no request for this long: the program waits for someone (a dialog) or for an
 // answer that does not come. Longer than the deadline, so a synchronous wait is not taken for it.
 constexpr int QuietMs = DeadlineSeconds * 1000 + 1500;
-// From start to settled: a slow start under the sanitizers, the two synchronous requests at
-// their deadline, and the quiet time.
-constexpr int SettleBoundMs = 15000 + 2 * DeadlineSeconds * 1000 + QuietMs;
+// From the program's first request to settled: the rights read twice and the banner, each at
+// most at the deadline, the quiet time, and room for a busy machine.
+constexpr int SettleBoundMs = 3 * DeadlineSeconds * 1000 + QuietMs + 10000;
 constexpr int HardLimitMs = 45000;
 
 enum class TOutcome { Menu, Ended, Idle, Hung };
@@ -38,6 +38,7 @@ struct TRun
 {
     TOutcome Outcome = TOutcome::Hung;
     qint64 ElapsedMs = 0;
+    qint64 FirstRequestMs = -1;   // when the server saw the program's first request
     QProcess::ExitStatus ExitStatus = QProcess::NormalExit;
     int ExitCode = 0;
     QString Errors;   // stderr
@@ -96,15 +97,22 @@ protected:
             run.Errors = process.errorString();
             return run;
         }
-        qint64 lastActivity = 0;
+        // Quiet counts only once the program has asked the server something: a slow start of a
+        // sanitized build on a busy machine is no idle program.
+        qint64 lastActivity = -1;
         int requests = Server().Log().size();
         for (;;) {
             const bool finished = process.waitForFinished(50);
             const QByteArray output = process.readAllStandardError();
             const int logged = Server().Log().size();
-            if (!output.isEmpty() || logged != requests) {
+            if (!output.isEmpty())
                 run.Errors += QString::fromUtf8(output);
+            if (logged != requests) {
                 requests = logged;
+                lastActivity = clock.elapsed();
+                if (run.FirstRequestMs < 0)
+                    run.FirstRequestMs = lastActivity;
+            } else if (!output.isEmpty() && lastActivity >= 0) {
                 lastActivity = clock.elapsed();
             }
             run.ElapsedMs = clock.elapsed();
@@ -118,7 +126,7 @@ protected:
                 run.Outcome = TOutcome::Menu;
                 break;
             }
-            if (run.ElapsedMs - lastActivity > QuietMs) {
+            if (lastActivity >= 0 && run.ElapsedMs - lastActivity > QuietMs) {
                 run.Outcome = TOutcome::Idle;
                 break;
             }
@@ -181,7 +189,8 @@ TEST_F(FaultMatrixProgramTest, EveryFaultOnEveryStartUpRequest)
 
             const TRun run = Run();
             EXPECT_NE(run.Outcome, TOutcome::Hung) << run.Errors.toStdString();
-            EXPECT_LT(run.ElapsedMs, SettleBoundMs) << OutcomeName(run.Outcome);
+            EXPECT_GE(run.FirstRequestMs, 0) << run.Errors.toStdString();
+            EXPECT_LT(run.ElapsedMs - run.FirstRequestMs, SettleBoundMs) << OutcomeName(run.Outcome);
             EXPECT_FALSE(run.Errors.contains(QLatin1String("AddressSanitizer"))) << run.Errors.toStdString();
             EXPECT_FALSE(run.Errors.contains(QLatin1String("runtime error"))) << run.Errors.toStdString();
             if (run.Outcome == TOutcome::Ended) {
