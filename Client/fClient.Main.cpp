@@ -300,11 +300,12 @@ void TfrmClientMain::SetVersionInfo()
 
 void TfrmClientMain::LoadCompanyLayout()
 {
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company/editform"))->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
     try {
+        // An answer that cannot be decoded raises here: the banner stays, the start goes on.
+        std::shared_ptr<IRestResult> result;
+        GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company/editform"))->Get(result);
+        if (!result || !result->GetSuccessful())
+            return;
         const std::unique_ptr<TCompanyEditFormFull> company =
             Deserialize::CreateFromJSon<TCompanyEditFormFull>(result->GetContent(), true);
         if (!company)
