@@ -682,9 +682,16 @@ TtvnMenuViewer::TtvnMenuViewer(QWidget *AParent) : TtvnControlViewer(AParent)
     FPopupTimer.setInterval(400);
     connect(&FPopupTimer, &QTimer::timeout, this, [this] { DoPopup(); });
     // Each viewer watches the application on its own: no chain of handlers to break.
+    // The state passes through "inactive" while one of our own windows hides and another
+    // takes over, so it is judged once the pending activations are through.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState AState) {
-        if (AState != Qt::ApplicationActive && FPopupView)
-            ClosePopup();
+        if (AState == Qt::ApplicationActive || !FPopupView)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (FPopupView && QGuiApplication::applicationState() != Qt::ApplicationActive &&
+                !QApplication::activeWindow())
+                ClosePopup();
+        });
     });
 }
 
@@ -751,9 +758,19 @@ void TtvnMenuViewer::AddMenuItem(TtvnBaseItemEx *AItem)
     if (!AItem)
         return;
     FMenuItems.Add(AItem);
+    WatchItem(AItem);
     AItem->ViewData()->View = this;
     Relayout();
     update();
+}
+
+void TtvnMenuViewer::WatchItem(TtvnBaseItemEx *AItem)
+{
+    // The list does not own its items: one freed elsewhere leaves it at once.
+    connect(AItem, &QObject::destroyed, this, [this, AItem] {
+        FMenuItems.Remove(AItem);   // compares the address only: the item is gone
+        update();
+    });
 }
 
 void TtvnMenuViewer::Relayout()
@@ -1359,6 +1376,7 @@ TtvnPopupView *TtvnPopupView::Popup(TtvnMenuViewer *AParentView, const QPoint &A
             data->MouseDown = false;
             data->View = view;
             items.Add(entry);
+            view->WatchItem(entry);
         }
         while (items.Count() > 0 && items.Last()->IsSeparator())
             items.Remove(items.Last());
@@ -1411,12 +1429,9 @@ void TtvnPopupView::keyPressEvent(QKeyEvent *AEvent)
     // Escape in the newest popup closes it and hands the focus back to its parent.
     if (AEvent->key() == Qt::Key_Escape && !PopupView()) {
         if (TtvnMenuViewer *parent = ParentView()) {
-            QPointer<TtvnMenuViewer> guard(parent);
+            parent->activateWindow();
+            parent->setFocus(Qt::OtherFocusReason);
             parent->ClosePopup();
-            if (guard) {
-                guard->activateWindow();
-                guard->setFocus(Qt::OtherFocusReason);
-            }
         }
         return;
     }

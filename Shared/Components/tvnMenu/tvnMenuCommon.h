@@ -433,6 +433,8 @@ protected:
     TtvnMenuItemList &Items() { return FMenuItems; }
     // Lists an item shown by this viewer.
     void AddMenuItem(TtvnBaseItemEx *AItem);
+    // Drops AItem from the list when it is freed.
+    void WatchItem(TtvnBaseItemEx *AItem);
     virtual bool IsToolBar() const { return false; }
     // Paints the items' area into ACanvas in client coordinates.
     virtual void PaintContents(QPainter *ACanvas);
