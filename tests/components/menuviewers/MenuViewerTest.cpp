@@ -508,3 +508,26 @@ TEST_F(MenuViewerFixture, TwoColumnPopupPaintsItsSeparatorAndBorder)
     // Column 2's spine starts at its own left edge.
     EXPECT_EQ(At(image, x + 2 + 2, 10), Rgb(clWindow));
 }
+
+TEST_F(MenuViewerFixture, PopupFreedWhileItAnimates)
+{
+    SetAnimationClock([] { return qint64(0); });   // time stands still: the animation keeps running
+    for (const bool blend : {true, false}) {
+        controller->SetBlend(blend);
+        TtvnSubMenuItemEx *file = SubMenu("File", editor);
+        Plain("Open", file);
+        bar->Add(file);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, Centre(bar, file));
+        QPointer<TtvnPopupView> popup = bar->PopupView();
+        ASSERT_TRUE(popup);
+        QCoreApplication::processEvents();   // the posted start
+        ASSERT_TRUE(AnimationRunning());
+        EXPECT_EQ(AnimatedWindow(), popup.data());
+        delete popup.data();
+        EXPECT_FALSE(AnimationRunning());
+        AnimationTick();
+        AnimationStep(AnimationGeneration());
+        EXPECT_FALSE(bar->PopupView());
+        bar->ClosePopup();
+    }
+}
