@@ -149,6 +149,12 @@ void TtvnToolButton::SetAction(TCustomAction *Value)
     }
     FActionLink->SetAction(Value);
     ActionChange(Value, Value->IsLoading());
+    // Down and the image follow the action only through the link, while they still
+    // show its value; linking starts them off equal.
+    if (!Value->IsLoading() || !FDown)
+        SetDown(Value->Checked());
+    if (!Value->IsLoading() || FImageIndex == -1)
+        SetImageIndex(Value->ImageIndex());
 }
 
 void TtvnToolButton::ActionChange(QObject *Sender, bool CheckDefaults)
@@ -162,10 +168,6 @@ void TtvnToolButton::ActionChange(QObject *Sender, bool CheckDefaults)
         setEnabled(action->Enabled());
     if (!CheckDefaults || Hint().isEmpty())
         SetHint(action->Hint());
-    if (!CheckDefaults || !FDown)
-        SetDown(action->Checked());
-    if (!CheckDefaults || FImageIndex == -1)
-        SetImageIndex(action->ImageIndex());
     if (!CheckDefaults || !isHidden())
         setVisible(action->Visible());
     if (!CheckDefaults || !OnClick)
