@@ -6,6 +6,7 @@
 
 #include "tvnMenuAnimation.h"
 #include "tvnMenuEditorEx.h"
+#include "Shared.TranslationManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -716,6 +717,13 @@ bool TtvnMenuViewer::IsPopupView() const
     return qobject_cast<const TtvnPopupView *>(this) != nullptr;
 }
 
+void TtvnMenuViewer::LookAndFeelChanged()
+{
+    if (!IsPopupView())
+        Relayout();
+    update();
+}
+
 void TtvnMenuViewer::SetRootImages(TCustomImageList *Value)
 {
     FRootImages = Value;
@@ -1012,7 +1020,7 @@ void TtvnMenuViewer::PaintContents(QPainter *ACanvas)
     const TRect client(0, 0, ClientWidth(), ClientHeight());
     if (!theme) {
         FillRect(ACanvas, client, clBtnFace);
-        DrawMenuText(ACanvas, client, QStringLiteral("No Theme Controller Assigned"),
+        DrawMenuText(ACanvas, client, TranslateText(QStringLiteral("No Theme Controller Assigned")),
                      tfSingleLine | tfWordBreak | tfCenter, clBlack);
         return;
     }
@@ -1028,7 +1036,7 @@ void TtvnMenuViewer::PaintContents(QPainter *ACanvas)
                 theme->PaintColumnSeparator(ACanvas, TRect(x, 0, x + s - 1, ClientHeight()));
             }
         } else {
-            DrawMenuText(ACanvas, client, QStringLiteral("%1 items").arg(FMenuItems.Count()),
+            DrawMenuText(ACanvas, client, TranslateText(QStringLiteral("%1 items")).arg(FMenuItems.Count()),
                          tfSingleLine | tfVCenter | tfCenter);
         }
     }

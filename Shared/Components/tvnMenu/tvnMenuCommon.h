@@ -377,6 +377,9 @@ public:
     // Opens the sub-menu of AItem now (a clicked or force-opened sub-menu item).
     void DoPopup(TtvnSubMenuItemEx *AItem) override;
 
+    // A new theme has other item sizes: a root viewer lays out again.
+    void LookAndFeelChanged() override;
+
     void SetRootImages(TCustomImageList *Value);
     void SetShowDropDownArrows(bool Value);
     void SetShowSpine(bool Value);

@@ -186,7 +186,6 @@ struct TShotScene
         tools->setGeometry(0, y, 760, 36);
         tools->SetLookAndFeelController(Controller);
         tools->ToolButtonSettings()->ShowButtonCaption = true;
-        tools->ToolButtonSettings()->MaxButtonWidth();
         auto *menu = new QMenu(Window.get());
         menu->addAction("One");
         const char *captions[] = {"New", "Open", "Print", "Export", "Delete"};
@@ -215,7 +214,7 @@ struct TShotScene
 
         Window->show();
         Window->activateWindow();
-        QTest::qWaitForWindowActive(Window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     }
 
     // The window with its open popups drawn where they stand.

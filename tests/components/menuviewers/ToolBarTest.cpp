@@ -276,3 +276,47 @@ TEST_F(ToolBarFixture, ScalingGrowsTheButtonSettings)
     EXPECT_EQ(bar->ToolButtonSettings()->MaxButtonWidth(), 113);   // 112.5 rounded away from zero
     EXPECT_EQ(bar->height(), 54);
 }
+
+TEST_F(ToolBarFixture, BarEventsMenusAndInactiveImages)
+{
+    int entered = 0, left = 0;
+    bar->OnMouseEnter = [&](QObject *) { ++entered; };
+    bar->OnMouseLeave = [&](QObject *) { ++left; };
+    QEnterEvent enter(QPointF(140, 5), QPointF(140, 5), bar->mapToGlobal(QPointF(140, 5)));
+    QApplication::sendEvent(bar, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar, &leave);
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(left, 1);
+
+    // A right press on the bar shows the bar's menu with the bar as its component.
+    QMenu menu;
+    menu.addAction("Customise");
+    bar->SetPopupMenu(&menu);
+    QTest::mousePress(bar, Qt::RightButton, {}, QPoint(140, 5));
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.property("PopupComponent").value<QObject *>(), bar);
+    menu.hide();
+
+    // The bar's context menu clears the hover state of its buttons.
+    TtvnToolButton *button = Button("Go");
+    button->SetMouseInButton(mibButton);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(140, 5), bar->mapToGlobal(QPoint(140, 5)));
+    QApplication::sendEvent(bar, &context);
+    EXPECT_EQ(button->MouseInButton(), mibFalse);
+
+    // Greyed without focus: the inactive images until hovered.
+    TcxImageList images(nullptr, 16, 16), inactive(nullptr, 16, 16);
+    images.Add(SquareGlyph(16, QColor(20, 90, 200)));
+    inactive.Add(SquareGlyph(16, QColor(150, 150, 150)));
+    button->SetImages(&images);
+    button->SetInactiveImages(&inactive);
+    button->SetImageIndex(0);
+    bar->ToolButtonSettings()->GrayedNoFocus = true;
+    QImage image = button->PaintBitmap();
+    EXPECT_FALSE(BoxOf(image, qRgb(150, 150, 150)).isEmpty());
+    EXPECT_TRUE(BoxOf(image, qRgb(20, 90, 200)).isEmpty());
+    button->SetMouseInButton(mibButton);
+    image = button->PaintBitmap();
+    EXPECT_FALSE(BoxOf(image, qRgb(20, 90, 200)).isEmpty());
+}
