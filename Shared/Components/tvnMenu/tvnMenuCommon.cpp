@@ -1293,7 +1293,6 @@ TtvnPopupView::TtvnPopupView(TtvnMenuViewer *AParentView)
 {
     // A tool window, not a Qt popup: a popup's mouse grab would stop the parent's hover switching.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     SetDrawOwnBackground(true);
 }
 
@@ -1398,8 +1397,9 @@ TtvnPopupView *TtvnPopupView::Popup(TtvnMenuViewer *AParentView, const QPoint &A
     const int bv = theme ? theme->MenuBorderWidthVert() : 0;
     const int bh = theme ? theme->MenuBorderWidthHorz() : 0;
     const int sep = theme ? theme->MenuColumnSeparatorWidth() : 0;
-    const QSize size(2 * bv + view->FColumnWidth * view->FColumns + sep * (view->FColumns - 1),
-                     2 * bh + view->FColumnHeight);
+    // At least one pixel: a window of no size cannot be shown.
+    const QSize size(qMax(1, 2 * bv + view->FColumnWidth * view->FColumns + sep * (view->FColumns - 1)),
+                     qMax(1, 2 * bh + view->FColumnHeight));
     view->resize(size);
     view->CalculateItemRects();
 
@@ -1425,11 +1425,6 @@ void TtvnPopupView::StartShowAnimation()
     if (!controller || !isVisible())
         return;
     AnimateShowWindow(this, 150, controller->Blend(), controller->AnimationDirection());
-}
-
-void TtvnPopupView::paintEvent(QPaintEvent *AEvent)
-{
-    TtvnMenuViewer::paintEvent(AEvent);
 }
 
 void TtvnPopupView::keyPressEvent(QKeyEvent *AEvent)

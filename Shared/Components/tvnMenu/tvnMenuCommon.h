@@ -525,7 +525,6 @@ public:
     void StartShowAnimation();
 
 protected:
-    void paintEvent(QPaintEvent *AEvent) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
     void ItemClicked(TtvnBaseItemEx *AItem) override;
 

@@ -503,7 +503,6 @@ void TtvnToolButtonSettings::SetAutomaticButtonWidth(bool Value)
 
 TtvnToolBar::TtvnToolBar(QWidget *AParent) : TtvnMenuViewer(AParent), FToolButtonSettings(this)
 {
-    SetPaintRootItems(priAsToolbar);
     resize(width(), 36);
 }
 
