@@ -183,7 +183,8 @@ struct TShotScene
 
         auto *tools = new TtvnToolBar(Window.get());
         tools->setFont(font);
-        tools->setGeometry(0, y, 760, 36);
+        // Below where the popups open, so it shows whole.
+        tools->setGeometry(0, 370, 760, 36);
         tools->SetLookAndFeelController(Controller);
         tools->ToolButtonSettings()->ShowButtonCaption = true;
         auto *menu = new QMenu(Window.get());
