@@ -923,12 +923,17 @@ void TtvnMenuViewer::DoPopup(TtvnSubMenuItemEx *AItem)
 void TtvnMenuViewer::FreePopupView()
 {
     TtvnPopupView *popup = FPopupView.data();
-    FPopupView = nullptr;
     if (!popup)
         return;
+    // When the chain held the active window, the viewer's own window takes it back:
+    // otherwise no window of the application would be active once the popups are gone.
+    const bool chainActive = InChain(QApplication::activeWindow()) && QApplication::activeWindow() != window();
+    FPopupView = nullptr;
     popup->ClosePopup();
     StopWindowAnimation(popup);
     popup->hide();
+    if (chainActive)
+        window()->activateWindow();
     // The popup may be the sender of the event that closes it.
     popup->deleteLater();
 }

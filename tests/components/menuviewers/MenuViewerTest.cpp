@@ -531,3 +531,32 @@ TEST_F(MenuViewerFixture, PopupFreedWhileItAnimates)
         bar->ClosePopup();
     }
 }
+
+TEST_F(MenuViewerFixture, SubPopupPastTheRightEdgeOpensLeftOfItsParent)
+{
+    window->move(0, 0);
+    QTest::qWait(10);
+    TtvnSubMenuItemEx *file = SubMenu("File", editor);
+    TtvnSubMenuItemEx *recent = SubMenu("Recent documents of this farm", file);
+    Plain("A rather long document name.pdf", recent);
+    bar->Add(file);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, Centre(bar, file));
+    TtvnPopupView *popup = bar->PopupView();
+    ASSERT_TRUE(popup);
+    // A monitor that ends just right of the first popup.
+    const int right = popup->x() + popup->width() + 20;
+    TtvnPopupView::ScreenGeometryAt = [right](const QPoint &) { return QRect(0, 0, right, 1024); };
+    QTest::mouseClick(popup, Qt::LeftButton, {}, Centre(popup, recent));
+    TtvnPopupView *sub = popup->PopupView();
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->x(), popup->x() + (popup->Columns() - 1) * popup->ColumnWidth() - sub->width());
+    // Without room on the right the first popup keeps to the monitor's right edge.
+    bar->ClosePopup();
+    ProcessDeletes();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TtvnPopupView::ScreenGeometryAt = [](const QPoint &) { return QRect(0, 0, 60, 1024); };
+    QTest::mouseClick(bar, Qt::LeftButton, {}, Centre(bar, file));
+    ASSERT_TRUE(bar->PopupView());
+    EXPECT_EQ(bar->PopupView()->x() + bar->PopupView()->width(), 60);
+}
