@@ -223,3 +223,23 @@ TEST(DrawingHelpers, ImageListsDrawStretchedAndGreyed)
     EXPECT_EQ(g.red(), g.green());
     EXPECT_EQ(g.green(), g.blue());
 }
+
+TEST(DrawingHelpers, GlyphRoutinesFollowTheDevicePixelRatio)
+{
+    TCustomImageList images(nullptr, 8, 8);
+    images.Add(SquareGlyph(8, QColor(0, 0, 0)));
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(QColor(200, 200, 200));
+    QPainter p(&image);
+    DrawTintedGlyph(&p, TRect(2, 2, 10, 10), &images, 0, 0);
+    DrawMonochromeGlyph(&p, TRect(10, 10, 18, 18), &images, clRed, 0);
+    p.end();
+    // Logical (2, 2) is device (4, 4); the glyph's solid part starts 2 logical pixels in.
+    const int f = 0 / 3 + 170;
+    EXPECT_EQ(At(image, 10, 10), qRgb(200 * f / 256, 200 * f / 256, 200 * f / 256));
+    EXPECT_EQ(At(image, 5, 5), qRgb(200, 200, 200));
+    EXPECT_EQ(At(image, 27, 27), Rgb(clRed));
+    EXPECT_EQ(At(image, 21, 21), qRgb(200, 200, 200));
+    EXPECT_EQ(At(image, 36, 36), qRgb(200, 200, 200));
+}
