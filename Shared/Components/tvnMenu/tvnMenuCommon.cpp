@@ -1090,10 +1090,13 @@ void TtvnMenuViewer::mouseMoveEvent(QMouseEvent *AEvent)
     TtvnControlViewer::mouseMoveEvent(AEvent);
     const QPoint point = AEvent->position().toPoint() - ClientOrigin();
     TtvnBaseItemEx *hit = ItemAt(point);
+    // Also repainted when an item loses the mouse, so no stale highlight stays behind.
     bool repaint = false;
     for (TtvnBaseItemEx *item : FMenuItems.Items())
-        if (!item->ViewData()->PaintRect.ToQRect().contains(point))
+        if (!item->ViewData()->PaintRect.ToQRect().contains(point) && item->ViewData()->MouseOver) {
             item->ViewData()->MouseOver = false;
+            repaint = true;
+        }
     if (hit) {
         const bool newlyHovered = !hit->ViewData()->MouseOver;
         hit->ViewData()->MouseOver = true;
@@ -1112,8 +1115,10 @@ void TtvnMenuViewer::mouseMoveEvent(QMouseEvent *AEvent)
     } else {
         StopPopupTimer();
         for (TtvnBaseItemEx *item : FMenuItems.Items()) {
+            const bool open = item == FActivePopupItem;
+            repaint = repaint || item->ViewData()->SubMenuOpen != open;
             item->ViewData()->MouseOver = false;
-            item->ViewData()->SubMenuOpen = item == FActivePopupItem;
+            item->ViewData()->SubMenuOpen = open;
         }
     }
     if (repaint)
