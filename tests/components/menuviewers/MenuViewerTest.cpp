@@ -67,6 +67,7 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        savedScreenAt = TtvnPopupView::ScreenGeometryAt;
         TtvnPopupView::ScreenGeometryAt = [](const QPoint &) { return QRect(0, 0, 1280, 1024); };
     }
 
@@ -75,12 +76,7 @@ protected:
         window.reset();
         ProcessDeletes();
         SetAnimationClock(nullptr);
-        TtvnPopupView::ScreenGeometryAt = [](const QPoint &p) {
-            QScreen *s = QGuiApplication::screenAt(p);
-            if (!s)
-                s = QGuiApplication::primaryScreen();
-            return s ? s->geometry() : QRect(0, 0, 1024, 768);
-        };
+        TtvnPopupView::ScreenGeometryAt = savedScreenAt;
     }
 
     TtvnSubMenuItemEx *SubMenu(const QString &ACaption, TtvnComponent *AParent)
@@ -120,6 +116,7 @@ protected:
     TtvnMenuEditorEx *editor = nullptr;
     TTestMenuBar *bar = nullptr;
     QWidget *other = nullptr;
+    std::function<QRect(const QPoint &)> savedScreenAt;
 };
 
 } // namespace
