@@ -145,6 +145,19 @@ void OursWrite(benchmark::State &state)
     }
 }
 
+// The default behaviour writes every date with its zone offset: the zone is looked up once,
+// not re-read per value.
+void OursWriteNormal(benchmark::State &state)
+{
+    const TJsonDateTimeBehavior former = JsonDefaultDateTimeBehavior;
+    JsonDefaultDateTimeBehavior = dtbNormal;
+    for (auto _ : state) {
+        QByteArray text = Serialize::ListToJsonUtf8(Data().List, true, false);
+        benchmark::DoNotOptimize(text.data());
+    }
+    JsonDefaultDateTimeBehavior = former;
+}
+
 void OursWriteQString(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -240,6 +253,7 @@ int main(int argc, char **argv)
 
     benchmark::RegisterBenchmark("write/ours", OursWrite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write/ours_qstring", OursWriteQString)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("write/ours_dtbNormal", OursWriteNormal)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write/rapidjson", RapidJsonWrite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/ours", OursRead)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/ours_qstring", OursReadQString)->Unit(benchmark::kMillisecond);
@@ -261,6 +275,7 @@ int main(int argc, char **argv)
     std::printf("\nRatios (ours / RapidJSON alone), by real and by CPU time:\n");
     ratio("write/ours", "write/rapidjson");
     ratio("write/ours_qstring", "write/rapidjson");
+    ratio("write/ours_dtbNormal", "write/rapidjson");
     ratio("read/ours", "read/rapidjson");
     ratio("read/ours_qstring", "read/rapidjson");
     ratio("read/ours", "read/rapidjson_default_flags");
