@@ -10,8 +10,11 @@
 
 #include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.h"
+#include "cxtvnEditRegistry.h"
 #include "dClient.Main.Menu.h"
+#include "tvnThemes.h"
 #include "tvnTileControl.h"
+#include "uClient.Style.PLQ.h"
 #include "uClient.RegisterManagers.h"
 #include "uClient.TDIManager.h"
 
@@ -42,6 +45,10 @@ protected:
     void SetUp() override
     {
         TDemoServerTest::SetUp();
+        // What the program's units register at start, so the tiles paint in the product theme.
+        RegisterThemeClasses();
+        RegisterComponentEditors();
+        RegisterKRDStylePainter();
         RegisterClientMenuForm();
         RegisterFormClass<TfrmTestScreen>();
         CreateManagerContainer();
