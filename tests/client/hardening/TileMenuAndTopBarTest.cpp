@@ -121,6 +121,12 @@ TEST_F(ShellHardeningTest, EveryVisibleChildIsATileAndTheTopBarShowsTheDrawnCapt
     ASSERT_EQ(tabs->TabIndex(), 1);
     EXPECT_EQ(tabs->TabCaption(1), QStringLiteral("Farms && Fields"));
     EXPECT_EQ(FWindow->lblTopBarCaption->text(), QStringLiteral("Farms & Fields"));
+    if (!qEnvironmentVariable("KRD_SCREENSHOT_DIR").isEmpty()) {
+        QTest::qWait(100);
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        EXPECT_TRUE(FWindow->grab().save(qEnvironmentVariable("KRD_SCREENSHOT_DIR")
+                                         + QStringLiteral("/top-bar-ampersand-%1.png").arg(scale)));
+    }
 }
 
 TEST(TabCaptionText, AsTheTabDrawsIt)
