@@ -350,7 +350,7 @@ void TfrmClientMain::AfterTabChange()
     const std::shared_ptr<ITDIManager> tdi = GetTDIManager();
     TTDITabControl *tabs = tdi->GetTabControl();
     if (tabs && tabs->TabIndex() > 0)
-        lblTopBarCaption->setText(tabs->TabCaption(tabs->TabIndex()));
+        lblTopBarCaption->setText(tabs->TabDrawnCaption(tabs->TabIndex()));
 }
 
 bool TfrmClientMain::ActiveScreenBusy() const

@@ -145,6 +145,19 @@ void OursWrite(benchmark::State &state)
     }
 }
 
+// The default behaviour writes every date with its zone offset: the zone is looked up once,
+// not re-read per value.
+void OursWriteNormal(benchmark::State &state)
+{
+    const TJsonDateTimeBehavior former = JsonDefaultDateTimeBehavior;
+    JsonDefaultDateTimeBehavior = dtbNormal;
+    for (auto _ : state) {
+        QByteArray text = Serialize::ListToJsonUtf8(Data().List, true, false);
+        benchmark::DoNotOptimize(text.data());
+    }
+    JsonDefaultDateTimeBehavior = former;
+}
+
 void OursWriteQString(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -213,6 +226,7 @@ int main(int argc, char **argv)
 
     benchmark::RegisterBenchmark("write/ours", OursWrite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write/ours_qstring", OursWriteQString)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("write/ours_dtbNormal", OursWriteNormal)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write/rapidjson", RapidJsonWrite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/ours", OursRead)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/ours_qstring", OursReadQString)->Unit(benchmark::kMillisecond);
@@ -222,6 +236,7 @@ int main(int argc, char **argv)
     return RunBenchmarksWithRatios(argc, argv, {
         {"write/ours", "write/rapidjson"},
         {"write/ours_qstring", "write/rapidjson"},
+        {"write/ours_dtbNormal", "write/rapidjson"},
         {"read/ours", "read/rapidjson"},
         {"read/ours_qstring", "read/rapidjson"},
         {"read/ours", "read/rapidjson_default_flags"},

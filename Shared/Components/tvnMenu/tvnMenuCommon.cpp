@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QToolTip>
 
+#include <utility>
+
 // ---- TtvnMenuItemList ----
 
 TtvnBaseItemEx *TtvnMenuItemList::GetMenuItem(int AIndex) const
@@ -27,10 +29,30 @@ TtvnBaseItemEx *TtvnMenuItemList::GetMenuItem(int AIndex) const
     return FItems.at(AIndex);
 }
 
+void TtvnMenuItemList::Listed(TtvnBaseItemEx *AItem)
+{
+    if (AItem)
+        AItem->FListedIn.append(this);
+}
+
+void TtvnMenuItemList::Unlisted(TtvnBaseItemEx *AItem)
+{
+    if (AItem)
+        AItem->FListedIn.removeOne(this);
+}
+
 void TtvnMenuItemList::SetMenuItem(int AIndex, TtvnBaseItemEx *AItem)
 {
-    GetMenuItem(AIndex);
+    Unlisted(GetMenuItem(AIndex));
     FItems[AIndex] = AItem;
+    Listed(AItem);
+}
+
+int TtvnMenuItemList::Add(TtvnBaseItemEx *AItem)
+{
+    FItems.append(AItem);
+    Listed(AItem);
+    return int(FItems.size()) - 1;
 }
 
 void TtvnMenuItemList::Insert(int AIndex, TtvnBaseItemEx *AItem)
@@ -38,6 +60,14 @@ void TtvnMenuItemList::Insert(int AIndex, TtvnBaseItemEx *AItem)
     if (AIndex < 0 || AIndex > FItems.size())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
     FItems.insert(AIndex, AItem);
+    Listed(AItem);
+}
+
+void TtvnMenuItemList::Clear()
+{
+    const QList<TtvnBaseItemEx *> items = std::exchange(FItems, {});
+    for (TtvnBaseItemEx *item : items)
+        Unlisted(item);
 }
 
 int TtvnMenuItemList::IndexOf(const TtvnBaseItemEx *AItem) const
@@ -53,7 +83,7 @@ bool TtvnMenuItemList::Remove(const TtvnBaseItemEx *AItem)
     const int index = IndexOf(AItem);
     if (index < 0)
         return false;
-    FItems.removeAt(index);
+    Unlisted(FItems.takeAt(index));
     return true;
 }
 
@@ -98,9 +128,14 @@ TtvnBaseItemEx::TtvnBaseItemEx(QObject *AOwner)
 TtvnBaseItemEx::~TtvnBaseItemEx()
 {
     Destroying();
-    // An item freed on its own leaves its container's list.
+    // An item freed on its own leaves its container's list, and every other list that holds
+    // it (an editor's Add lists an item without making the editor its parent).
     if (auto *container = dynamic_cast<IMenuItemContainer *>(FParent.data()))
         container->Unlist(this);
+    while (!FListedIn.isEmpty()) {
+        TtvnMenuItemList *list = FListedIn.takeLast();
+        list->FItems.removeOne(this);
+    }
     FActionLink.reset();
 }
 

@@ -56,24 +56,34 @@ public:
     bool MouseDown = false;
 };
 
-// A list of items that does not own them.
+// A list of items that does not own them. An item freed while listed leaves the list.
 class TtvnMenuItemList
 {
 public:
+    TtvnMenuItemList() = default;
+    TtvnMenuItemList(const TtvnMenuItemList &) = delete;
+    TtvnMenuItemList &operator=(const TtvnMenuItemList &) = delete;
+    ~TtvnMenuItemList() { Clear(); }
+
     int Count() const { return int(FItems.size()); }
     TtvnBaseItemEx *GetMenuItem(int AIndex) const;
     void SetMenuItem(int AIndex, TtvnBaseItemEx *AItem);
     // The last item, or nil when the list is empty.
     TtvnBaseItemEx *Last() const { return FItems.isEmpty() ? nullptr : FItems.last(); }
-    int Add(TtvnBaseItemEx *AItem) { FItems.append(AItem); return int(FItems.size()) - 1; }
+    int Add(TtvnBaseItemEx *AItem);
     void Insert(int AIndex, TtvnBaseItemEx *AItem);
     int IndexOf(const TtvnBaseItemEx *AItem) const;
     bool Remove(const TtvnBaseItemEx *AItem);
     void Exchange(int AIndex1, int AIndex2);
-    void Clear() { FItems.clear(); }
+    void Clear();
     const QList<TtvnBaseItemEx *> &Items() const { return FItems; }
 
 private:
+    friend class TtvnBaseItemEx;
+    // Entries are counted on the item too, so a freed item can find every list that holds it.
+    void Listed(TtvnBaseItemEx *AItem);
+    void Unlisted(TtvnBaseItemEx *AItem);
+
     QList<TtvnBaseItemEx *> FItems;
 };
 
@@ -236,6 +246,9 @@ private:
     QString FPackageFile;
     QString FClassFormName;
     int FFormID = 0;
+    friend class TtvnMenuItemList;
+    // One entry per listing of this item (a list may hold it more than once).
+    QList<TtvnMenuItemList *> FListedIn;
 };
 
 // An item with children (not owned by the list).
