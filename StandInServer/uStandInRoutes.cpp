@@ -10,6 +10,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
 {
     RegisterStandInShellRoutes(AServer);
     RegisterStandInJobRoutes(AServer);
+    RegisterStandInUserRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 
