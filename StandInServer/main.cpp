@@ -1,11 +1,12 @@
 // StandInServer [--host 127.0.0.1] [--port 0] [--data DIR] [--log FILE] [--user NAME:PASSWORD]...
-//               [--control]
+//               [--control] [--today yyyy-MM-dd] [--scale farms=N,animals=M,yields=K]
 // Prints "listening on http://HOST:PORT" as its first line once it answers.
 
 #include "uStandInServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -24,7 +25,10 @@ QString DefaultDataFolder()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The report archives are drawn with QPdfWriter, which needs a GUI application for its fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("StandInServer"));
 
     QCommandLineParser parser;
@@ -42,7 +46,14 @@ int main(int argc, char **argv)
                                         QStringLiteral("NAME:PASSWORD"));
     const QCommandLineOption controlOption(QStringLiteral("control"),
                                            QStringLiteral("Answer the /__control resources."));
-    parser.addOptions({hostOption, portOption, dataOption, logOption, userOption, controlOption});
+    const QCommandLineOption todayOption(QStringLiteral("today"),
+                                         QStringLiteral("The server's today (the demo dates move with it)."),
+                                         QStringLiteral("yyyy-MM-dd"));
+    const QCommandLineOption scaleOption(QStringLiteral("scale"),
+                                         QStringLiteral("Generated farms, animals of farm 1, yields of one session."),
+                                         QStringLiteral("farms=N,animals=M,yields=K"));
+    parser.addOptions({hostOption, portOption, dataOption, logOption, userOption, controlOption, todayOption,
+                       scaleOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -61,6 +72,22 @@ int main(int argc, char **argv)
     options.DataFolder = parser.isSet(dataOption) ? parser.value(dataOption) : DefaultDataFolder();
     options.LogFile = parser.value(logOption);
     options.EnableControl = parser.isSet(controlOption);
+    if (parser.isSet(todayOption)) {
+        options.Today = QDate::fromString(parser.value(todayOption), QStringLiteral("yyyy-MM-dd"));
+        if (!options.Today.isValid()) {
+            err << "--today needs yyyy-MM-dd, got: " << parser.value(todayOption) << Qt::endl;
+            return 2;
+        }
+    }
+    if (parser.isSet(scaleOption)) {
+        QString scaleError;
+        const std::optional<TStandInScale> scale = TStandInScale::FromText(parser.value(scaleOption), &scaleError);
+        if (!scale) {
+            err << scaleError << Qt::endl;
+            return 2;
+        }
+        options.Scale = *scale;
+    }
 
     TStandInServer server(options);
     QString error;

@@ -3,6 +3,7 @@
 
 #include "uStandInRoutes.h"
 #include "uStandInServer.h"
+#include "uStandInWorld.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,6 +120,22 @@ void RegisterStandInControlRoutes(TStandInServer &AServer)
             return TStandInResponse::BadRequest(QStringLiteral("A JSON object or array body is needed"));
         AServer.Store().SetValue(ARequest.Params.value(QStringLiteral("name")), body);
         return TStandInResponse::Empty(204);
+    });
+
+    // The server's today: {"today": "yyyy-MM-dd"} moves the demo world (its documents are seeded
+    // again for the day).
+    AServer.AddControlRoute("GET", QStringLiteral("/today"), [](TStandInRequest &, TStandInServer &AServer) {
+        return TStandInResponse::Json(QJsonObject{{QStringLiteral("today"), StandInDateText(AServer.Today())}});
+    });
+    AServer.AddControlRoute("PUT", QStringLiteral("/today"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
+        const QDate day = QDate::fromString(ARequest.JsonObject().value(QStringLiteral("today")).toString(),
+                                            QStringLiteral("yyyy-MM-dd"));
+        if (!day.isValid())
+            return TStandInResponse::BadRequest(QStringLiteral("\"today\" needs yyyy-MM-dd"));
+        QString error;
+        if (!AServer.SetToday(day, &error))
+            return TStandInResponse::ServerException(error);
+        return TStandInResponse::Json(QJsonObject{{QStringLiteral("today"), StandInDateText(AServer.Today())}});
     });
 
     AServer.AddControlRoute("GET", QStringLiteral("/jobs"), [](TStandInRequest &ARequest, TStandInServer &AServer) {

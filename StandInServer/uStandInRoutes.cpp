@@ -10,6 +10,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
 {
     RegisterStandInShellRoutes(AServer);
     RegisterStandInJobRoutes(AServer);
+    RegisterStandInSharedRoutes(AServer);
     RegisterStandInUserRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }

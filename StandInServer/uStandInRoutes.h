@@ -19,6 +19,8 @@ void RegisterStandInRoutes(TStandInServer &AServer);
 void RegisterStandInShellRoutes(TStandInServer &AServer);
 // The job starters that report on a push channel, and POST /worker/terminate.
 void RegisterStandInJobRoutes(TStandInServer &AServer);
+// The resources several screens share: farm list, sampler list, sessions, animals, companies.
+void RegisterStandInSharedRoutes(TStandInServer &AServer);
 // Users and groups: /users, /user, /groups, /groups/names, /groups/codes, /group (POST, DELETE).
 void RegisterStandInUserRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.

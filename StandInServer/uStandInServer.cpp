@@ -268,7 +268,7 @@ struct TStandInServer::TJob
 };
 
 TStandInServer::TStandInServer(const TStandInOptions &AOptions, QObject *AParent)
-    : QObject(AParent), FOptions(AOptions)
+    : QObject(AParent), FOptions(AOptions), FToday(AOptions.Today)
 {
     FClock.start();
     FTcpServer = new QTcpServer(this);
@@ -288,9 +288,41 @@ QString TStandInServer::DemoDataFolder()
     return QStringLiteral(KRD_STANDIN_DEMO_DATA);
 }
 
+QDate TStandInServer::Today() const
+{
+    QMutexLocker lock(&FTodayMutex);
+    return FToday.isValid() ? FToday : QDate::currentDate();
+}
+
+bool TStandInServer::SetToday(const QDate &ADay, QString *AError)
+{
+    if (!ADay.isValid()) {
+        if (AError)
+            *AError = QStringLiteral("No valid day");
+        return false;
+    }
+    {
+        QMutexLocker lock(&FTodayMutex);
+        FToday = ADay;
+    }
+    return Seed(AError);
+}
+
+bool TStandInServer::Seed(QString *AError)
+{
+    if (FOptions.DataFolder.isEmpty())
+        return true;
+    const QDate today = Today();
+    if (!FStore.LoadDirectory(FOptions.DataFolder, AError, today))
+        return false;
+    if (!FOptions.Scale.IsEmpty())
+        StandInApplyScale(FStore, FOptions.Scale, today);
+    return true;
+}
+
 bool TStandInServer::Listen(QString *AError)
 {
-    if (!FOptions.DataFolder.isEmpty() && !FStore.LoadDirectory(FOptions.DataFolder, AError))
+    if (!Seed(AError))
         return false;
     if (!FOptions.LogFile.isEmpty()) {
         FLogFile.setFileName(FOptions.LogFile);

@@ -10,6 +10,7 @@
 #include "uStandInEncoding.h"
 #include "uStandInHttp.h"
 #include "uStandInStore.h"
+#include "uStandInWorld.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,6 +44,8 @@ struct TStandInOptions
     QString DataFolder;           // NAME.json files to seed the data from; empty: no data
     QString LogFile;              // appended, one JSON object a line; empty: memory only
     bool EnableControl = false;   // the /__control resources
+    QDate Today;                  // the server's "today"; invalid: the real date
+    TStandInScale Scale;          // generated farms, animals and yields on top of the data
 };
 
 // One fault rule. It matches requests by verb and path and counts them; it acts on the matching
@@ -118,6 +121,11 @@ public:
     QHostAddress Host() const;
     QUrl BaseUrl() const;               // http://host:port
     static QString DemoDataFolder();    // the demo data shipped with the sources
+
+    // The server's "today": the dates of the demo world are relative to it. Setting it seeds
+    // the data folder's documents again for the new day (changes made since are dropped).
+    QDate Today() const;
+    bool SetToday(const QDate &ADay, QString *AError = nullptr);
 
     TStandInStore &Store() { return FStore; }
     const TStandInStore &Store() const { return FStore; }
@@ -222,8 +230,12 @@ private:
 
     template <typename F> auto InServerThread(F AFunction) -> decltype(AFunction());
 
+    bool Seed(QString *AError);
+
     TStandInOptions FOptions;
     TStandInStore FStore;
+    mutable QMutex FTodayMutex;
+    QDate FToday;
     QTcpServer *FTcpServer = nullptr;
     QWebSocketServer *FPushServer = nullptr;
     QList<QPointer<QTcpSocket>> FHandedOver;   // upgrade sockets not yet owned by a WebSocket

@@ -1,5 +1,7 @@
 #include "uStandInStore.h"
 
+#include "uStandInWorld.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +50,7 @@ bool TStandInStore::SameKey(const QJsonValue &A, const QJsonValue &B)
     return text(A) == text(B);
 }
 
-bool TStandInStore::LoadDirectory(const QString &AFolder, QString *AError)
+bool TStandInStore::LoadDirectory(const QString &AFolder, QString *AError, const QDate &AToday)
 {
     const QDir folder(AFolder);
     if (!folder.exists()) {
@@ -74,8 +76,10 @@ bool TStandInStore::LoadDirectory(const QString &AFolder, QString *AError)
                               .arg(error.offset);
             return false;
         }
-        loaded.insert(info.completeBaseName(),
-                      document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()));
+        QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+        if (AToday.isValid())
+            StandInResolveDates(value, AToday);
+        loaded.insert(info.completeBaseName(), value);
     }
     QMutexLocker lock(&FMutex);
     for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)

@@ -4,6 +4,7 @@
 // NAME.json files. Every operation takes the store's lock, so tests may read and change the
 // data from their own thread while the server answers.
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,8 +18,10 @@
 class TStandInStore
 {
 public:
-    // Reads every NAME.json of the folder as document NAME (replacing one of that name).
-    bool LoadDirectory(const QString &AFolder, QString *AError = nullptr);
+    // Reads every NAME.json of the folder as document NAME (replacing one of that name). With a
+    // valid day, the day-offset texts of the documents ("@today-3", see uStandInWorld.h) are
+    // resolved for it.
+    bool LoadDirectory(const QString &AFolder, QString *AError = nullptr, const QDate &AToday = QDate());
 
     QJsonValue Value(const QString &AName) const;
     QJsonArray Array(const QString &AName) const;
