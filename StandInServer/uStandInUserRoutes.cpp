@@ -7,6 +7,7 @@
 
 #include "uStandInRoutes.h"
 #include "uStandInServer.h"
+#include "uStandInWorld.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -25,27 +26,15 @@ constexpr int RightUserUpdateAny = 14;
 constexpr int RightUserDeleteAny = 15;
 constexpr int RightGroups = 17;
 
-enum TValidateKind { vkOK = 0, vkWarning = 1, vkError = 4 };
-
-QJsonObject ValidateAnswer(TValidateKind AKind, const QString &AMessage,
-                           const QJsonValue &AData = QJsonValue(QJsonValue::Null))
-{
-    return QJsonObject{{QStringLiteral("Code"), 0},
-                       {QStringLiteral("Message"), AMessage},
-                       {QStringLiteral("Kind"), static_cast<int>(AKind)},
-                       {QStringLiteral("AnswerList"), QJsonArray()},
-                       {QStringLiteral("Data"), AData},
-                       {QStringLiteral("CheckFields"), QJsonArray()}};
-}
-
 TStandInResponse Refused(const QString &AMessage)
 {
-    return TStandInResponse::Json(ValidateAnswer(vkError, AMessage));
+    return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::Error, AMessage));
 }
 
-QString NowText()
+// Now on the server's today, which the demo world's dates are relative to.
+QString NowText(const TStandInServer &AServer)
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    return StandInDateTimeText(QDateTime(AServer.Today(), QTime::currentTime()));
 }
 
 // A whole number from the query; nullopt when missing or not a number.
@@ -147,7 +136,7 @@ TStandInResponse SaveUser(TStandInRequest &ARequest, TStandInServer &AServer)
     if (id <= 0 && password.isEmpty())
         return Refused(QStringLiteral("A new user needs a password."));
 
-    const QString now = NowText();
+    const QString now = NowText(AServer);
     if (id <= 0) {
         user = QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TKRDUser")},
                            {QStringLiteral("Id"), static_cast<double>(store.NextId(QStringLiteral("users"), QStringLiteral("Id")))},
@@ -179,7 +168,7 @@ TStandInResponse SaveUser(TStandInRequest &ARequest, TStandInServer &AServer)
         user.insert(QStringLiteral("Password"), password);
     user.insert(QStringLiteral("Updated"), now);
     store.Upsert(QStringLiteral("users"), QStringLiteral("Id"), user);
-    return TStandInResponse::Json(ValidateAnswer(vkOK, QStringLiteral("User saved."), WithoutPassword(user)));
+    return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::OK, QStringLiteral("User saved."), WithoutPassword(user)));
 }
 
 TStandInResponse SaveGroup(TStandInRequest &ARequest, TStandInServer &AServer)
@@ -211,7 +200,7 @@ TStandInResponse SaveGroup(TStandInRequest &ARequest, TStandInServer &AServer)
             return Refused(QStringLiteral("The group name %1 is already in use.").arg(name));
     }
 
-    const QString now = NowText();
+    const QString now = NowText(AServer);
     if (id <= 0)
         group = QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TKRDGroup")},
                             {QStringLiteral("ID"), static_cast<double>(store.NextId(QStringLiteral("groups"), QStringLiteral("ID")))},
@@ -229,7 +218,7 @@ TStandInResponse SaveGroup(TStandInRequest &ARequest, TStandInServer &AServer)
         group.insert(QStringLiteral("Capabilities"), IntegerArray(body.value(QStringLiteral("Capabilities"))));
     group.insert(QStringLiteral("Updated"), now);
     store.Upsert(QStringLiteral("groups"), QStringLiteral("ID"), group);
-    return TStandInResponse::Json(ValidateAnswer(vkOK, QStringLiteral("Group saved."), group));
+    return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::OK, QStringLiteral("Group saved."), group));
 }
 
 } // namespace
@@ -278,7 +267,7 @@ void RegisterStandInUserRoutes(TStandInServer &AServer)
         if (MemberId(AServer.CurrentUser(ARequest), QStringLiteral("Id")) == *id)
             return Refused(QStringLiteral("You cannot delete your own account."));
         store.Remove(QStringLiteral("users"), QStringLiteral("Id"), static_cast<double>(*id));
-        return TStandInResponse::Json(ValidateAnswer(vkOK, QStringLiteral("User deleted."), WithoutPassword(user)));
+        return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::OK, QStringLiteral("User deleted."), WithoutPassword(user)));
     });
 
     AServer.AddRoute("GET", QStringLiteral("/groups"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
@@ -331,6 +320,6 @@ void RegisterStandInUserRoutes(TStandInServer &AServer)
             if (MemberId(value.toObject(), QStringLiteral("GROUPID")) == *id)
                 return Refused(QStringLiteral("The group still has users."));
         store.Remove(QStringLiteral("groups"), QStringLiteral("ID"), static_cast<double>(*id));
-        return TStandInResponse::Json(ValidateAnswer(vkOK, QStringLiteral("Group deleted."), group));
+        return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::OK, QStringLiteral("Group deleted."), group));
     });
 }
