@@ -146,13 +146,17 @@ TfrmClientGroupManageMain::TfrmClientGroupManageMain(QWidget *AParent)
     grid->setSortingEnabled(true);
     grid->sortByColumn(-1, Qt::AscendingOrder);
     grid->verticalHeader()->setVisible(false);
-    // Column auto-width: the columns share the grid's width.
+    // Column auto-width: the right columns share the grid's width, the name keeps its text.
+    grid->setWordWrap(false);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->horizontalHeader()->setSectionResizeMode(FGroups->ColumnOfItemCode(TGroupGridModel::icName),
+                                                   QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setMinimumSectionSize(24);
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FocusChanged(); });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
 
     ui->edSearch->setPlaceholderText(Translate(QStringLiteral("Search...")));
+    ui->edSearch->setFixedWidth(220);
     ui->imgSearch->setPixmap(SearchImage().pixmap(16, 16));
     ui->imgClearCloseSearch->setIcon(ClearSearchImage());
     ui->imgClearCloseSearch->setVisible(false);

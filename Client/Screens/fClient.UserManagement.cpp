@@ -185,6 +185,8 @@ TfrmClientUserManageMain::TfrmClientUserManageMain(QWidget *AParent)
     ui->grdtvUsers->BandedHeader()->SetBandVisible(farm, false);
 
     ui->edSearch->setPlaceholderText(Translate(QStringLiteral("Search...")));
+    ui->edSearch->setFixedWidth(220);
+    ui->pnlSearch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     ui->imgSearch->setPixmap(SearchImage().pixmap(16, 16));
     ui->imgClearCloseSearch->setIcon(ClearSearchImage());
     ui->imgClearCloseSearch->setVisible(false);
@@ -226,7 +228,11 @@ void TfrmClientUserManageMain::SetupGrid(TUserGrid AGrid)
     grid->setSortingEnabled(true);
     grid->sortByColumn(-1, Qt::AscendingOrder);
     grid->verticalHeader()->setVisible(false);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    // Columns as wide as their texts; the group name takes what is left.
+    grid->setWordWrap(false);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setSectionResizeMode(FUsers->ColumnOfItemCode(TUserGridModel::icGroupName),
+                                                   QHeaderView::Stretch);
     grid->installEventFilter(this);
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, AGrid](const QModelIndex &ACurrent) {
