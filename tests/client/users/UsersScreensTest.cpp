@@ -385,6 +385,71 @@ TEST_F(UsersScreensTest, SaveWaitsForTheUserAndSendsOnce)
         EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString();
 }
 
+TEST_F(UsersScreensTest, StoredValuesTheListsDoNotOfferAreKept)
+{
+    // A farm, language and company that the dialog's lists do not offer.
+    QJsonObject farmer = StoredUser(QStringLiteral("farmer"));
+    farmer.insert(QStringLiteral("FarmID"), 99);
+    farmer.insert(QStringLiteral("Language"), QStringLiteral("de"));
+    farmer.insert(QStringLiteral("OwnCompanyID"), 77);
+    FServer->Server().Store().Upsert(QStringLiteral("users"), QStringLiteral("Id"), farmer);
+    Start();
+    TfrmClientUserManageMain *screen = OpenUsers();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(Child<TtvnGridView>(screen, "grdtvFarms")->FocusSourceRow(SourceRowOf(screen, QStringLiteral("farmer"))));
+    OnNextDialog<TfrmEditUser>([&](TfrmEditUser &ADialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ADialog.RecordShown(); }, WaitMs));
+        EXPECT_EQ(Child<TcxComboBox>(&ADialog, "cbFarm")->currentIndex(), -1);
+        EXPECT_EQ(Child<TcxComboBox>(&ADialog, "cbLanguage")->currentIndex(), -1);
+        EXPECT_EQ(Child<TcxComboBox>(&ADialog, "cbCompany")->currentIndex(), -1);
+        // The company is picked: that one is sent.
+        Child<TcxComboBox>(&ADialog, "cbCompany")->SetItemIndex(Child<TcxComboBox>(&ADialog, "cbCompany")->IndexOfObject(1));
+        ADialog.btnSave->click();
+    });
+    Child<QPushButton>(screen, "btnEdit")->click();
+    WaitForUsers(screen);
+    const QJsonObject stored = StoredUser(QStringLiteral("farmer"));
+    EXPECT_EQ(stored.value(QStringLiteral("FarmID")).toInteger(), 99);
+    EXPECT_EQ(stored.value(QStringLiteral("Language")).toString(), QStringLiteral("de"));
+    EXPECT_EQ(stored.value(QStringLiteral("OwnCompanyID")).toInteger(), 1);
+    EXPECT_EQ(stored.value(QStringLiteral("GROUPID")).toInteger(), farmer.value(QStringLiteral("GROUPID")).toInteger());
+}
+
+TEST_F(UsersScreensTest, ARefusedSaveKeepsTheInputAndAWarningMeansSaved)
+{
+    Start();
+    const QJsonObject refused{{QStringLiteral("Kind"), 4}, {QStringLiteral("Message"), QStringLiteral("Not now.")}};
+    TStandInFault first = TStandInFault::StatusJson("POST", QStringLiteral("/user"), 200, refused);
+    first.Calls = 1;
+    FServer->Server().AddFault(first);
+    qint32 id = 0;
+    OnNextDialog<TfrmEditUser>([&](TfrmEditUser &ADialog) {
+        Child<TcxTextEdit>(&ADialog, "edUserName")->setText(QStringLiteral("jansen"));
+        Child<TcxTextEdit>(&ADialog, "edPassword")->setText(QStringLiteral("kaas"));
+        ADialog.btnSave->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ADialog.Saving(); }, WaitMs));
+        EXPECT_TRUE(ADialog.isVisible());
+        EXPECT_TRUE(ADialog.btnSave->isEnabled());
+        EXPECT_EQ(Child<TcxTextEdit>(&ADialog, "edUserName")->text(), QStringLiteral("jansen"));
+        ASSERT_FALSE(FPresenter->Records.isEmpty());
+        EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("Not now."));
+        EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtError);
+        // Saved with a warning: the message with its type, the id taken, the dialog closed.
+        const QJsonObject warned{{QStringLiteral("Kind"), 1},
+                                 {QStringLiteral("Message"), QStringLiteral("Saved; the e-mail is missing.")},
+                                 {QStringLiteral("Data"), QJsonObject{{QStringLiteral("Id"), 42}}}};
+        TStandInFault second = TStandInFault::StatusJson("POST", QStringLiteral("/user"), 200, warned);
+        second.Calls = 1;
+        FServer->Server().AddFault(second);
+        ADialog.btnSave->click();
+    });
+    EXPECT_FALSE(TfrmEditUser::Execute(id));
+    EXPECT_EQ(id, 42);
+    ASSERT_FALSE(FPresenter->Records.isEmpty());
+    EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("Saved; the e-mail is missing."));
+    EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtWarning);
+}
+
 TEST_F(UsersScreensTest, AFailedLoadKeepsSaveOff)
 {
     Start();
