@@ -153,6 +153,7 @@ TfrmClientGroupManageMain::TfrmClientGroupManageMain(QWidget *AParent)
                                                    QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setMinimumSectionSize(24);
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FocusChanged(); });
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { FocusChanged(); });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
 
     ui->edSearch->setPlaceholderText(Translate(QStringLiteral("Search...")));
@@ -185,9 +186,17 @@ void TfrmClientGroupManageMain::showEvent(QShowEvent *AEvent)
     RefreshGroups(0);
 }
 
+int TfrmClientGroupManageMain::FocusedRow() const
+{
+    const QModelIndex current = ui->grdtvGroups->currentIndex();
+    if (!current.isValid() || !ui->grdtvGroups->selectionModel()->isSelected(current))
+        return -1;
+    return ui->grdtvGroups->FocusedSourceRow();
+}
+
 qint64 TfrmClientGroupManageMain::FocusedId() const
 {
-    const int row = ui->grdtvGroups->FocusedSourceRow();
+    const int row = FocusedRow();
     return row >= 0 && row < FGroups->RowCount() ? FGroups->Row(row).Id : 0;
 }
 
@@ -262,7 +271,7 @@ void TfrmClientGroupManageMain::EditClick()
     const qint64 id = FocusedId();
     if (id <= 0)
         return;
-    FRecordIndex = ui->grdtvGroups->FocusedSourceRow();
+    FRecordIndex = FocusedRow();
     qint32 groupId = qint32(id);
     ExecuteEditGroup(groupId);
     if (groupId != 0)
@@ -272,7 +281,7 @@ void TfrmClientGroupManageMain::EditClick()
 void TfrmClientGroupManageMain::NewClick()
 {
     if (FocusedId() > 0) {
-        FRecordIndex = ui->grdtvGroups->FocusedSourceRow();
+        FRecordIndex = FocusedRow();
         ui->grdtvGroups->selectionModel()->clear();
     }
     qint32 groupId = 0;

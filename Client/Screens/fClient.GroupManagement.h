@@ -69,6 +69,9 @@ public:
 
     TGroupGridModel *GroupsModel() const { return FGroups; }
     TtvnGridSortProxy *Proxy() const { return FProxy; }
+    // The current row when it is selected (a view makes its first row current, unselected,
+    // when it gets the focus), as a row of the groups model; else -1.
+    int FocusedRow() const;
     qint64 FocusedId() const;
     int RecordIndex() const { return FRecordIndex; }
     int PendingRefreshes() const { return FPendingRefreshes; }

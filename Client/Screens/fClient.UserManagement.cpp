@@ -234,13 +234,15 @@ void TfrmClientUserManageMain::SetupGrid(TUserGrid AGrid)
     grid->horizontalHeader()->setSectionResizeMode(FUsers->ColumnOfItemCode(TUserGridModel::icGroupName),
                                                    QHeaderView::Stretch);
     grid->installEventFilter(this);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, AGrid](const QModelIndex &ACurrent) {
-                // Exactly one grid keeps a focused row.
-                if (ACurrent.isValid())
-                    ClearFocus(AGrid == ugUsers ? ugFarms : ugUsers);
-                FocusChanged();
-            });
+    // A row the user selects may already be current (without selection): both signals count.
+    const auto focusChanged = [this, AGrid] {
+        // Exactly one grid keeps a focused row.
+        if (FocusedRow(AGrid) >= 0)
+            ClearFocus(AGrid == ugUsers ? ugFarms : ugUsers);
+        FocusChanged();
+    };
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, focusChanged);
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, focusChanged);
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
 }
 
@@ -249,9 +251,18 @@ TtvnGridView *TfrmClientUserManageMain::Grid(TUserGrid AGrid) const
     return AGrid == ugUsers ? ui->grdtvUsers : ui->grdtvFarms;
 }
 
+int TfrmClientUserManageMain::FocusedRow(TUserGrid AGrid) const
+{
+    const TtvnGridView *grid = Grid(AGrid);
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid() || !grid->selectionModel() || !grid->selectionModel()->isSelected(current))
+        return -1;
+    return grid->FocusedSourceRow();
+}
+
 qint64 TfrmClientUserManageMain::FocusedId(TUserGrid AGrid) const
 {
-    const int row = Grid(AGrid)->FocusedSourceRow();
+    const int row = FocusedRow(AGrid);
     return row >= 0 && row < FUsers->RowCount() ? FUsers->Row(row).Id : 0;
 }
 
@@ -293,7 +304,8 @@ bool TfrmClientUserManageMain::eventFilter(QObject *AObject, QEvent *AEvent)
     // Entering one grid takes the focused row (and its remembered position) from the other.
     // The window coming back (after a dialog) is no entering of a grid.
     const auto *focus = AEvent->type() == QEvent::FocusIn ? static_cast<QFocusEvent *>(AEvent) : nullptr;
-    if (focus && focus->reason() != Qt::ActiveWindowFocusReason && focus->reason() != Qt::PopupFocusReason) {
+    if (focus && !FApplyingRecIndex && focus->reason() != Qt::ActiveWindowFocusReason
+        && focus->reason() != Qt::PopupFocusReason) {
         if (AObject == ui->grdtvFarms) {
             ClearFocus(ugUsers);
             FRecIndexUsers = -1;
@@ -416,6 +428,8 @@ void TfrmClientUserManageMain::UsersLoaded(TUserGrid AGrid, qint64 AID, const st
                 break;
             }
         SetRecIndex(AGrid, found);
+        if (found >= 0)
+            SetRecIndex(AGrid == ugUsers ? ugFarms : ugUsers, -1);
     }
     // Both grids were rebuilt; the other grid's place is kept as well.
     const TUserGrid other = AGrid == ugUsers ? ugFarms : ugUsers;
@@ -433,8 +447,12 @@ void TfrmClientUserManageMain::ApplyRecIndex(TUserGrid AGrid)
     if (AGrid == ugUsers && ui->imgUp->isHidden())
         return;
     TtvnGridView *grid = Grid(AGrid);
-    if (grid->FocusSourceRow(row))
+    if (grid->FocusSourceRow(row)) {
+        // The program focusing a grid is no user entering it.
+        FApplyingRecIndex = true;
         grid->setFocus();
+        FApplyingRecIndex = false;
+    }
 }
 
 void TfrmClientUserManageMain::FilterUsers()
@@ -481,7 +499,7 @@ void TfrmClientUserManageMain::DownClick()
 void TfrmClientUserManageMain::EditGrid(TUserGrid AGrid)
 {
     const qint64 id = FocusedId(AGrid);
-    SetRecIndex(AGrid, Grid(AGrid)->FocusedSourceRow());
+    SetRecIndex(AGrid, FocusedRow(AGrid));
     qint32 userId = qint32(id);
     ExecuteEditUser(userId);
     if (userId == 0)
@@ -508,7 +526,7 @@ void TfrmClientUserManageMain::NewClick()
         return;
     for (TUserGrid grid : {ugUsers, ugFarms})
         if (FocusedId(grid) > 0) {
-            SetRecIndex(grid, Grid(grid)->FocusedSourceRow());
+            SetRecIndex(grid, FocusedRow(grid));
             ClearFocus(grid);
         }
     qint32 userId = 0;

@@ -95,6 +95,9 @@ public:
     TUserGridModel *UsersModel() const { return FUsers; }
     TtvnGridSortProxy *Proxy(TUserGrid AGrid) const { return AGrid == ugUsers ? FUsersProxy : FFarmsProxy; }
     TtvnGridView *Grid(TUserGrid AGrid) const;
+    // The focused row as a row of the users model: the current row when it is selected (a
+    // view makes its first row current, unselected, when it gets the focus), else -1.
+    int FocusedRow(TUserGrid AGrid) const;
     // The focused row's user id, 0 without one.
     qint64 FocusedId(TUserGrid AGrid) const;
     int RecIndex(TUserGrid AGrid) const { return AGrid == ugUsers ? FRecIndexUsers : FRecIndexFarms; }
@@ -133,6 +136,7 @@ private:
     QString FSearchText;   // lower case, as the filter compares
     int FPendingRefreshes = 0;
     bool FShown = false;
+    bool FApplyingRecIndex = false;
 };
 
 // Registers the screen by its class name.

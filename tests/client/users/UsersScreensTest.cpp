@@ -193,8 +193,8 @@ TEST_F(UsersScreensTest, TheGridsShowTheDemoWorldsUsers)
     EXPECT_EQ(shownStaff, staff);
     EXPECT_EQ(shownFarmers, farmers);
     // No row focused at first.
-    EXPECT_EQ(Child<TtvnGridView>(screen, "grdtvUsers")->FocusedSourceRow(), -1);
-    EXPECT_EQ(Child<TtvnGridView>(screen, "grdtvFarms")->FocusedSourceRow(), -1);
+    EXPECT_EQ(screen->FocusedRow(TfrmClientUserManageMain::ugUsers), -1);
+    EXPECT_EQ(screen->FocusedRow(TfrmClientUserManageMain::ugFarms), -1);
 
     // Every row against the store: farm, group and language looked up, disabled ones styled.
     TUserGridModel *model = screen->UsersModel();
@@ -333,12 +333,66 @@ TEST_F(UsersScreensTest, ANewFarmUserIsPostedAndFocusedInTheFarmGridOnly)
     EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("User saved."));
 
     // Focused in the farm grid, and only there.
-    const int farmRow = Child<TtvnGridView>(screen, "grdtvFarms")->FocusedSourceRow();
+    const int farmRow = screen->FocusedRow(TfrmClientUserManageMain::ugFarms);
     ASSERT_GE(farmRow, 0);
     EXPECT_EQ(screen->UsersModel()->Row(farmRow).Id, stored.value(QStringLiteral("Id")).toInteger());
     EXPECT_EQ(screen->UsersModel()->Row(farmRow).FarmName, farm.value(QStringLiteral("name")).toString());
-    EXPECT_EQ(Child<TtvnGridView>(screen, "grdtvUsers")->FocusedSourceRow(), -1);
+    EXPECT_EQ(screen->FocusedRow(TfrmClientUserManageMain::ugUsers), -1);
     EXPECT_EQ(screen->RecIndex(TfrmClientUserManageMain::ugUsers), -1);
+}
+
+TEST_F(UsersScreensTest, ANewUserIsFocusedInItsGridWhicheverAnswerComesFirst)
+{
+    Start();
+    TfrmClientUserManageMain *screen = OpenUsers();
+    ASSERT_NE(screen, nullptr);
+    struct TCase
+    {
+        const char *Name;
+        bool FarmUser;
+        int LateCall;   // which of the two user lists answers late
+    };
+    const TCase cases[] = {{"late1", true, 1}, {"late2", true, 2}, {"late3", false, 1}, {"late4", false, 2}};
+    for (const TCase &test : cases) {
+        SCOPED_TRACE(test.Name);
+        // A row of the other grid is focused before "New".
+        const QString other = test.FarmUser ? QStringLiteral("admin") : QStringLiteral("farmer");
+        ASSERT_TRUE(Child<TtvnGridView>(screen, test.FarmUser ? "grdtvUsers" : "grdtvFarms")
+                        ->FocusSourceRow(SourceRowOf(screen, other)));
+        qint64 newId = 0;
+        DialogLaunchers().EditUser = [&](qint32 &AID) {
+            TStandInStore &store = FServer->Server().Store();
+            newId = store.NextId(QStringLiteral("users"), QStringLiteral("Id"));
+            QJsonObject user{{QStringLiteral("Id"), double(newId)},
+                             {QStringLiteral("UserName"), QString::fromLatin1(test.Name)},
+                             {QStringLiteral("GROUPID"), 4},
+                             {QStringLiteral("Enabled"), true}};
+            if (test.FarmUser)
+                user.insert(QStringLiteral("FarmID"), 1);
+            store.Upsert(QStringLiteral("users"), QStringLiteral("Id"), user);
+            AID = qint32(newId);
+            return false;
+        };
+        TStandInFault late;
+        late.Verb = "GET";
+        late.Path = QStringLiteral("/users");
+        late.FirstCall = test.LateCall;
+        late.Calls = 1;
+        late.DelayMs = 300;
+        const int fault = FServer->Server().AddFault(late);
+        Child<QPushButton>(screen, "btnNew")->click();
+        WaitForUsers(screen);
+        FServer->Server().RemoveFault(fault);
+
+        const auto mine = test.FarmUser ? TfrmClientUserManageMain::ugFarms : TfrmClientUserManageMain::ugUsers;
+        const auto others = test.FarmUser ? TfrmClientUserManageMain::ugUsers : TfrmClientUserManageMain::ugFarms;
+        const int row = screen->FocusedRow(mine);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(screen->UsersModel()->Row(row).Id, newId);
+        EXPECT_EQ(screen->FocusedRow(others), -1);
+        EXPECT_EQ(screen->RecIndex(others), -1);
+        EXPECT_TRUE(Child<QPushButton>(screen, "btnEdit")->isEnabled());
+    }
 }
 
 TEST_F(UsersScreensTest, SaveWaitsForTheUserAndSendsOnce)
@@ -566,7 +620,7 @@ TEST_F(UsersScreensTest, TheUpImageGivesTheFarmGridTheScreen)
     EXPECT_TRUE(Child<QToolButton>(screen, "imgUp")->isHidden());
     EXPECT_FALSE(Child<QToolButton>(screen, "imgDown")->isHidden());
     EXPECT_EQ(Child<QWidget>(screen, "pnlSearch")->parentWidget(), Child<QWidget>(screen, "pnlFarms"));
-    EXPECT_EQ(Child<TtvnGridView>(screen, "grdtvUsers")->FocusedSourceRow(), -1);
+    EXPECT_EQ(screen->FocusedRow(TfrmClientUserManageMain::ugUsers), -1);
     EXPECT_GT(Child<TtvnGridView>(screen, "grdtvFarms")->height(), farmGridHeight);
     Child<QToolButton>(screen, "imgDown")->click();
     QTest::qWait(50);
@@ -661,6 +715,27 @@ TEST_F(UsersScreensTest, UncheckingEveryRightStoresNoneAndKeepsTheCapabilities)
     EXPECT_TRUE(screen->GroupsModel()->Row(row).Rights.isEmpty());
 }
 
+TEST_F(UsersScreensTest, WithoutTheRightCodesAGroupIsNotSaved)
+{
+    Start();
+    FServer->Server().AddFault(TStandInFault::StatusJson("GET", QStringLiteral("/groups/codes"), 500, QJsonObject()));
+    qint32 id = 2;
+    OnNextDialog<TfrmEditGroup>([&](TfrmEditGroup &ADialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ADialog.RecordShown(); }, WaitMs));
+        EXPECT_FALSE(ADialog.CodesLoaded());
+        EXPECT_EQ(Child<QListWidget>(&ADialog, "chlUserRights")->count(), 0);
+        EXPECT_FALSE(Child<QListWidget>(&ADialog, "chlUserRights")->isEnabled());
+        EXPECT_FALSE(ADialog.btnSave->isEnabled());
+        ADialog.SaveGroup();
+        EXPECT_FALSE(ADialog.Saving());
+        ADialog.reject();
+    });
+    TfrmEditGroup::Execute(id);
+    EXPECT_EQ(id, 2);
+    EXPECT_TRUE(FServer->Server().Requests("POST", QStringLiteral("/group")).isEmpty());
+    EXPECT_FALSE(FServer->Server().Store().Group(2).value(QStringLiteral("Rights")).toArray().isEmpty());
+}
+
 TEST_F(UsersScreensTest, AGroupWithUsersIsNotDeleted)
 {
     Start();
@@ -692,7 +767,7 @@ TEST_F(UsersScreensTest, ANewGroupIsFocusedAfterItsSave)
     });
     Child<QPushButton>(screen, "btnNew")->click();
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->PendingRefreshes() == 0; }, WaitMs));
-    const int row = Child<TtvnGridView>(screen, "grdtvGroups")->FocusedSourceRow();
+    const int row = screen->FocusedRow();
     ASSERT_GE(row, 0);
     const TGroupGridRow &group = screen->GroupsModel()->Row(row);
     EXPECT_EQ(group.Name, QStringLiteral("Laboratory"));
