@@ -61,7 +61,8 @@ TfrmEditGroup::TfrmEditGroup(qint32 AGroupID, QWidget *AParent)
         GetGroup();
     }
     UpdateEditing();
-    resize(451, 568);
+    // A fixed border: the size of the form unless its contents need more.
+    setFixedSize(QSize(451, 568).expandedTo(minimumSizeHint()));
 }
 
 TfrmEditGroup::~TfrmEditGroup() = default;

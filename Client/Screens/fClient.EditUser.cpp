@@ -91,7 +91,8 @@ TfrmEditUser::TfrmEditUser(qint32 AUserID, QWidget *AParent)
         GetUser();
     }
     UpdateEditing();
-    resize(448, 579);
+    // A fixed border: the size of the form unless its contents need more.
+    setFixedSize(QSize(448, 579).expandedTo(minimumSizeHint()));
 }
 
 TfrmEditUser::~TfrmEditUser() = default;
