@@ -706,7 +706,14 @@ TEST_F(UsersScreensTest, UncheckingEveryRightStoresNoneAndKeepsTheCapabilities)
     Child<QPushButton>(screen, "btnEdit")->click();
     EXPECT_TRUE(ran);
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->PendingRefreshes() == 0; }, WaitMs));
-    EXPECT_EQ(FServer->Server().Requests("POST", QStringLiteral("/group")).size(), 1);
+    const QList<QJsonObject> posts = FServer->Server().Requests("POST", QStringLiteral("/group"));
+    ASSERT_EQ(posts.size(), 1);
+    // No right is sent, and no capability either.
+    const QJsonObject sent = QJsonDocument::fromJson(posts[0].value(QStringLiteral("body")).toString().toUtf8())
+                                 .object().value(QStringLiteral("Data")).toObject();
+    EXPECT_EQ(sent.value(QStringLiteral("ID")).toInteger(), 2);
+    EXPECT_TRUE(sent.value(QStringLiteral("Rights")).toArray().isEmpty());
+    EXPECT_FALSE(sent.contains(QStringLiteral("Capabilities")));
     const QJsonObject stored = FServer->Server().Store().Group(2);
     EXPECT_TRUE(stored.value(QStringLiteral("Rights")).toArray().isEmpty());
     EXPECT_EQ(stored.value(QStringLiteral("Capabilities")).toArray(), capabilities);
