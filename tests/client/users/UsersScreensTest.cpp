@@ -607,6 +607,24 @@ TEST_F(UsersScreensTest, StaffMayNotCreateEditOrDelete)
     EXPECT_FALSE(opened);
 }
 
+TEST_F(UsersScreensTest, EachButtonFollowsItsOwnRight)
+{
+    // koda's group may create (11) and change any user (14) but not delete any (15).
+    Start(QStringLiteral("koda"));
+    TfrmClientUserManageMain *screen = OpenUsers();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(Child<QPushButton>(screen, "btnNew")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(screen, "btnEdit")->isEnabled());
+    ASSERT_TRUE(Child<TtvnGridView>(screen, "grdtvFarms")->FocusSourceRow(SourceRowOf(screen, QStringLiteral("vandijk"))));
+    EXPECT_TRUE(Child<QPushButton>(screen, "btnEdit")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(screen, "btnDelete")->isEnabled());
+    // Without a focused row nothing is edited.
+    Child<QLineEdit>(screen, "edSearch")->setText(QStringLiteral("v"));
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return !screen->ttFilterUsers->isActive(); }, WaitMs));
+    EXPECT_EQ(screen->FocusedRow(TfrmClientUserManageMain::ugFarms), -1);
+    EXPECT_FALSE(Child<QPushButton>(screen, "btnEdit")->isEnabled());
+}
+
 TEST_F(UsersScreensTest, TheUpImageGivesTheFarmGridTheScreen)
 {
     Start();
