@@ -5,7 +5,9 @@
 #include "Shared.TranslationManager.h"
 #include "cxtvnEditRegistry.h"
 #include "fClient.Main.h"
+#include "fClient.GroupManagement.h"
 #include "fClient.Menu.h"
+#include "fClient.UserManagement.h"
 #include "tvnActionMenu.h"
 #include "tvnStatusBar.h"
 #include "tvnThemes.h"
@@ -96,6 +98,8 @@ int main(int argc, char **argv)
     RegisterActionMenuItemClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
+    RegisterUserManagementForm();
+    RegisterGroupManagementForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();
