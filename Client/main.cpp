@@ -4,6 +4,7 @@
 #include "Shared.ManagerContainer.h"
 #include "Shared.TranslationManager.h"
 #include "cxtvnEditRegistry.h"
+#include "fClient.Farms.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
 #include "tvnThemes.h"
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     RegisterThemeClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
+    RegisterClientFarmsForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();
