@@ -277,9 +277,7 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     for (TcxtvnDateEdit *edit : {dePrevMilkTest, deNextMilkTest})
         for (QAction *action : edit->actions())
             action->setVisible(false);
-    auto *progressLayout = new QVBoxLayout(cgProgressItems);
-    progressLayout->setContentsMargins(6, 6, 6, 6);
-    progressLayout->setSpacing(2);
+    cgProgressItems->layout()->setSpacing(2);
     cgProgressItems->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
     cgProgressItems->setAutoFillBackground(true);
     QPalette progressPalette = cgProgressItems->palette();
@@ -287,8 +285,6 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     cgProgressItems->setPalette(progressPalette);
 
     // The busy overlay lives in the bottom strip, so the page and its "Stop" button stay usable.
-    FProgressLayout = new QVBoxLayout(pnlProgressBar);
-    FProgressLayout->setContentsMargins(0, 0, 0, 0);
     BusyPanel()->setParent(pnlProgressBar);
     BusyPanel()->hide();
     pnlProgressBar->installEventFilter(this);
@@ -1234,7 +1230,7 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
 
     {
         const QSignalBlocker blocker(cbMPRProgress);
-        cbMPRProgress->Clear();
+        cbMPRProgress->clear();
         const qint64 progressId =
             form->MPRProgress && form->MPRProgress->MPRID.HasValue() ? form->MPRProgress->MPRID.Value() : 0;
         const QDate today = ClientToday();
@@ -1336,7 +1332,7 @@ void TFrmClientFarms::ClearEditors()
     cbMCResultFormOverview->ClearItems();
     {
         const QSignalBlocker blocker(cbMPRProgress);
-        cbMPRProgress->Clear();
+        cbMPRProgress->clear();
     }
     ShowMPRProgress(nullptr);
 }

@@ -303,7 +303,6 @@ private:
     QSet<QString> FChannels;
     QSet<QString> FReenableChannels;   // jobs after which the controls are enabled again
     QSet<QUuid> FEndedWorkers;         // workers whose job ended (or was stopped)
-    QVBoxLayout *FProgressLayout = nullptr;
     bool FShownOnce = false;
 };
 
