@@ -39,6 +39,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -53,7 +54,6 @@
 
 namespace {
 
-constexpr int FarmIdRole = Qt::UserRole + 1;
 constexpr int MessageWidth = 460;
 
 // The screen's message box: width 460, styled, Close not kept enabled.
@@ -272,21 +272,28 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     rgICAR->SetColumns(3);
     rgICAR->SetItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     rgICAR->setTitle(QString());
+    // Room for the buttons' row however the style draws an untitled group.
+    rgICAR->setMinimumHeight(rgICAR->fontMetrics().height() * 2 + 10);
     speNoMilkingsDay->setMinimumWidth(60);
     // The milk-test dates show without a drop-down button.
     for (TcxtvnDateEdit *edit : {dePrevMilkTest, deNextMilkTest})
         for (QAction *action : edit->actions())
             action->setVisible(false);
     cgProgressItems->layout()->setSpacing(2);
-    cgProgressItems->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
-    cgProgressItems->setAutoFillBackground(true);
-    QPalette progressPalette = cgProgressItems->palette();
-    progressPalette.setColor(QPalette::Window, QColor(128, 128, 128));
-    cgProgressItems->setPalette(progressPalette);
+    cgProgressItems->setStyleSheet(QStringLiteral(
+        "QGroupBox#cgProgressItems { background: rgb(128,128,128); color: white; border: 1px solid rgb(96,96,96);"
+        "  margin-top: 1.2em; padding-top: 0.4em; }"
+        "QGroupBox#cgProgressItems::title { subcontrol-origin: margin; left: 6px; color: black; }"
+        "QCheckBox { color: white; }"));
 
     // The busy overlay lives in the bottom strip, so the page and its "Stop" button stay usable.
     BusyPanel()->setParent(pnlProgressBar);
     BusyPanel()->hide();
+    // The bar runs as a marquee, which draws no text: the text stands beside it.
+    lblBusyText = new QLabel(BusyPanel());
+    lblBusyText->setObjectName(QStringLiteral("lblBusyText"));
+    lblBusyText->setStyleSheet(QStringLiteral("color: white;"));
+    lblBusyText->setProperty("krdNoTranslate", true);
     pnlProgressBar->installEventFilter(this);
 
     // The search result list floats over the page, below the search box.
@@ -327,6 +334,7 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     for (QWidget *page : {tsSampleSettings, tsAnimals, tsMPR})
         pgctrlMain->setTabEnabled(pgctrlMain->indexOf(page), false);
 
+    AlignCaptions();
     ConnectControls();
     ApplyCapabilities();
 
@@ -388,6 +396,28 @@ void TFrmClientFarms::BuildActions()
     connect(actnUploadRobot, &QAction::triggered, this, &TFrmClientFarms::UploadRobotFile);
     connect(actnReloadEMM, &QAction::triggered, this, &TFrmClientFarms::ReloadEMMFile);
     connect(actnSyncMPRPositions, &QAction::triggered, this, [this] { LoadCRVRackPositions(FMPRID); });
+}
+
+void TFrmClientFarms::AlignCaptions()
+{
+    // The captions of the items that share a column get the width of the widest one.
+    QHash<QWidget *, QList<QLabel *>> columns;
+    for (QWidget *item : findChildren<QWidget *>(QRegularExpression(QStringLiteral("^li")))) {
+        QLayout *layout = item->layout();
+        if (!layout || layout->count() < 2)
+            continue;
+        if (auto *caption = qobject_cast<QLabel *>(layout->itemAt(0)->widget()))
+            columns[item->parentWidget()].append(caption);
+    }
+    for (const QList<QLabel *> &captions : std::as_const(columns)) {
+        int width = 0;
+        for (QLabel *caption : captions)
+            width = std::max(width, caption->sizeHint().width());
+        for (QLabel *caption : captions) {
+            caption->setMinimumWidth(width);
+            caption->setSizePolicy(QSizePolicy::Fixed, caption->sizePolicy().verticalPolicy());
+        }
+    }
 }
 
 void TFrmClientFarms::ConnectControls()
@@ -484,6 +514,13 @@ void TFrmClientFarms::PlaceBusyPanel()
     const int width = std::min(strip->width() - 8, std::max(bar->sizeHint().width(), strip->width() / 2));
     const int height = std::max(0, strip->height() - 4);
     bar->setGeometry((strip->width() - width) / 2, 2, width, height);
+    lblBusyText->setGeometry(6, 0, std::max(0, bar->x() - 12), strip->height());
+}
+
+void TFrmClientFarms::ShowBusyText(const QString &AText)
+{
+    SetBusyText(AText);
+    lblBusyText->setText(AText);
 }
 
 void TFrmClientFarms::SetMPRID(qint64 Value)
@@ -755,35 +792,45 @@ void TFrmClientFarms::EnableControls(bool AEnabled)
 // ---------------------------------------------------------------------------------------------
 // Search
 
-void TFrmClientFarms::FillSearchResult(const QString &AText)
+int FillFarmSearchTree(QTreeWidget *ATree, const TObjectList<TFarmSearch> *AFarms, const QString &AText,
+                       const QString &ARootCaption)
 {
-    tlSearchResult->setUpdatesEnabled(false);
-    tlSearchResult->clear();
-    if (!AText.isEmpty() && FFarmsList) {
+    ATree->setUpdatesEnabled(false);
+    ATree->clear();
+    int matches = 0;
+    if (!AText.isEmpty() && AFarms) {
         const QLocale locale;
         const QString text = locale.toLower(AText);
         QTreeWidgetItem *root = nullptr;
         QList<QTreeWidgetItem *> children;
-        for (const auto &farm : *FFarmsList) {
+        for (const auto &farm : *AFarms) {
             const QString ubn = TextOf(farm->UBN);
             const QString name = TextOf(farm->Name);
             if (!locale.toLower(ubn).contains(text) && !locale.toLower(name).contains(text))
                 continue;
             if (!root) {
-                root = new QTreeWidgetItem(tlSearchResult, {Translate(QStringLiteral("Farm"))});
+                root = new QTreeWidgetItem(ATree, {ARootCaption});
                 QFont bold = root->font(0);
                 bold.setBold(true);
                 root->setFont(0, bold);
                 root->setFlags(Qt::ItemIsEnabled);
             }
             auto *item = new QTreeWidgetItem(QStringList{ubn + QStringLiteral(": ") + name});
-            item->setData(0, FarmIdRole, farm->ID.HasValue() ? farm->ID.Value() : qint64(0));
+            item->setData(0, FarmSearchIdRole, farm->ID.HasValue() ? farm->ID.Value() : qint64(0));
             children.append(item);
         }
+        // Added at once: one layout of the tree instead of one per farm.
         if (root)
             root->addChildren(children);
+        matches = int(children.size());
     }
-    tlSearchResult->setUpdatesEnabled(true);
+    ATree->setUpdatesEnabled(true);
+    return matches;
+}
+
+void TFrmClientFarms::FillSearchResult(const QString &AText)
+{
+    FillFarmSearchTree(tlSearchResult, FFarmsList.get(), AText, Translate(QStringLiteral("Farm")));
     ShowSearchResult();
 }
 
@@ -820,9 +867,9 @@ void TFrmClientFarms::SetSearchVisible(bool AVisible)
 void TFrmClientFarms::SelectSearchResult()
 {
     QTreeWidgetItem *item = tlSearchResult->currentItem();
-    if (!item || !item->data(0, FarmIdRole).isValid())
+    if (!item || !item->data(0, FarmSearchIdRole).isValid())
         return;
-    FCurrentID = item->data(0, FarmIdRole).toLongLong();
+    FCurrentID = item->data(0, FarmSearchIdRole).toLongLong();
     SetSearchVisible(false);
     edSearch->clearFocus();
     edSearch->clear();
@@ -927,7 +974,7 @@ QString TFrmClientFarms::BeginJob(const QString &ABusyText)
 {
     QString channel = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     SetFormIsBusy(true);
-    SetBusyText(Translate(ABusyText));
+    ShowBusyText(Translate(ABusyText));
     return channel;
 }
 
@@ -1105,7 +1152,7 @@ void TFrmClientFarms::Progress(const QString &AChannel, const QString &AText)
                           FormatS(Translate(QStringLiteral("Farm %s: %s")), {message->UBN, message->Error}), mtError);
         return;
     }
-    SetBusyText(FormatS(Translate(QStringLiteral("Farm %s: %s")), {message->UBN, message->Message}));
+    ShowBusyText(FormatS(Translate(QStringLiteral("Farm %s: %s")), {message->UBN, message->Message}));
     if (message->Finished) {
         SetFormIsBusy(false);
         EndJob(AChannel);
@@ -1460,7 +1507,7 @@ void TFrmClientFarms::UploadSampleFile()
     body.Data->FileContent = std::make_unique<TSerializableStream>();
     body.Data->FileContent->SetData(file.readAll());
     SetFormIsBusy(true);
-    SetBusyText(Translate(QStringLiteral("Uploading sample file")));
+    ShowBusyText(Translate(QStringLiteral("Uploading sample file")));
     const QPointer<TFrmClientFarms> self(this);
     GetRestActionManager()
         ->NewAction()
@@ -1503,7 +1550,7 @@ void TFrmClientFarms::UploadEMMFile()
     TKRDRestValidate<TPublicTextFile> body;
     body.Data = std::make_unique<TPublicTextFile>(source);
     SetFormIsBusy(true);
-    SetBusyText(Translate(QStringLiteral("Uploading EMM file")));
+    ShowBusyText(Translate(QStringLiteral("Uploading EMM file")));
     const QPointer<TFrmClientFarms> self(this);
     GetRestActionManager()
         ->NewAction()
@@ -1540,7 +1587,7 @@ void TFrmClientFarms::UploadRobotFile()
     body.Data->FileName = QFileInfo(name).fileName();
     body.Data->FarmID = FCurrentID;
     SetFormIsBusy(true);
-    SetBusyText(Translate(QStringLiteral("Uploading robot file")));
+    ShowBusyText(Translate(QStringLiteral("Uploading robot file")));
     const QPointer<TFrmClientFarms> self(this);
     GetRestActionManager()
         ->NewAction()
@@ -1568,7 +1615,7 @@ void TFrmClientFarms::UploadRobotFile()
 void TFrmClientFarms::ReloadEMMFile()
 {
     SetFormIsBusy(true);
-    SetBusyText(Translate(QStringLiteral("Reloading EMM file")));
+    ShowBusyText(Translate(QStringLiteral("Reloading EMM file")));
     const qint64 mprId = FMPRID;
     const QPointer<TFrmClientFarms> self(this);
     GetRestActionManager()

@@ -149,6 +149,7 @@ public:
     QWidget *tsAnimals = nullptr;
     QWidget *tsMPR = nullptr;
     QWidget *pnlProgressBar = nullptr;
+    QLabel *lblBusyText = nullptr;
     QTimer *tmNewFarm = nullptr;
 
     // Farm data.
@@ -259,6 +260,7 @@ private:
     void DoShow();
     void BuildActions();
     void ConnectControls();
+    void AlignCaptions();
     void ApplyCapabilities();
     void PageChanged(int AIndex);
     void NavigatorClicked(bool ANext);
@@ -275,6 +277,8 @@ private:
     void SetSearchVisible(bool AVisible);
     bool SearchKey(QObject *AObject, class QKeyEvent *AEvent);
     void PlaceBusyPanel();
+    // The busy text, also beside the bar.
+    void ShowBusyText(const QString &AText);
 
     // Page buttons.
     void EditFarmClicked(int ATab);
@@ -305,6 +309,14 @@ private:
     QSet<QUuid> FEndedWorkers;         // workers whose job ended (or was stopped)
     bool FShownOnce = false;
 };
+
+// The item role of a search result's farm id (a root node has none).
+inline constexpr int FarmSearchIdRole = Qt::UserRole + 1;
+// Fills the tree with the farms whose UBN or name holds AText (without regard to case, by the
+// locale's rules), under one root with the caption; nothing for an empty text. Returns the
+// number of farms listed.
+int FillFarmSearchTree(QTreeWidget *ATree, const TObjectList<TFarmSearch> *AFarms, const QString &AText,
+                       const QString &ARootCaption);
 
 // Registers the farm overview by its class name.
 void RegisterClientFarmsForm();
