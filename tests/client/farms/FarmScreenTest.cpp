@@ -279,6 +279,17 @@ TEST_F(FarmScreenTest, NavigationMovesThroughTheList)
     EXPECT_TRUE(Farms->cgProgressItems->findChildren<QCheckBox *>().isEmpty());
     EXPECT_FALSE(Farms->dePrevMilkTest->HasDate());
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+
+    // Another screen asks for a farm's sessions: the MPR page with that farm.
+    IFarmOverviewActions *actions = Farms;
+    actions->ShowMPRTabFarm(2);
+    EXPECT_EQ(Farms->pgctrlMain->currentWidget(), Farms->tsMPR);
+    EXPECT_EQ(Farms->CurrentID(), 2);
+    EXPECT_EQ(Farms->CurrentIndex(), 1);
+    EXPECT_EQ(Farms->lblFarmNameUBN->text(), Caption(2));
+    EXPECT_TRUE(Farms->btnSaveAnimals->isHidden());
+    actions->ShowMPRTabFarm(3);
+    EXPECT_EQ(Farms->lblFarmNameUBN->text(), Caption(3));
 }
 
 TEST_F(FarmScreenTest, ListReloadKeepsTheFocusOnTheFarmsId)
