@@ -12,6 +12,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInJobRoutes(AServer);
     RegisterStandInSharedRoutes(AServer);
     RegisterStandInUserRoutes(AServer);
+    RegisterStandInFarmRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 
