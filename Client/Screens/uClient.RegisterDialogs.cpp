@@ -3,7 +3,10 @@
 
 #include "uClient.DialogLaunchers.h"
 
+#include "fClient.EditSampler.h"
+
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
+    RegisterEditSamplerDialog();
 }
