@@ -3,10 +3,12 @@
 
 #include "uClient.DialogLaunchers.h"
 
+#include "fClient.EditAnimal.h"
 #include "fClient.EditSampler.h"
 
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
     RegisterEditSamplerDialog();
+    RegisterEditAnimalDialog();
 }
