@@ -7,10 +7,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -283,10 +285,224 @@ void RegisterAnimalRoutes(TStandInServer &AServer)
     });
 }
 
+const QStringList FarmListKeys{QStringLiteral("CountryCodes"), QStringLiteral("Companies"), QStringLiteral("BreedCodes"),
+                               QStringLiteral("ICARFreqCodes"), QStringLiteral("VacationMonthCodes")};
+const QStringList SettingsListKeys{
+    QStringLiteral("ResearchCodes"), QStringLiteral("MilkproductionCodes"), QStringLiteral("AnimalOverviewCodes"),
+    QStringLiteral("SampleFormSortingCodes"), QStringLiteral("SampleFormOverviewCodes"), QStringLiteral("MPRGroupingCodes"),
+    QStringLiteral("MPRSortingCodes"), QStringLiteral("HerdLevelCodes"), QStringLiteral("ProcessCompanies"),
+    QStringLiteral("RecognitionCodes"), QStringLiteral("SampleFormGroupCodes"), QStringLiteral("FreqCellCountCodes"),
+    QStringLiteral("MCFrequencies"), QStringLiteral("BottleFillingCodes"), QStringLiteral("SendPreferenceCodes"),
+    QStringLiteral("SendPrefPrintableCodes"), QStringLiteral("SamplingInputMethodCodes"), QStringLiteral("MilkingSourceCodes"),
+    QStringLiteral("ScanDirectionVertCodes"), QStringLiteral("ReportViewCodes"), QStringLiteral("MPRTypeCodes"),
+    QStringLiteral("SamplingOrderTypeCodes")};
+
+QJsonObject WithLists(TStandInStore &AStore, QJsonObject AObject, const QString &AClassName, const QStringList &AKeys)
+{
+    AObject.insert(QStringLiteral("ClassName"), AClassName);
+    for (const QString &key : AKeys)
+        AObject.insert(key, CodeList(AStore, key));
+    return AObject;
+}
+
+QJsonObject WithoutLists(QJsonObject AObject, const QString &AClassName, const QStringList &AKeys)
+{
+    for (const QString &key : AKeys)
+        AObject.remove(key);
+    AObject.insert(QStringLiteral("ClassName"), AClassName);
+    return AObject;
+}
+
+// The average calving age the server works out from the farm's animals (months).
+QJsonValue CalculatedCalvingAge(const TStandInStore &AStore, qint64 AFarmID)
+{
+    return ElementsOf(AStore, QStringLiteral("animals"), QStringLiteral("FARMID"), AFarmID).isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                                                       : QJsonValue(26);
+}
+
+// The outside source of farm master data, by external id: the demo farms' own ids and one
+// farm the world does not know yet.
+QJsonObject ExternalFarm(const TStandInStore &AStore, qint64 AExternalID)
+{
+    for (const QJsonValue &value : AStore.Array(QStringLiteral("farms"))) {
+        const QJsonObject farm = value.toObject();
+        if (farm.value(QStringLiteral("ExternalID")).isDouble() && IdOf(farm, QStringLiteral("ExternalID")) == AExternalID) {
+            QJsonObject updated = farm;
+            updated.insert(QStringLiteral("PhoneNumber"), QStringLiteral("+31 6 1111 %1").arg(AExternalID % 10000, 4, 10, QLatin1Char('0')));
+            return updated;
+        }
+    }
+    if (AExternalID == 900500)
+        return QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TFarm")}, {QStringLiteral("UBN"), QStringLiteral("7654321")},
+                           {QStringLiteral("name"), QStringLiteral("Hoeve Buitenzorg")}, {QStringLiteral("StreetName"), QStringLiteral("Dijkweg")},
+                           {QStringLiteral("StreetNumber"), QStringLiteral("12")}, {QStringLiteral("PostalCode"), QStringLiteral("8251 PA")},
+                           {QStringLiteral("Place"), QStringLiteral("Dronten")}, {QStringLiteral("CountryCode"), 528},
+                           {QStringLiteral("Language"), QStringLiteral("nl")}, {QStringLiteral("ExternalID"), AExternalID}};
+    return {};
+}
+
+void RegisterFarmRoutes(TStandInServer &AServer)
+{
+    AServer.AddRoute("GET", QStringLiteral("/farms/editform"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
+        if (auto refused = StandInRequireFarmRead(ARequest, AServer))
+            return *refused;
+        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("FARMID"));
+        if (!id)
+            return TStandInResponse::BadRequest(QStringLiteral("FARMID needs a farm id"));
+        QJsonObject farm;
+        if (*id > 0) {
+            if (auto refused = StandInRequireFarmAccess(ARequest, AServer, *id))
+                return *refused;
+            farm = AServer.Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), *id);
+            if (farm.isEmpty())
+                return TStandInResponse::NotFound(QStringLiteral("Farm %1").arg(*id));
+        }
+        return TStandInResponse::Json(WithLists(AServer.Store(), farm, QStringLiteral("TFarmEditForm"), FarmListKeys));
+    });
+
+    // Inserts (no "ID" or 0) or updates a farm. An empty UBN, or one another farm has, is
+    // refused with the data echoed.
+    AServer.AddRoute("POST", QStringLiteral("/farms/editform"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
+        if (auto refused = StandInRequireFarmWrite(ARequest, AServer))
+            return *refused;
+        const QJsonObject envelope = ARequest.JsonObject();
+        if (!envelope.value(QStringLiteral("Data")).isObject())
+            return TStandInResponse::BadRequest(QStringLiteral("A farm is expected in \"Data\""));
+        const QJsonObject form = envelope.value(QStringLiteral("Data")).toObject();
+        const qint64 id = form.value(QStringLiteral("ID")).isDouble() ? IdOf(form, QStringLiteral("ID")) : 0;
+        if (id > 0 && AServer.Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), id).isEmpty())
+            return TStandInResponse::NotFound(QStringLiteral("Farm %1").arg(id));
+        const QString ubn = form.value(QStringLiteral("UBN")).toString().trimmed();
+        if (ubn.isEmpty())
+            return Refused(QStringLiteral("The farm needs a UBN"), form);
+        for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("farms"))) {
+            const QJsonObject other = value.toObject();
+            if (IdOf(other, QStringLiteral("ID")) != id && other.value(QStringLiteral("UBN")).toString().trimmed() == ubn)
+                return Refused(QStringLiteral("UBN %1 belongs to another farm").arg(ubn), form);
+        }
+        QJsonObject record = WithoutLists(form, QStringLiteral("TFarm"), FarmListKeys);
+        const QString now = StandInDateTimeText(QDateTime(AServer.Today(), QTime::currentTime()));
+        qint64 saved = id;
+        if (id <= 0) {
+            saved = AServer.Store().NextId(QStringLiteral("farms"), QStringLiteral("ID"));
+            record.insert(QStringLiteral("ID"), saved);
+            record.insert(QStringLiteral("Created"), now);
+        }
+        record.insert(QStringLiteral("Updated"), now);
+        AServer.Store().Upsert(QStringLiteral("farms"), QStringLiteral("ID"), record);
+        const QJsonObject stored = AServer.Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), saved);
+        return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::OK, QString(),
+                                                            WithLists(AServer.Store(), stored, QStringLiteral("TFarmEditForm"), FarmListKeys)));
+    });
+
+    // A farm's settings; a farm without settings (or id 0) gets empty ones with the lists.
+    AServer.AddRoute("GET", QStringLiteral("/farms/settingsform"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
+        if (auto refused = StandInRequireFarmRead(ARequest, AServer))
+            return *refused;
+        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("FARMID"));
+        if (!id)
+            return TStandInResponse::BadRequest(QStringLiteral("FARMID needs a farm id"));
+        QJsonObject settings;
+        if (*id > 0) {
+            if (auto refused = StandInRequireFarmAccess(ARequest, AServer, *id))
+                return *refused;
+            if (AServer.Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), *id).isEmpty())
+                return TStandInResponse::NotFound(QStringLiteral("Farm %1").arg(*id));
+            settings = AServer.Store().Find(QStringLiteral("farmsettings"), QStringLiteral("FarmID"), *id);
+            if (settings.isEmpty())
+                settings.insert(QStringLiteral("FarmID"), *id);
+        }
+        settings = WithLists(AServer.Store(), settings, QStringLiteral("TFarmSettingsForm"), SettingsListKeys);
+        settings.insert(QStringLiteral("CalculatedAvgCalvingAge"), CalculatedCalvingAge(AServer.Store(), *id));
+        return TStandInResponse::Json(settings);
+    });
+
+    AServer.AddRoute("POST", QStringLiteral("/farms/settingsform"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
+        if (auto refused = StandInRequireFarmWrite(ARequest, AServer))
+            return *refused;
+        const QJsonObject envelope = ARequest.JsonObject();
+        if (!envelope.value(QStringLiteral("Data")).isObject())
+            return TStandInResponse::BadRequest(QStringLiteral("Settings are expected in \"Data\""));
+        const QJsonObject form = envelope.value(QStringLiteral("Data")).toObject();
+        const qint64 farmId = form.value(QStringLiteral("FarmID")).isDouble() ? IdOf(form, QStringLiteral("FarmID")) : 0;
+        if (farmId <= 0 || AServer.Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), farmId).isEmpty())
+            return Refused(QStringLiteral("The settings need a stored farm"), form);
+        QJsonObject record = WithoutLists(form, QStringLiteral("TFarmSettings"), SettingsListKeys);
+        record.remove(QStringLiteral("CalculatedAvgCalvingAge"));
+        const QJsonObject previous = AServer.Store().Find(QStringLiteral("farmsettings"), QStringLiteral("FarmID"), farmId);
+        record.insert(QStringLiteral("SettingID"), previous.isEmpty() ? AServer.Store().NextId(QStringLiteral("farmsettings"), QStringLiteral("SettingID"))
+                                                                      : previous.value(QStringLiteral("SettingID")));
+        const QJsonValue sampler = record.value(QStringLiteral("SamplerID"));
+        record.insert(QStringLiteral("SamplerName"),
+                      sampler.isDouble() ? AServer.Store().Find(QStringLiteral("samplers"), QStringLiteral("SamplerID"), sampler)
+                                               .value(QStringLiteral("SamplerNAME"))
+                                         : QJsonValue(QJsonValue::Null));
+        AServer.Store().Upsert(QStringLiteral("farmsettings"), QStringLiteral("FarmID"), record);
+        return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::OK, QString(),
+                                                            WithLists(AServer.Store(), record, QStringLiteral("TFarmSettingsForm"), SettingsListKeys)));
+    });
+
+    // Removes the farm with its animals (and their lactations and reproductions), sessions
+    // (and their yields) and settings.
+    AServer.AddRoute("DELETE", QStringLiteral("/farms"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
+        if (auto refused = StandInRequireFarmWrite(ARequest, AServer))
+            return *refused;
+        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("FARMID"));
+        if (!id)
+            return TStandInResponse::BadRequest(QStringLiteral("FARMID needs a farm id"));
+        TStandInStore &store = AServer.Store();
+        if (!store.Remove(QStringLiteral("farms"), QStringLiteral("ID"), *id))
+            return TStandInResponse::NotFound(QStringLiteral("Farm %1").arg(*id));
+        QSet<qint64> animals, sessions;
+        for (const QJsonValue &value : ElementsOf(store, QStringLiteral("animals"), QStringLiteral("FARMID"), *id))
+            animals.insert(IdOf(value.toObject(), QStringLiteral("ANIMALID")));
+        for (const QJsonValue &value : ElementsOf(store, QStringLiteral("mprs"), QStringLiteral("FarmID"), *id))
+            sessions.insert(IdOf(value.toObject(), QStringLiteral("MPRID")));
+        const auto removeWhere = [&store](const QString &ADocument, const std::function<bool(const QJsonObject &)> &AGoes) {
+            store.Update(ADocument, [&](QJsonValue &ADocumentValue) {
+                QJsonArray kept;
+                for (const QJsonValue &value : ADocumentValue.toArray())
+                    if (!AGoes(value.toObject()))
+                        kept.append(value);
+                ADocumentValue = kept;
+            });
+        };
+        removeWhere(QStringLiteral("animals"), [&](const QJsonObject &A) { return IdOf(A, QStringLiteral("FARMID")) == *id; });
+        removeWhere(QStringLiteral("lactations"), [&](const QJsonObject &A) { return animals.contains(IdOf(A, QStringLiteral("AnimalID"))); });
+        removeWhere(QStringLiteral("reproductions"), [&](const QJsonObject &A) { return animals.contains(IdOf(A, QStringLiteral("AnimalID"))); });
+        removeWhere(QStringLiteral("mprs"), [&](const QJsonObject &A) { return IdOf(A, QStringLiteral("FarmID")) == *id; });
+        removeWhere(QStringLiteral("milkyields"), [&](const QJsonObject &A) { return sessions.contains(IdOf(A, QStringLiteral("MPRID"))); });
+        removeWhere(QStringLiteral("farmsettings"), [&](const QJsonObject &A) { return IdOf(A, QStringLiteral("FarmID")) == *id; });
+        return TStandInResponse::Empty(200);
+    });
+
+    // Takes a farm's master data over from the outside source: updates the farm with that
+    // external id, or creates it; answers the farm (TFarm). 404 when the source has no such farm.
+    AServer.AddRoute("POST", QStringLiteral("/external/farm/update"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
+        if (auto refused = StandInRequireFarmWrite(ARequest, AServer))
+            return *refused;
+        const std::optional<qint64> external = QueryId(ARequest, QStringLiteral("EXTERNALID"));
+        if (!external || *external <= 0)
+            return TStandInResponse::BadRequest(QStringLiteral("EXTERNALID needs a number"));
+        QJsonObject farm = ExternalFarm(AServer.Store(), *external);
+        if (farm.isEmpty())
+            return TStandInResponse::NotFound(QStringLiteral("External farm %1").arg(*external));
+        const QString now = StandInDateTimeText(QDateTime(AServer.Today(), QTime::currentTime()));
+        if (!farm.value(QStringLiteral("ID")).isDouble()) {
+            farm.insert(QStringLiteral("ID"), AServer.Store().NextId(QStringLiteral("farms"), QStringLiteral("ID")));
+            farm.insert(QStringLiteral("Created"), now);
+        }
+        farm.insert(QStringLiteral("Updated"), now);
+        AServer.Store().Upsert(QStringLiteral("farms"), QStringLiteral("ID"), farm);
+        return TStandInResponse::Json(farm);
+    });
+}
+
 } // namespace
 
 void RegisterStandInFarmDialogRoutes(TStandInServer &AServer)
 {
     RegisterSamplerRoutes(AServer);
     RegisterAnimalRoutes(AServer);
+    RegisterFarmRoutes(AServer);
 }

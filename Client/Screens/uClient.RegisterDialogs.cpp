@@ -4,6 +4,7 @@
 #include "uClient.DialogLaunchers.h"
 
 #include "fClient.EditAnimal.h"
+#include "fClient.EditFarm.h"
 #include "fClient.EditSampler.h"
 
 void RegisterDialogLaunchers()
@@ -11,4 +12,5 @@ void RegisterDialogLaunchers()
     ResetDialogLaunchers();
     RegisterEditSamplerDialog();
     RegisterEditAnimalDialog();
+    RegisterEditFarmDialog();
 }

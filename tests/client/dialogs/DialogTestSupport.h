@@ -7,6 +7,7 @@
 
 #include "Shared.ManagerContainer.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.RightsManager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +28,7 @@ protected:
             return;
         CreateManagerContainer();
         RegisterRestActionManager(*GetManagerContainer());
+        RegisterRightsManager(*GetManagerContainer());
         GetManagerContainer()->Build();
         LogInAs(QStringLiteral("admin"));
         GetRestActionManager()->SetServerErrorProc([this](int AStatus, const QString &) { ReportedStatuses.append(AStatus); });
@@ -37,6 +39,7 @@ protected:
         TDemoServerTest::TearDown();
     }
 
+    // Before the first rights check of a test: the rights manager reads the group once.
     void LogInAs(const QString &AUser)
     {
         IRestActionManager &manager = *GetRestActionManager();
