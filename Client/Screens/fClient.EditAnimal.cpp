@@ -98,7 +98,7 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     pages->hide();
     SetButtonModalResult(btnSave, mrNone);
     connect(btnSave, &QPushButton::clicked, this, &TfrmEditAnimal::Save);
-    resize(920, 470);
+    resize(1010, 470);
 
     for (QLabel *value : {ui->lblCreated, ui->lblModified, ui->lblCreatedByVal, ui->lblUpdatedByVal})
         value->setProperty("krdNoTranslate", true);
@@ -111,7 +111,9 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     ui->grdtvLactations->setSortingEnabled(true);
     ui->grdtvLactations->sortByColumn(FdsLactations->ColumnOfItemCode(TdsLactations::icLactNo), Qt::DescendingOrder);
     ui->grdtvLactations->verticalHeader()->hide();
-    ui->grdtvLactations->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->grdtvLactations->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->grdtvLactations->horizontalHeader()->setStretchLastSection(true);
+    ui->grdtvLactations->setWordWrap(false);
     ui->grdtvLactations->BandedHeader()->SetBandRowVisible(false);
     connect(ui->btnAddEmail, &QPushButton::clicked, this, [this] {
         const int count = FdsLactations->Append();
@@ -124,8 +126,10 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
 
     // Sessions the animal took part in.
     FdsMilkTests = new TtvnListGridModel<TMPRBasic>(
-        [](const TMPRBasic &AMPR, int AItemCode) { return AItemCode == 1 ? Variant(AMPR.MCDate) : Variant::Null(); }, this);
-    FdsMilkTests->SetColumns({TtvnGridColumn(1, QStringLiteral("Date"), QStringLiteral("Animal in MPR"))});
+        [](const TMPRBasic &AMPR, int AItemCode) { return AItemCode == 1 ? GridDate(AMPR.MCDate) : Variant::Null(); }, this);
+    TtvnGridColumn mprDate(1, QStringLiteral("Date"), QStringLiteral("Animal in MPR"));
+    mprDate.Format = [](const Variant &AValue) { return GridDateText(AValue, QStringLiteral("dd-MM-yyyy")); };
+    FdsMilkTests->SetColumns({mprDate});
     ui->grdtvMilkTests->setModel(FdsMilkTests);
     ui->grdtvMilkTests->BandedHeader()->SetBandCaption(QStringLiteral("Animal in MPR"), Translate(QStringLiteral("Animal in MPR")));
     ui->grdtvMilkTests->verticalHeader()->hide();
@@ -141,7 +145,7 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
             };
             switch (AItemCode) {
             case rcType: return FReproductions ? describe(FReproductions->AnimalReproTypeCodeList, AItem.ReproductionType) : Variant::Null();
-            case rcDate: return AItem.Date;
+            case rcDate: return GridDate(AItem.Date);
             case rcInsType: return AItem.InseminationType;
             case rcSource: return FReproductions ? describe(FReproductions->AnimalSourceTypeCodeList, AItem.ReproductionSource) : Variant::Null();
             case rcCreated: return AItem.Created;
@@ -150,9 +154,14 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
             }
         },
         this);
-    FdsReproductions->SetColumns({TtvnGridColumn(rcType, QStringLiteral("Type")), TtvnGridColumn(rcDate, QStringLiteral("Date")),
-                                  TtvnGridColumn(rcInsType, QStringLiteral("Ins. type")), TtvnGridColumn(rcSource, QStringLiteral("Source")),
-                                  TtvnGridColumn(rcCreated, QStringLiteral("Created")), TtvnGridColumn(rcUpdated, QStringLiteral("Updated"))});
+    std::vector<TtvnGridColumn> reproductionColumns{
+        TtvnGridColumn(rcType, QStringLiteral("Type")), TtvnGridColumn(rcDate, QStringLiteral("Date")),
+        TtvnGridColumn(rcInsType, QStringLiteral("Ins. type")), TtvnGridColumn(rcSource, QStringLiteral("Source")),
+        TtvnGridColumn(rcCreated, QStringLiteral("Created")), TtvnGridColumn(rcUpdated, QStringLiteral("Updated"))};
+    for (TtvnGridColumn &column : reproductionColumns)
+        if (column.ItemCode != rcType && column.ItemCode != rcInsType && column.ItemCode != rcSource)
+            column.Format = [](const Variant &AValue) { return GridDateText(AValue, QStringLiteral("dd-MM-yyyy")); };
+    FdsReproductions->SetColumns(reproductionColumns);
     ui->grdtvReproductions->setModel(FdsReproductions);
     ui->grdtvReproductions->BandedHeader()->SetBandRowVisible(false);
     ui->grdtvReproductions->verticalHeader()->hide();
@@ -197,7 +206,10 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     grdtvAnimals->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdtvAnimals->setSelectionMode(QAbstractItemView::SingleSelection);
     grdtvAnimals->setFocusPolicy(Qt::NoFocus);
-    grdtvAnimals->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdtvAnimals->setWordWrap(false);
+    grdtvAnimals->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grdtvAnimals->horizontalHeader()->setStretchLastSection(true);
+    grdtvAnimals->verticalHeader()->setDefaultSectionSize(grdtvAnimals->fontMetrics().height() + 6);
     // Selected rows stay highlighted while the editors have the focus.
     QPalette palette = grdtvAnimals->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));

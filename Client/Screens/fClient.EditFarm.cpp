@@ -187,6 +187,10 @@ TfrmEditFarm::TfrmEditFarm(QWidget *AParent) : TfrmBaseEdit(AParent), ui(std::ma
     connect(ui->libEmailAdditional, &QListWidget::itemSelectionChanged, this,
             [this] { actnRemoveEmail->setEnabled(!ui->libEmailAdditional->selectedItems().isEmpty()); });
     connect(ui->btnAddEmail, &QPushButton::clicked, this, &TfrmEditFarm::AddEmail);
+    // The list keeps its height; the form's spare room stays below the last row.
+    ui->libEmailAdditional->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ui->libEmailAdditional->setFixedHeight(ui->libEmailAdditional->fontMetrics().height() * 5);
+    ui->pnlEmailAdditional->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(ui->btnSynchronize, &QPushButton::clicked, this, [this] { SynchronizeFarm(); });
     actnDeleteFarm = new QAction(QStringLiteral("Delete"), this);
     actnDeleteFarm->setObjectName(QStringLiteral("actnDeleteFarm"));

@@ -27,6 +27,19 @@ Variant LifeNumber(const QXNullable<QString> &ACountry, const QXNullable<QString
 
 } // namespace
 
+Variant GridDate(const QXNullable<TDate> &AValue)
+{
+    return AValue.HasValue() ? Variant(TDateTime(AValue.Value().Value)) : Variant::Null();
+}
+
+QString GridDateText(const Variant &AValue, const QString &AFormat)
+{
+    if (AValue.IsEmptyOrNull())
+        return QString();
+    const double day = AValue.Type() == TVarType::Date ? AValue.Date().Value : AValue.ToDouble();
+    return krd::DayNumberDate(day).toString(AFormat);
+}
+
 TAnimalDatasource::TAnimalDatasource(QObject *AParent) : TtvnListGridModel<TAnimal>(&TAnimalDatasource::AnimalValue, AParent)
 {
     SetColumns(StandardColumns());
@@ -44,9 +57,9 @@ Variant TAnimalDatasource::AnimalValue(const TAnimal &AAnimal, int AItemCode)
     case icCountry: return AAnimal.Country;
     case icEartag: return AAnimal.Eartag;
     case icName: return AAnimal.Name;
-    case icBirthdate: return AAnimal.Birthdate;
+    case icBirthdate: return GridDate(AAnimal.Birthdate);
     case icLactNo: return AAnimal.LactNo;
-    case icLastCalvingDate: return AAnimal.LastCalvingDate;
+    case icLastCalvingDate: return GridDate(AAnimal.LastCalvingDate);
     case icHaircolor: return AAnimal.Haircolor;
     case icBreed: return AAnimal.Breed;
     case icBirthFarmUBN: return AAnimal.BirthFarmUBN;
@@ -55,9 +68,9 @@ Variant TAnimalDatasource::AnimalValue(const TAnimal &AAnimal, int AItemCode)
     case icDamEartag: return AAnimal.DamEartag;
     case icGroupNr: return AAnimal.GroupNr;
     case icStatus: return AAnimal.Status;
-    case icCullingDate: return AAnimal.CullingDate;
+    case icCullingDate: return GridDate(AAnimal.CullingDate);
     case icLifeNumber: return LifeNumber(AAnimal.Country, AAnimal.Eartag, true);
-    case icLastInsDate: return AAnimal.LastInsDate;
+    case icLastInsDate: return GridDate(AAnimal.LastInsDate);
     case icOriginalNumber: return AAnimal.OriginalNumber;
     case icDamLifeNumber: return LifeNumber(AAnimal.DamCountry, AAnimal.DamEartag, false);
     default: return Variant::Null();
@@ -103,6 +116,8 @@ std::vector<TtvnGridColumn> TAnimalDatasource::StandardColumns()
         TtvnGridColumn column(spec.Code, QString::fromLatin1(spec.Caption));
         column.Hidden = spec.Hidden;
         column.Sort = spec.Sort;
+        if (spec.Code == icBirthdate || spec.Code == icLastCalvingDate || spec.Code == icCullingDate || spec.Code == icLastInsDate)
+            column.Format = [](const Variant &AValue) { return GridDateText(AValue, QStringLiteral("dd-MM-yy")); };
         columns.push_back(column);
     }
     return columns;
@@ -162,6 +177,8 @@ TdsLactations::TdsLactations(QObject *AParent) : TtvnGridModel(AParent)
     TtvnGridColumn calves(icCalves, QStringLiteral("Calves"));
     for (TtvnGridColumn *column : {&lactNo, &calving, &dryOff, &calves})
         column->Editable = true;
+    for (TtvnGridColumn *column : {&calving, &dryOff})
+        column->Format = [](const Variant &AValue) { return GridDateText(AValue, QStringLiteral("dd-MM-yyyy")); };
     SetColumns({lactNo, calving, dryOff, calves});
 }
 
@@ -225,8 +242,8 @@ Variant TdsLactations::GetValue(int ARow, int AItemCode) const
         return Variant::Null();
     switch (AItemCode) {
     case icLactNo: return lactation->LactNo;
-    case icCalvingDate: return lactation->CalvingDate;
-    case icDryOffDate: return lactation->DryOffDate;
+    case icCalvingDate: return GridDate(lactation->CalvingDate);
+    case icDryOffDate: return GridDate(lactation->DryOffDate);
     case icCalves: return lactation->Calves;
     default: return Variant::Null();
     }

@@ -14,6 +14,11 @@
 
 #include <QStyledItemDelegate>
 
+// A date member as the grids show and sort it: a date variant (Null for a null member).
+Variant GridDate(const QXNullable<TDate> &AValue);
+// The text of a grid date in AFormat ("dd-MM-yy"); empty for Null.
+QString GridDateText(const Variant &AValue, const QString &AFormat);
+
 class TAnimalDatasource : public TtvnListGridModel<TAnimal>
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include "uClient.Animals.Datasource.h"
 #include "uClient.Clock.h"
+#include "uGeneral.h"
 #include "uKRD.Global.h"
 #include "uRestObjects.Registry.h"
 
@@ -59,12 +60,12 @@ TEST(AnimalDatasource, EveryItemCodeGivesItsMember)
     };
     const TCase cases[] = {
         {1, animal->ID},           {2, animal->Number},          {3, animal->Prev_number},   {4, animal->Country},
-        {5, animal->Eartag},       {6, animal->Name},            {7, animal->Birthdate},     {8, animal->LactNo},
-        {9, animal->LastCalvingDate}, {10, animal->Haircolor},   {11, animal->Breed},        {12, animal->BirthFarmUBN},
+        {5, animal->Eartag},       {6, animal->Name},            {7, GridDate(animal->Birthdate)},     {8, animal->LactNo},
+        {9, GridDate(animal->LastCalvingDate)}, {10, animal->Haircolor},   {11, animal->Breed},        {12, animal->BirthFarmUBN},
         {13, animal->Damnumber},   {14, animal->DamCountry},     {15, animal->DamEartag},    {16, animal->GroupNr},
-        {17, animal->Status},      {18, animal->CullingDate},
+        {17, animal->Status},      {18, GridDate(animal->CullingDate)},
         {19, Variant(FormatLifeNumber(QStringLiteral("NL"), QStringLiteral("123456789"), true))},
-        {20, animal->LastInsDate}, {21, animal->OriginalNumber},
+        {20, GridDate(animal->LastInsDate)}, {21, animal->OriginalNumber},
         {22, Variant(FormatLifeNumber(QStringLiteral("DE"), QStringLiteral("0987654321"), true))},
     };
     for (const TCase &c : cases)
@@ -80,6 +81,24 @@ TEST(AnimalDatasource, EveryItemCodeGivesItsMember)
         EXPECT_TRUE(TAnimalDatasource::AnimalValue(empty, code).IsNull()) << code;
     }
     EXPECT_TRUE(TAnimalDatasource::AnimalValue(empty, 23).IsNull());
+}
+
+TEST(AnimalDatasource, DatesShowAsDaysAndSortAsDates)
+{
+    auto list = std::make_shared<TObjectList<TAnimal>>();
+    for (const QDate &day : {QDate(2019, 12, 31), QDate(2018, 3, 4)}) {
+        auto animal = std::make_unique<TAnimal>();
+        animal->Birthdate = DateFromQt(day);
+        list->push_back(std::move(animal));
+    }
+    list->push_back(std::make_unique<TAnimal>());
+    TAnimalDatasource source;
+    source.SetAnimalList(list);
+    const int column = source.ColumnOfItemCode(TAnimalDatasource::icBirthdate);
+    EXPECT_EQ(source.index(0, column).data().toString(), QStringLiteral("31-12-19"));
+    EXPECT_EQ(source.index(1, column).data().toString(), QStringLiteral("04-03-18"));
+    EXPECT_EQ(source.index(2, column).data().toString(), QString());
+    EXPECT_LT(CompareVariants(source.GetValue(1, TAnimalDatasource::icBirthdate), source.GetValue(0, TAnimalDatasource::icBirthdate)), 0);
 }
 
 TEST(AnimalDatasource, NumberAndLifeNumberFallbacks)
@@ -274,7 +293,7 @@ TEST(Lactations, GetAndSetEveryCode)
     for (const TCase &c : cases) {
         EXPECT_TRUE(source.GetValue(0, c.Code).IsNull()) << c.Code;
         EXPECT_TRUE(source.SetValue(0, c.Code, c.Value)) << c.Code;
-        EXPECT_EQ(source.GetValue(0, c.Code).ToString(), c.Value.ToString()) << c.Code;
+        EXPECT_EQ(source.GetValue(0, c.Code).ToDouble(), c.Value.ToDouble()) << c.Code;
         EXPECT_TRUE(source.SetValue(0, c.Code, Variant())) << c.Code;
         EXPECT_TRUE(source.GetValue(0, c.Code).IsNull()) << c.Code;
     }
