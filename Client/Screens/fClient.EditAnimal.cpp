@@ -193,12 +193,8 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     FdsAnimals = new TAnimalDatasource(this);
     FAnimalProxy = new TtvnGridSortProxy(this);
     FAnimalProxy->setSourceModel(FdsAnimals);
-    FAnimalProxy->SetRowFilter([this](int ARow) {
-        if (FFilterText.isEmpty() || FFilterField == TSearchField::sfNone)
-            return true;
-        const int code = FdsAnimals->Column(SearchColumn(FFilterField)).ItemCode;
-        return FdsAnimals->GetValue(ARow, code).ToString().startsWith(FFilterText, Qt::CaseInsensitive);
-    });
+    FSearchFilter = std::make_unique<TAnimalSearchFilter>(*FdsAnimals);
+    FAnimalProxy->SetRowFilter([this](int ARow) { return FSearchFilter->Accepts(ARow); });
     grdtvAnimals->setModel(FAnimalProxy);
     grdtvAnimals->BandedHeader()->SetBandRowVisible(false);
     grdtvAnimals->verticalHeader()->hide();
@@ -262,6 +258,7 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
 
 TfrmEditAnimal::~TfrmEditAnimal()
 {
+    FAnimalProxy->SetRowFilter({});
     // The lactation source points into the animal.
     FdsLactations->SetData(nullptr);
 }
@@ -350,8 +347,7 @@ bool TfrmEditAnimal::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 void TfrmEditAnimal::ShowPopup(TSearchField AField, QWidget *AEditor)
 {
-    FFilterField = AField;
-    FFilterText.clear();
+    FSearchFilter->Clear();
     FAnimalProxy->RefilterRows();
     if (!FSearchVisible)
         return;
@@ -372,8 +368,7 @@ void TfrmEditAnimal::HidePopup()
 
 void TfrmEditAnimal::FilterPopup(TSearchField AField, const QString &AText)
 {
-    FFilterField = AField;
-    FFilterText = AText;
+    FSearchFilter->Set(FdsAnimals->Column(SearchColumn(AField)).ItemCode, AText);
     FAnimalProxy->RefilterRows();
 }
 

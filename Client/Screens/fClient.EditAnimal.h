@@ -21,6 +21,7 @@ class QFrame;
 class QLineEdit;
 class QToolButton;
 class TAnimalDatasource;
+class TAnimalSearchFilter;
 class TdsLactations;
 class TtvnGridSortProxy;
 class TtvnGridView;
@@ -101,8 +102,7 @@ private:
     TtvnListGridModel<TAnimalReproduction> *FdsReproductions = nullptr;
     std::unique_ptr<TAnimalReproductionForm> FReproductions;
     bool FSearchVisible = false;
-    TSearchField FFilterField = TSearchField::sfNone;
-    QString FFilterText;
+    std::unique_ptr<TAnimalSearchFilter> FSearchFilter;
     bool FSaving = false;
 };
 

@@ -159,6 +159,28 @@ bool TAnimalDatasource::SetValue(int ARow, int AItemCode, const Variant &AValue)
     return true;
 }
 
+void TAnimalSearchFilter::Set(int AItemCode, const QString &AText)
+{
+    FItemCode = AItemCode;
+    FText = AText;
+}
+
+bool TAnimalSearchFilter::Accepts(int ARow) const
+{
+    if (FText.isEmpty())
+        return true;
+    const TAnimal *animal = FSource.Item(ARow);
+    if (!animal)
+        return false;
+    // Text members are compared as they are, without a Variant in between.
+    const QXNullable<QString> *text = FItemCode == TAnimalDatasource::icName     ? &animal->Name
+                                      : FItemCode == TAnimalDatasource::icEartag ? &animal->Eartag
+                                                                                 : nullptr;
+    if (text)
+        return text->HasValue() && text->Value().startsWith(FText, Qt::CaseInsensitive);
+    return TAnimalDatasource::AnimalValue(*animal, FItemCode).ToString().startsWith(FText, Qt::CaseInsensitive);
+}
+
 QWidget *TAnimalNumberDelegate::createEditor(QWidget *AParent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *editor = new QLineEdit(AParent);

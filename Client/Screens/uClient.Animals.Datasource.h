@@ -71,6 +71,24 @@ private:
     bool FAnimalListModified = false;
 };
 
+// The search popup's filter: the rows whose value of one item code begins with a text
+// (without regard to case), as "column LIKE 'text%'". No text lets every row in.
+class TAnimalSearchFilter
+{
+public:
+    explicit TAnimalSearchFilter(const TAnimalDatasource &ASource) : FSource(ASource) {}
+    void Set(int AItemCode, const QString &AText);
+    void Clear() { FText.clear(); }
+    int ItemCode() const { return FItemCode; }
+    QString Text() const { return FText; }
+    bool Accepts(int ARow) const;
+
+private:
+    const TAnimalDatasource &FSource;
+    int FItemCode = 0;
+    QString FText;
+};
+
 // The editor of the animal-number column: digits only, up to 8 of them.
 class TAnimalNumberDelegate : public QStyledItemDelegate
 {
