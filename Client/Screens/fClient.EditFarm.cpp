@@ -189,7 +189,8 @@ TfrmEditFarm::TfrmEditFarm(QWidget *AParent) : TfrmBaseEdit(AParent), ui(std::ma
     connect(ui->btnAddEmail, &QPushButton::clicked, this, &TfrmEditFarm::AddEmail);
     // The list keeps its height; the form's spare room stays below the last row.
     ui->libEmailAdditional->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    ui->libEmailAdditional->setFixedHeight(ui->libEmailAdditional->fontMetrics().height() * 5);
+    ui->libEmailAdditional->setFixedHeight(ui->libEmailAdditional->fontMetrics().lineSpacing() * 4 +
+                                           2 * ui->libEmailAdditional->frameWidth() + 8);
     ui->pnlEmailAdditional->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(ui->btnSynchronize, &QPushButton::clicked, this, [this] { SynchronizeFarm(); });
     actnDeleteFarm = new QAction(QStringLiteral("Delete"), this);
