@@ -13,6 +13,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInSharedRoutes(AServer);
     RegisterStandInUserRoutes(AServer);
     RegisterStandInFarmRoutes(AServer);
+    RegisterStandInFarmDialogRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 
