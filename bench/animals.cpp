@@ -5,7 +5,7 @@
 #include "tvnGridSortProxy.h"
 #include "uClient.Animals.Datasource.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 #include <rapidjson/document.h>
 
 #include <QCoreApplication>
@@ -120,23 +120,6 @@ void RapidJsonParse(benchmark::State &state)
     }
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    struct TTimes
-    {
-        double Real = 0;
-        double CPU = 0;
-    };
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
-                Times[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, TTimes> Times;
-};
 
 } // namespace
 
@@ -152,23 +135,10 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("popup/enter_name_editor", EnterNameEditor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("popup/keystroke", FilterKeystroke)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/rapidjson", RapidJsonParse)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto load = reporter.Times.find("popup/load"), parse = reporter.Times.find("read/rapidjson"),
-               key = reporter.Times.find("popup/keystroke");
-    if (load != reporter.Times.end() && parse != reporter.Times.end() && parse->second.CPU > 0)
-        std::printf("\npopup/load / read/rapidjson = %.2f (real) %.2f (CPU); aim: at most 3\n",
-                    load->second.Real / parse->second.Real, load->second.CPU / parse->second.CPU);
-    const auto read = reporter.Times.find("popup/read");
-    if (read != reporter.Times.end() && parse != reporter.Times.end() && parse->second.CPU > 0)
-        std::printf("popup/read / read/rapidjson = %.2f (CPU)\n", read->second.CPU / parse->second.CPU);
-    const auto enter = reporter.Times.find("popup/enter_name_editor");
-    if (enter != reporter.Times.end())
-        std::printf("popup/enter_name_editor = %.2f ms (CPU)\n", enter->second.CPU);
-    if (key != reporter.Times.end())
-        std::printf("popup/keystroke = %.2f ms (CPU); aim: under 30 ms\n", key->second.CPU);
-    return 0;
+    // Aims: load at most 3x RapidJSON's parse; one keystroke of the filter under 30 ms (its
+    // time per iteration above).
+    return RunBenchmarksWithRatios(argc, argv, {
+        {"popup/load", "read/rapidjson"},
+        {"popup/read", "read/rapidjson"},
+    });
 }
