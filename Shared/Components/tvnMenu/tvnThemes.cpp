@@ -2,11 +2,13 @@
 
 #include "tvnThemeDefault.h"
 #include "tvnThemeKRD.h"
+#include "tvnThemeOstrel.h"
 #include "tvnThemeTervane.h"
 
 void RegisterThemeClasses()
 {
     RegisterThemeClass(TtvnThemeDefault::ClassObject());
     RegisterThemeClass(TtvnThemeTervane::ClassObject());
+    RegisterThemeClass(TtvnThemeOstrel::ClassObject());
     RegisterThemeClass(TtvnThemeKRD::ClassObject());
 }
