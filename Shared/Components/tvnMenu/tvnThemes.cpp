@@ -3,6 +3,7 @@
 #include "tvnThemeDefault.h"
 #include "tvnThemeKRD.h"
 #include "tvnThemeOstrel.h"
+#include "tvnThemeTavrin.h"
 #include "tvnThemeTervane.h"
 
 void RegisterThemeClasses()
@@ -10,5 +11,6 @@ void RegisterThemeClasses()
     RegisterThemeClass(TtvnThemeDefault::ClassObject());
     RegisterThemeClass(TtvnThemeTervane::ClassObject());
     RegisterThemeClass(TtvnThemeOstrel::ClassObject());
+    RegisterThemeClass(TtvnThemeTavrin::ClassObject());
     RegisterThemeClass(TtvnThemeKRD::ClassObject());
 }
