@@ -3,6 +3,7 @@
 #include "tvnThemeDefault.h"
 #include "tvnThemeKRD.h"
 #include "tvnThemeOstrel.h"
+#include "tvnThemeQuellan.h"
 #include "tvnThemeTavrin.h"
 #include "tvnThemeTervane.h"
 
@@ -13,4 +14,5 @@ void RegisterThemeClasses()
     RegisterThemeClass(TtvnThemeOstrel::ClassObject());
     RegisterThemeClass(TtvnThemeTavrin::ClassObject());
     RegisterThemeClass(TtvnThemeKRD::ClassObject());
+    RegisterThemeClass(TtvnThemeQuellan::ClassObject());
 }
