@@ -2,6 +2,7 @@
 
 #include "tvnThemeDefault.h"
 #include "tvnThemeKRD.h"
+#include "tvnThemeMirebo.h"
 #include "tvnThemeOstrel.h"
 #include "tvnThemeQuellan.h"
 #include "tvnThemeTavrin.h"
@@ -15,4 +16,5 @@ void RegisterThemeClasses()
     RegisterThemeClass(TtvnThemeTavrin::ClassObject());
     RegisterThemeClass(TtvnThemeKRD::ClassObject());
     RegisterThemeClass(TtvnThemeQuellan::ClassObject());
+    RegisterThemeClass(TtvnThemeMirebo::ClassObject());
 }
