@@ -894,3 +894,150 @@ TEST(PartnerGlyphs, MonochromeGlyphAtTheLuminanceBoundary)
             EXPECT_EQ(At(image, 3, 3), Marker);
         }
 }
+
+// ---- grounds, hints, separators ----
+
+TEST(PartnerGrounds, BackgroundsPerViewerKind)
+{
+    TTestBar menuBar;
+    TtvnToolBar toolBar;
+    TtvnPopupView popup(&menuBar);
+    TtvnThemeMirebo mirebo("Skin 1");
+    TtvnThemeOstrel ostrel("Rostam");
+    struct Case { TtvnTheme *Theme; QObject *Viewer; int Rows; QRgb Top; QRgb Bottom; };
+    // 40 rows: Mirebo's menu bar in bands of 40 / ARows rows, the rest of the last band unpainted.
+    const Case cases[] = {
+        {&mirebo, &popup, 1, Rgb(clWindow), Rgb(clWindow)},
+        {&mirebo, &toolBar, 3, Rgb(0xE7E3E0), Rgb(0xE7E3E0)},
+        {&mirebo, &menuBar, 1, Rgb(0xE5D7D7), Rgb(0xE5D7D7)},
+        {&mirebo, &menuBar, 3, Rgb(0xE5D7D7), Marker},   // 3 bands of 13: row 39 is left
+        {&mirebo, &menuBar, 0, Marker, Marker},
+        {&ostrel, &menuBar, 0, Rgb(0xFAFAFA), Rgb(0xFAFAFA)},   // whatever the viewer and rows
+        {&ostrel, nullptr, 5, Rgb(0xFAFAFA), Rgb(0xFAFAFA)},
+    };
+    for (int ppi : Ppis)
+        for (const Case &c : cases) {
+            const QImage image = Paint(30, 50, ppi, [&](QPainter *p) {
+                c.Theme->PaintMenuBackGround(p, TRect(0, 0, 30, 40), c.Viewer, c.Rows);
+            });
+            const char *what = c.Viewer ? c.Viewer->metaObject()->className() : "nil";
+            EXPECT_EQ(At(image, 10, 0), c.Top) << c.Theme->ThemeName().toStdString() << " " << what << " " << c.Rows;
+            EXPECT_EQ(At(image, 10, 39), c.Bottom) << c.Theme->ThemeName().toStdString() << " " << what << " " << c.Rows;
+            EXPECT_EQ(At(image, 10, 40), Marker);
+        }
+}
+
+TEST(PartnerGrounds, OstrelHintsAndEmptySpace)
+{
+    TtvnThemeOstrel theme("Morvik");
+    for (int ppi : Ppis) {
+        const QImage hint = Paint(100, 40, ppi, [&](QPainter *p) {
+            theme.PaintHintBackGround(p, TRect(0, 0, 100, 30));
+            TtvnItemPaintData d = Item(TRect(0, 0, 100, 30));
+            d.Caption = QStringLiteral("Hint");
+            theme.PaintHintText(p, d);
+        });
+        EXPECT_EQ(At(hint, 2, 0), Rgb(clWindow));
+        EXPECT_EQ(At(hint, 2, 29), Rgb(0xFEF2CA));
+        const QRect text = BoxOf(hint, Rgb(0xB0640A));
+        ASSERT_FALSE(text.isEmpty()) << ppi;
+        EXPECT_LE(std::abs(text.center().x() - 50), 2);   // centred both ways
+        EXPECT_LE(std::abs(text.center().y() - 15), 3);
+
+        TtvnItemPaintData d = Item(TRect(10, 0, 200, 40));
+        const QImage empty = Paint(210, 50, ppi, [&](QPainter *p) { theme.PaintEmptyMenuSpace(p, d); });
+        EXPECT_EQ(BoxOf(empty, Rgb(0xFEF2CA)) | BoxOf(empty, Rgb(0xB0640A)), QRect(10, 0, 26, 40));
+        EXPECT_EQ(BoxOf(empty, Rgb(0xB0640A)), QRect(34, 0, 1, 40));
+        const QImage columns = Paint(30, 30, ppi, [&](QPainter *p) { theme.PaintColumnSeparator(p, TRect(5, 0, 7, 20)); });
+        EXPECT_EQ(BoxOf(columns, Rgb(0xC5C5C5)), QRect(5, 0, 1, 20));
+        EXPECT_EQ(BoxOf(columns, Rgb(0xF5F5F5)), QRect(7, 0, 1, 20));
+    }
+    // Quellan paints no empty space; Mirebo its spine.
+    TtvnThemeQuellan quellan("Brennik");
+    TtvnThemeMirebo mirebo("Skin 1");
+    TtvnItemPaintData d = Item(TRect(0, 0, 100, 40));
+    const QImage none = Paint(110, 50, 96, [&](QPainter *p) { quellan.PaintEmptyMenuSpace(p, d); });
+    EXPECT_EQ(CountNot(none, Marker), 0);
+    const QImage spine = Paint(110, 50, 96, [&](QPainter *p) { mirebo.PaintEmptyMenuSpace(p, d); });
+    EXPECT_EQ(BoxOf(spine, Rgb(0xEFEFEF)), QRect(0, 0, 25, 40));
+    EXPECT_EQ(BoxOf(spine, Rgb(0xF5F5F5)), QRect(26, 0, 1, 40));
+}
+
+TEST(PartnerGrounds, QuellanSetsItsFontSizeOnTheCanvas)
+{
+    TtvnThemeQuellan theme("Brennik");
+    using TOp = std::function<void(QPainter *)>;
+    TtvnItemPaintData d = Item(TRect(0, 0, 100, 30));
+    struct Case { const char *Name; TOp Op; bool Sets; };
+    const Case cases[] = {
+        {"item", [&](QPainter *p) { theme.PaintMenuItem(p, d); }, true},
+        {"separator", [&](QPainter *p) { theme.PaintSeparatorMenuItem(p, d); }, true},
+        {"tool-bar item", [&](QPainter *p) { theme.PaintToolbarItem(p, d); }, true},
+        {"background", [&](QPainter *p) { theme.PaintMenuBackGround(p, d.ItemRect, nullptr, 1); }, true},
+        {"border", [&](QPainter *p) { theme.PaintMenuBorder(p, d.ItemRect); }, false},
+        {"empty space", [&](QPainter *p) { theme.PaintEmptyMenuSpace(p, d); }, false},
+    };
+    for (const Case &c : cases) {
+        QImage image = Canvas(110, 40, 144);
+        QPainter p(&image);
+        p.setFont(TestFont(20));
+        c.Op(&p);
+        EXPECT_EQ(p.font().pointSize(), c.Sets ? 11 : -1) << c.Name;
+    }
+}
+
+TEST(PartnerGrounds, SeparatorsOnToolBarsAndMenus)
+{
+    TtvnThemeQuellan quellan("Feldmar");
+    TtvnThemeMirebo mirebo("Skin 1");
+    for (int ppi : Ppis) {
+        TtvnItemPaintData d = Item(TRect(0, 0, 10, 30));
+        // Quellan's tool-bar separator leaves 2 pixels at either end, Mirebo's runs the full height.
+        const QImage q = Paint(20, 40, ppi, [&](QPainter *p) { quellan.PaintSeparatorToolbarItem(p, d); });
+        EXPECT_EQ(BoxOf(q, Rgb(clBtnShadow)), QRect(4, 2, 1, 26)) << ppi;
+        EXPECT_EQ(BoxOf(q, Rgb(clBtnHighlight)), QRect(5, 2, 1, 26)) << ppi;
+        const QImage m = Paint(20, 40, ppi, [&](QPainter *p) { mirebo.PaintSeparatorToolbarItem(p, d); });
+        EXPECT_EQ(BoxOf(m, Rgb(clBtnShadow)), QRect(4, 0, 1, 30)) << ppi;
+
+        TtvnItemPaintData s = Item(TRect(0, 4, 120, 7));
+        const QImage qs = Paint(130, 10, ppi, [&](QPainter *p) { quellan.PaintSeparatorMenuItem(p, s); });
+        EXPECT_EQ(BoxOf(qs, Rgb(0xC5C5C5)), QRect(33, 4, 87, 1)) << ppi;
+        const QImage ms = Paint(130, 10, ppi, [&](QPainter *p) { mirebo.PaintSeparatorMenuItem(p, s); });
+        EXPECT_EQ(BoxOf(ms, Rgb(0xC5C5C5)), QRect(25, 4, 95, 3)) << ppi;   // the spine's line and the rule
+
+        TtvnItemPaintData r = Item(TRect(0, 0, 10, 30));
+        r.PaintRootItems = priAsToolbar;
+        const QImage mr = Paint(20, 40, ppi, [&](QPainter *p) { mirebo.PaintRootSeparatorMenuItem(p, r); });
+        EXPECT_EQ(BoxOf(mr, Rgb(0x464646)), QRect(5, 2, 1, 26)) << ppi;
+        r.PaintRootItems = priAsMenu;
+        const QImage none = Paint(20, 40, ppi, [&](QPainter *p) {
+            mirebo.PaintRootSeparatorMenuItem(p, r);
+            quellan.PaintRootSeparatorMenuItem(p, r);
+        });
+        EXPECT_EQ(CountNot(none, Marker), 0);
+    }
+}
+
+TEST(PartnerGrounds, MireboOutlookBarInTheBlueColours)
+{
+    TtvnThemeMirebo theme("Skin 1");
+    EXPECT_EQ(theme.OutlookBarBorderColor(), clDefault);
+    for (int ppi : Ppis) {
+        TtvnItemPaintData d = Item(TRect(0, 0, 100, 30));
+        d.Collapsed = false;
+        d.Caption = QStringLiteral("Group");
+        const QImage header = Paint(110, 40, ppi, [&](QPainter *p) { theme.PaintOutlookBarHeader(p, d); });
+        EXPECT_EQ(At(header, 50, 0), Rgb(0xFAF3EF));
+        EXPECT_EQ(At(header, 50, 29), Rgb(0xCCC1BB));
+        EXPECT_EQ(At(header, 99, 15), Rgb(0xE6E0DB));
+        EXPECT_GT(Count(header, Rgb(0x8B4215)), 0);
+        const QImage splitter = Paint(110, 20, ppi, [&](QPainter *p) {
+            theme.PaintOutlookBarSplitter(p, TRect(0, 0, 100, 10));
+            theme.PaintOutlookBarSplitterGrip(p, QPoint(50, 5));
+        });
+        EXPECT_EQ(At(splitter, 50, 0), Rgb(0xCF9365));
+        EXPECT_EQ(At(splitter, 50, 1), Marker);
+        EXPECT_EQ(At(splitter, 50, 2), Rgb(0xFFEFE3));
+        EXPECT_EQ(At(splitter, 50, 9), Rgb(0xFFD6B6));
+    }
+}
