@@ -1041,3 +1041,51 @@ TEST(PartnerGrounds, MireboOutlookBarInTheBlueColours)
         EXPECT_EQ(At(splitter, 50, 9), Rgb(0xFFD6B6));
     }
 }
+
+TEST(QuellanPaint, ImagesOnlyFromOfficeImageLists)
+{
+    TCustomImageList plain(nullptr, 16, 16);
+    TcxImageList office(nullptr, 16, 16);
+    for (TCustomImageList *list : {static_cast<TCustomImageList *>(&plain), static_cast<TCustomImageList *>(&office)})
+        list->Add(SquareGlyph(16, QColor(200, 40, 40)));
+    TtvnThemeQuellan theme("Brennik");
+    for (int ppi : Ppis)
+        for (TCustomImageList *list : {static_cast<TCustomImageList *>(&plain), static_cast<TCustomImageList *>(&office)}) {
+            TtvnItemPaintData d = Item(TRect(0, 0, 150, 22));
+            d.Images = list;
+            const QImage item = Paint(160, 30, ppi, [&](QPainter *p) { theme.PaintMenuItem(p, d); });
+            TtvnItemPaintData t = Item(TRect(0, 0, 60, 40));
+            t.Images = list;
+            t.ShowMenuCaptions = false;
+            const QImage tool = Paint(70, 50, ppi, [&](QPainter *p) { theme.PaintToolbarItem(p, t); });
+            const int expected = list == &office ? 12 * 12 : 0;
+            EXPECT_EQ(Count(item, qRgb(200, 40, 40)), expected) << ppi;
+            EXPECT_EQ(Count(tool, qRgb(200, 40, 40)), expected) << ppi;
+        }
+}
+
+TEST(OstrelPaint, DisabledToolBarRootItemTintsItsImageLeftOfTheArrow)
+{
+    TCustomImageList images(nullptr, 16, 16);
+    images.Add(SquareGlyph(16, QColor(0, 0, 0)));
+    TtvnThemeOstrel theme("Morvik");
+    for (int ppi : Ppis)
+        for (bool enabled : {true, false}) {
+            TtvnItemPaintData d = Item(TRect(0, 0, 80, 50));
+            d.PaintRootItems = priAsToolbar;
+            d.ShowMenuCaptions = false;
+            d.ShowDropDownArrows = true;
+            d.Images = &images;
+            d.Enabled = enabled;
+            QImage image = Canvas(90, 60, ppi);
+            image.fill(QColor(250, 250, 250));
+            QPainter p(&image);
+            p.setFont(TestFont(12));
+            theme.PaintRootSubMenuItem(&p, d);
+            p.end();
+            // Image box at (40 - 8 - 8, 25 - 8); the arrow's anchor at (40 + 8, 25).
+            const QRgb ground = qRgb(250, 250, 250);
+            EXPECT_EQ(At(image, 24 + 8, 17 + 8), enabled ? ground : Tinted(ground, 170)) << enabled << " " << ppi;
+            EXPECT_EQ(BoxOf(image, enabled ? Rgb(0xB0640A) : Rgb(clGrayText)), QRect(48, 25, 7, 4)) << ppi;
+        }
+}
