@@ -11,6 +11,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInShellRoutes(AServer);
     RegisterStandInJobRoutes(AServer);
     RegisterStandInSharedRoutes(AServer);
+    RegisterStandInPlanningRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 
