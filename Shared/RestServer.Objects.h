@@ -145,3 +145,47 @@ public:
 
 // Registers the classes of this unit.
 void RegisterRestServerObjectsClasses();
+
+// Class-level search by id in lists of objects. GetId gives an element's id; it is only
+// declared here, and each utility that searches a type defines it for that type (a search
+// over a type without one does not link).
+template <class T>
+class TBaseUtility
+{
+public:
+    TBaseUtility() = delete;
+
+    static qint64 GetId(const T &AItem);
+
+    // True and the first element (in list order) with the id AId; else False and nullptr.
+    static bool FindById(const std::vector<std::unique_ptr<T>> &AList, qint64 AId, T *&AObject)
+    {
+        for (const std::unique_ptr<T> &item : AList)
+            if (item && GetId(*item) == AId) {
+                AObject = item.get();
+                return true;
+            }
+        AObject = nullptr;
+        return false;
+    }
+    static bool FindById(const std::vector<T *> &AList, qint64 AId, T *&AObject)
+    {
+        for (T *item : AList)
+            if (item && GetId(*item) == AId) {
+                AObject = item;
+                return true;
+            }
+        AObject = nullptr;
+        return false;
+    }
+    static bool Contains(const std::vector<std::unique_ptr<T>> &AList, qint64 AId)
+    {
+        T *found = nullptr;
+        return FindById(AList, AId, found);
+    }
+    static bool Contains(const std::vector<T *> &AList, qint64 AId)
+    {
+        T *found = nullptr;
+        return FindById(AList, AId, found);
+    }
+};

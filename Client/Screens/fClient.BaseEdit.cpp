@@ -1,0 +1,75 @@
+#include "fClient.BaseEdit.h"
+
+#include "Shared.TranslationManager.h"
+#include "uGeneral.h"
+#include "uMessagePresenter.h"
+
+#include "ui_fClient.BaseEdit.h"
+
+namespace {
+constexpr char ModalResultProperty[] = "ModalResult";
+}
+
+TfrmBaseEdit::TfrmBaseEdit(QWidget *AParent) : QDialog(AParent), ui(std::make_unique<Ui::TfrmBaseEdit>())
+{
+    ui->setupUi(this);
+    Panel1 = ui->Panel1;
+    btnCancel = ui->btnCancel;
+    btnSave = ui->btnSave;
+    pcBase = ui->pcBase;
+    SetButtonModalResult(btnCancel, mrCancel);
+    SetButtonModalResult(btnSave, mrOk);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { ButtonClicked(btnCancel); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { ButtonClicked(btnSave); });
+    itTranslator = new TIvTranslator(this);
+    itTranslator->setObjectName(QStringLiteral("itTranslator"));
+    FTesterUI = FindCmdLineSwitch(QStringLiteral("testerui"));
+}
+
+TfrmBaseEdit::~TfrmBaseEdit() = default;
+
+void TfrmBaseEdit::ReadSwitches(const QStringList &AParams)
+{
+    FTesterUI = FindCmdLineSwitch(QStringLiteral("testerui"), AParams);
+}
+
+QString TfrmBaseEdit::Translate(const QString &AText) const
+{
+    return TranslateText(AText);
+}
+
+int TfrmBaseEdit::ButtonModalResult(const QAbstractButton *AButton)
+{
+    return AButton ? AButton->property(ModalResultProperty).toInt() : mrNone;
+}
+
+void TfrmBaseEdit::SetButtonModalResult(QAbstractButton *AButton, int AModalResult)
+{
+    if (AButton)
+        AButton->setProperty(ModalResultProperty, AModalResult);
+}
+
+void TfrmBaseEdit::ButtonClicked(QAbstractButton *AButton)
+{
+    const int result = ButtonModalResult(AButton);
+    if (result != mrNone)
+        done(result);
+}
+
+void TfrmBaseEdit::reject()
+{
+    if (!btnCancel->isHidden() && btnCancel->isEnabled())
+        btnCancel->click();
+    else
+        done(mrCancel);
+}
+
+void TfrmBaseEdit::showEvent(QShowEvent *AEvent)
+{
+    // The derived dialog's pages exist only now.
+    if (!FFirstShown) {
+        FFirstShown = true;
+        itTranslator->Translate();
+    }
+    QDialog::showEvent(AEvent);
+}

@@ -1,0 +1,655 @@
+#include "cxtvnEditors.h"
+
+#include "uFormatSettings.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Item data of the combo boxes: the object as an integer and the row it came from.
+constexpr int ObjectRole = Qt::UserRole + 1;
+constexpr int RowRole = Qt::UserRole + 2;
+
+QVariant RowData(const TSerializableObject *ARow)
+{
+    return QVariant::fromValue(quintptr(ARow));
+}
+
+const TSerializableObject *RowOf(const QVariant &AData)
+{
+    return AData.isValid() ? reinterpret_cast<const TSerializableObject *>(AData.value<quintptr>()) : nullptr;
+}
+
+} // namespace
+
+// ---- TcxButtonEdit ----
+
+TcxButtonEdit::TcxButtonEdit(QWidget *AParent) : TcxCustomTextEdit(AParent)
+{
+    FButton = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    FButton->setObjectName(QStringLiteral("Button0"));
+    connect(FButton, &QAction::triggered, this, [this] { Q_EMIT ButtonClick(0); });
+}
+
+// ---- TcxHyperLinkEdit ----
+
+TcxHyperLinkEdit::TcxHyperLinkEdit(QWidget *AParent) : TcxCustomTextEdit(AParent)
+{
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::Text, p.color(QPalette::Link));
+    setPalette(p);
+}
+
+QString TcxHyperLinkEdit::LinkUrl() const
+{
+    const QString t = text().trimmed();
+    if (t.isEmpty())
+        return QString();
+    if (t.contains(QLatin1String("://")) || t.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return t;
+    return Prefix + t;
+}
+
+void TcxHyperLinkEdit::mousePressEvent(QMouseEvent *AEvent)
+{
+    if (AEvent->button() == Qt::LeftButton && (AEvent->modifiers() & Qt::ControlModifier) && !LinkUrl().isEmpty()) {
+        QDesktopServices::openUrl(QUrl(LinkUrl()));
+        AEvent->accept();
+        return;
+    }
+    TcxCustomTextEdit::mousePressEvent(AEvent);
+}
+
+// ---- TcxSpinEdit ----
+
+TcxSpinEdit::TcxSpinEdit(QWidget *AParent) : QAbstractSpinBox(AParent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setKeyboardTracking(true);
+    connect(this, &QAbstractSpinBox::editingFinished, this, &TcxSpinEdit::PostEditValue);
+}
+
+double TcxSpinEdit::Bounded(double AValue) const
+{
+    if (FProperties.MaxValue > FProperties.MinValue)
+        return std::clamp(AValue, FProperties.MinValue, FProperties.MaxValue);
+    return AValue;
+}
+
+QString TcxSpinEdit::TextOf(const Variant &AValue) const
+{
+    if (AValue.IsEmptyOrNull())
+        return QString();
+    if (AValue.Type() == TVarType::Int64)
+        return QString::number(AValue.Int64());
+    return FloatToStr(AValue.ToDouble());
+}
+
+void TcxSpinEdit::Assign(const Variant &AValue)
+{
+    const bool changed = !AValue.SameAs(FValue);
+    FValue = AValue;
+    lineEdit()->setText(TextOf(FValue));
+    if (changed)
+        Q_EMIT ValueChanged();
+}
+
+void TcxSpinEdit::SetValue(double AValue)
+{
+    if (!std::isfinite(AValue))
+        return;
+    const double v = Bounded(AValue);
+    if (FProperties.ValueType == vtInt) {
+        const double t = std::trunc(v);
+        // Beyond 64 bits there is no integer to show.
+        if (t < -9.2e18 || t > 9.2e18)
+            return;
+        Assign(Variant(qint64(t)));
+    } else {
+        Assign(Variant(v));
+    }
+}
+
+void TcxSpinEdit::SetValue(qint64 AValue)
+{
+    if (FProperties.ValueType == vtInt && !(FProperties.MaxValue > FProperties.MinValue))
+        Assign(Variant(AValue));
+    else
+        SetValue(double(AValue));
+}
+
+Variant TcxSpinEdit::EditingValue() const
+{
+    const QString t = lineEdit()->text().trimmed();
+    if (t.isEmpty())
+        return Variant::Null();
+    if (FProperties.ValueType == vtInt) {
+        qint64 i = 0;
+        if (TryStrToInt64(t, i))
+            return Variant(i);
+    }
+    double d = 0;
+    if (TryStrToFloat(t, d)) {
+        if (FProperties.ValueType == vtInt && std::fabs(d) < 9.2e18)
+            return Variant(qint64(std::trunc(d)));
+        return Variant(d);
+    }
+    return Variant::Null();
+}
+
+void TcxSpinEdit::Clear()
+{
+    Assign(Variant::Null());
+}
+
+void TcxSpinEdit::PostEditValue()
+{
+    const Variant v = EditingValue();
+    if (v.IsNull())
+        Clear();
+    else if (v.Type() == TVarType::Int64)
+        SetValue(v.Int64());
+    else
+        SetValue(v.Double());
+}
+
+void TcxSpinEdit::stepBy(int ASteps)
+{
+    if (isReadOnly())
+        return;
+    const Variant v = EditingValue();
+    const double base = v.IsNull() ? 0.0 : v.ToDouble();
+    SetValue(base + ASteps * FProperties.Increment);
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TcxSpinEdit::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    return StepUpEnabled | StepDownEnabled;
+}
+
+QValidator::State TcxSpinEdit::validate(QString &AInput, int &) const
+{
+    const QString t = AInput.trimmed();
+    if (t.isEmpty())
+        return QValidator::Acceptable;
+    const QString sep = QRegularExpression::escape(QString(FormatSettings().DecimalSeparator));
+    const QString pattern = FProperties.ValueType == vtInt ? QStringLiteral("^-?\\d*$")
+                                                           : QStringLiteral("^-?\\d*(%1\\d*)?$").arg(sep);
+    if (!QRegularExpression(pattern).match(t).hasMatch())
+        return QValidator::Invalid;
+    double d = 0;
+    return TryStrToFloat(t, d) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+QSize TcxSpinEdit::sizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics fm(font());
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    const QSize content(fm.horizontalAdvance(QStringLiteral("-000000000")) + 4, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, content, this);
+}
+
+// ---- TcxTimeEdit ----
+
+TcxTimeEdit::TcxTimeEdit(QWidget *AParent) : QTimeEdit(AParent)
+{
+    setDisplayFormat(QStringLiteral("HH:mm"));
+    setTime(QTime(0, 0));
+}
+
+TTime TcxTimeEdit::Time() const
+{
+    return TimeFromQt(time());
+}
+
+void TcxTimeEdit::SetTime(TTime AValue)
+{
+    const QTime t = TimeToQt(TTime(AValue.Value - std::floor(AValue.Value)));
+    setTime(t.isValid() ? t : QTime(0, 0));
+}
+
+void TcxTimeEdit::SetText(const QString &AText)
+{
+    const QString t = AText.trimmed();
+    const QStringList formats = {FormatSettings().LongTimeFormat, QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
+    for (const QString &format : formats) {
+        const QTime value = FormatSettings().Locale.toTime(t, format);
+        if (value.isValid()) {
+            setTime(value);
+            return;
+        }
+    }
+}
+
+Variant TcxTimeEdit::EditingValue() const
+{
+    return Variant(TDateTime(Time().Value));
+}
+
+void TcxTimeEdit::Clear()
+{
+    setTime(QTime(0, 0));
+}
+
+// ---- TcxCurrencyEdit ----
+
+TcxCurrencyEdit::TcxCurrencyEdit(QWidget *AParent) : QLineEdit(AParent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(this, &QLineEdit::editingFinished, this, &TcxCurrencyEdit::PostEditValue);
+}
+
+void TcxCurrencyEdit::SetDecimalPlaces(int AValue)
+{
+    FDecimalPlaces = std::clamp(AValue, 0, 4);
+    Show();
+}
+
+void TcxCurrencyEdit::Show()
+{
+    setText(FValue.IsNull() ? QString() : FormatFloatDigits(FValue.Double(), FDecimalPlaces));
+}
+
+void TcxCurrencyEdit::SetValue(double AValue)
+{
+    if (!std::isfinite(AValue))
+        return;
+    const bool changed = FValue.IsNull() || FValue.Double() != AValue;
+    FValue = Variant(AValue);
+    Show();
+    if (changed)
+        Q_EMIT ValueChanged();
+}
+
+void TcxCurrencyEdit::Clear()
+{
+    const bool changed = !FValue.IsNull();
+    FValue = Variant::Null();
+    Show();
+    if (changed)
+        Q_EMIT ValueChanged();
+}
+
+void TcxCurrencyEdit::PostEditValue()
+{
+    QString t = text().trimmed();
+    if (t.isEmpty()) {
+        Clear();
+        return;
+    }
+    t.remove(FormatSettings().ThousandSeparator);
+    double d = 0;
+    if (TryStrToFloat(t, d))
+        SetValue(d);
+    else
+        Show();
+}
+
+// ---- TcxCheckBox ----
+
+TcxCheckBox::TcxCheckBox(QWidget *AParent) : QCheckBox(AParent) {}
+
+TcxCheckBox::TcxCheckBox(const QString &ACaption, QWidget *AParent) : QCheckBox(ACaption, AParent) {}
+
+void TcxCheckBox::nextCheckState()
+{
+    if (AllowGrayed)
+        setCheckState(Qt::CheckState((int(checkState()) + 1) % 3));
+    else
+        SetChecked(checkState() != Qt::Checked);
+}
+
+// ---- TcxComboBox ----
+
+TcxComboBox::TcxComboBox(QWidget *AParent) : QComboBox(AParent) {}
+
+void TcxComboBox::AddItem(const QString &AText)
+{
+    AddItem(AText, QVariant(), QVariant());
+}
+
+void TcxComboBox::AddItem(const QString &AText, qint64 AObject)
+{
+    AddItem(AText, QVariant(AObject), QVariant());
+}
+
+void TcxComboBox::AddItem(const QString &AText, const TSerializableObject *ARow)
+{
+    AddItem(AText, QVariant(qint64(quintptr(ARow))), ARow ? RowData(ARow) : QVariant());
+}
+
+void TcxComboBox::AddItem(const QString &AText, const QVariant &AObject, const QVariant &ARow)
+{
+    // Adding an item selects nothing (Qt would select the first item of an empty list).
+    const int former = currentIndex();
+    {
+        const QSignalBlocker blocker(this);
+        addItem(AText);
+        setItemData(count() - 1, AObject, ObjectRole);
+        setItemData(count() - 1, ARow, RowRole);
+        setCurrentIndex(former);
+    }
+}
+
+bool TcxComboBox::ItemHasObject(int AIndex) const
+{
+    return itemData(AIndex, ObjectRole).isValid();
+}
+
+qint64 TcxComboBox::ItemObject(int AIndex) const
+{
+    return itemData(AIndex, ObjectRole).toLongLong();
+}
+
+const TSerializableObject *TcxComboBox::ItemRow(int AIndex) const
+{
+    return RowOf(itemData(AIndex, RowRole));
+}
+
+int TcxComboBox::IndexOfObject(qint64 AObject) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (ItemHasObject(i) && ItemObject(i) == AObject)
+            return i;
+    return -1;
+}
+
+void TcxComboBox::SetText(const QString &AText)
+{
+    setCurrentIndex(findText(AText, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (isEditable())
+        setEditText(AText);
+}
+
+void TcxComboBox::Clear()
+{
+    setCurrentIndex(-1);
+    if (isEditable())
+        clearEditText();
+}
+
+// ---- TcxCheckComboBox ----
+
+TcxCheckComboBox::TcxCheckComboBox(QWidget *AParent) : QComboBox(AParent), FModel(new QStandardItemModel(this))
+{
+    setModel(FModel);
+    view()->viewport()->installEventFilter(this);
+    view()->installEventFilter(this);
+    connect(FModel, &QStandardItemModel::itemChanged, this, [this] { Changed(); });
+}
+
+void TcxCheckComboBox::AddItem(const QString &ADescription, qint64 ATag)
+{
+    AddItem(ADescription, ATag, QVariant());
+}
+
+void TcxCheckComboBox::AddItem(const QString &ADescription, const TSerializableObject *ARow)
+{
+    AddItem(ADescription, qint64(quintptr(ARow)), ARow ? RowData(ARow) : QVariant());
+}
+
+void TcxCheckComboBox::AddItem(const QString &ADescription, qint64 ATag, const QVariant &ARow)
+{
+    // Every role is set before the item joins the model: only check changes are reported.
+    auto *item = new QStandardItem(ADescription);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setData(Qt::Unchecked, Qt::CheckStateRole);
+    item->setData(ATag, ObjectRole);
+    item->setData(ARow, RowRole);
+    {
+        const QSignalBlocker blocker(this);
+        FModel->appendRow(item);
+        setCurrentIndex(-1);
+    }
+    update();
+}
+
+void TcxCheckComboBox::ClearItems()
+{
+    const bool hadChecked = !CheckedText().isEmpty();
+    FModel->clear();
+    if (hadChecked)
+        Changed();
+    update();
+}
+
+qint64 TcxCheckComboBox::ItemTag(int AIndex) const
+{
+    const QStandardItem *item = FModel->item(AIndex);
+    return item ? item->data(ObjectRole).toLongLong() : 0;
+}
+
+const TSerializableObject *TcxCheckComboBox::ItemRow(int AIndex) const
+{
+    const QStandardItem *item = FModel->item(AIndex);
+    return item ? RowOf(item->data(RowRole)) : nullptr;
+}
+
+bool TcxCheckComboBox::ItemChecked(int AIndex) const
+{
+    const QStandardItem *item = FModel->item(AIndex);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void TcxCheckComboBox::SetItemChecked(int AIndex, bool AValue)
+{
+    QStandardItem *item = FModel->item(AIndex);
+    if (item && (item->checkState() == Qt::Checked) != AValue)
+        item->setCheckState(AValue ? Qt::Checked : Qt::Unchecked);   // itemChanged reports it
+}
+
+QString TcxCheckComboBox::CheckedText() const
+{
+    QStringList texts;
+    for (int i = 0; i < count(); ++i)
+        if (ItemChecked(i))
+            texts << itemText(i);
+    return texts.join(Delimiter);
+}
+
+void TcxCheckComboBox::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0 && FChangedInUpdate) {
+        FChangedInUpdate = false;
+        update();
+        Q_EMIT CheckedChanged();
+    }
+}
+
+void TcxCheckComboBox::Changed()
+{
+    if (FUpdateCount > 0) {
+        FChangedInUpdate = true;
+        return;
+    }
+    update();
+    Q_EMIT CheckedChanged();
+}
+
+bool TcxCheckComboBox::eventFilter(QObject *AObject, QEvent *AEvent)
+{
+    if (AObject == view()->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(AEvent);
+        const QModelIndex index = view()->indexAt(mouse->position().toPoint());
+        if (index.isValid()) {
+            // Toggles the item and keeps the list open.
+            SetItemChecked(index.row(), !ItemChecked(index.row()));
+            return true;
+        }
+    }
+    if (AObject == view() && AEvent->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Space && view()->currentIndex().isValid()) {
+        SetItemChecked(view()->currentIndex().row(), !ItemChecked(view()->currentIndex().row()));
+        return true;
+    }
+    return QComboBox::eventFilter(AObject, AEvent);
+}
+
+void TcxCheckComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText = CheckedText();
+    opt.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+// ---- TcxMemo, TcxRichEdit ----
+
+TcxMemo::TcxMemo(QWidget *AParent) : QPlainTextEdit(AParent)
+{
+    setTabChangesFocus(true);
+}
+
+TcxRichEdit::TcxRichEdit(QWidget *AParent) : QTextEdit(AParent)
+{
+    setTabChangesFocus(true);
+    setAcceptRichText(false);
+}
+
+// ---- TcxRadioGroup ----
+
+TcxRadioGroup::TcxRadioGroup(QWidget *AParent) : QGroupBox(AParent), FButtons(new QButtonGroup(this))
+{
+    new QGridLayout(this);
+    connect(FButtons, &QButtonGroup::idToggled, this, [this](int, bool AChecked) {
+        if (AChecked)
+            Q_EMIT ItemIndexChanged(ItemIndex());
+    });
+}
+
+void TcxRadioGroup::SetItems(const QStringList &ACaptions)
+{
+    const int former = ItemIndex();
+    for (QAbstractButton *button : FButtons->buttons()) {
+        FButtons->removeButton(button);
+        delete button;
+    }
+    for (const QString &caption : ACaptions)
+        AddItem(caption);
+    if (former != -1)
+        Q_EMIT ItemIndexChanged(-1);
+}
+
+void TcxRadioGroup::AddItem(const QString &ACaption)
+{
+    auto *button = new QRadioButton(ACaption, this);
+    button->setObjectName(QStringLiteral("Item%1").arg(ItemCount()));
+    FButtons->addButton(button, ItemCount());
+    Arrange();
+}
+
+int TcxRadioGroup::ItemCount() const
+{
+    return int(FButtons->buttons().size());
+}
+
+QStringList TcxRadioGroup::Items() const
+{
+    QStringList captions;
+    for (int i = 0; i < ItemCount(); ++i)
+        captions << FButtons->button(i)->text();
+    return captions;
+}
+
+void TcxRadioGroup::SetColumns(int AValue)
+{
+    FColumns = std::max(1, AValue);
+    Arrange();
+}
+
+void TcxRadioGroup::Arrange()
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    const int n = ItemCount();
+    const int rows = (n + FColumns - 1) / FColumns;
+    for (int i = 0; i < n; ++i) {
+        QAbstractButton *button = FButtons->button(i);
+        grid->removeWidget(button);
+        // Filled column by column, as the items are read.
+        grid->addWidget(button, rows ? i % rows : 0, rows ? i / rows : 0);
+    }
+}
+
+int TcxRadioGroup::ItemIndex() const
+{
+    return FButtons->checkedId();
+}
+
+void TcxRadioGroup::SetItemIndex(int AIndex)
+{
+    const int former = ItemIndex();
+    if (AIndex >= 0 && AIndex < ItemCount()) {
+        FButtons->button(AIndex)->setChecked(true);
+        return;
+    }
+    // An exclusive group cannot uncheck its checked button.
+    FButtons->setExclusive(false);
+    for (QAbstractButton *button : FButtons->buttons())
+        button->setChecked(false);
+    FButtons->setExclusive(true);
+    if (former != -1)
+        Q_EMIT ItemIndexChanged(-1);
+}
+
+// ---- item lists ----
+
+namespace {
+bool SameItemValue(const Variant &A, const Variant &B)
+{
+    const auto integral = [](const Variant &V) { return V.Type() == TVarType::Int32 || V.Type() == TVarType::Int64; };
+    if (integral(A) && integral(B))
+        return A.ToInt64() == B.ToInt64();
+    return A.SameAs(B);
+}
+} // namespace
+
+int TcxImageComboBoxItems::IndexOfValue(const Variant &AValue) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (!Item(i).Value.IsEmpty() && SameItemValue(Item(i).Value, AValue))
+            return i;
+    return -1;
+}
+
+QString TcxImageComboBoxItems::DescriptionOf(const Variant &AValue) const
+{
+    const int i = IndexOfValue(AValue);
+    return i < 0 ? QString() : Item(i).Description;
+}
+
+int TcxCheckComboBoxItems::IndexOfTag(qint64 ATag) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Item(i).Tag == ATag)
+            return i;
+    return -1;
+}
