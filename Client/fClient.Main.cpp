@@ -7,6 +7,7 @@
 #include "Shared.WebSocketManager.h"
 #include "Splash.Form.h"
 #include "tvnLookAndFeel.h"
+#include "tvnStatusBar.h"
 #include "uClient.BusyManager.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.TDIManager.h"
@@ -185,6 +186,14 @@ void TfrmClientMain::BuildForm()
     pnlPageControl = new QWidget(this);
     pnlPageControl->setObjectName(QStringLiteral("pnlPageControl"));
     layout->addWidget(pnlPageControl, 1);
+
+    tvnStatusBar = new TtvnStatusBar(this);
+    tvnStatusBar->setObjectName(QStringLiteral("tvnStatusBar"));
+    auto *progressPanel = new TtvnProgressPanel(tvnStatusBar);
+    progressPanel->SetName(QStringLiteral("tvnStatusBarProgressPanel"));
+    progressPanel->SetParent(tvnStatusBar);
+    layout->addWidget(tvnStatusBar);
+    tvnStatusBar->hide();
 
     tvnLookAndFeelController = new TtvnLookAndFeelController(this);
     tvnLookAndFeelController->SetName(QStringLiteral("tvnLookAndFeelController"));

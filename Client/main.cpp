@@ -6,6 +6,8 @@
 #include "cxtvnEditRegistry.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
+#include "tvnActionMenu.h"
+#include "tvnStatusBar.h"
 #include "tvnThemes.h"
 #include "uClient.Application.h"
 #include "uClient.DialogLaunchers.h"
@@ -53,6 +55,8 @@ int main(int argc, char **argv)
 
     // What the units register at start.
     RegisterThemeClasses();
+    RegisterStatusBarPanelClasses();
+    RegisterActionMenuItemClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
     RegisterDialogLaunchers();
