@@ -6,6 +6,8 @@
 #include "cxtvnEditRegistry.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
+#include "fClient.Planning.h"
+#include "fClient.Printing.h"
 #include "tvnActionMenu.h"
 #include "tvnStatusBar.h"
 #include "tvnThemes.h"
@@ -59,6 +61,8 @@ int main(int argc, char **argv)
     RegisterActionMenuItemClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
+    RegisterClientPlanningForm();
+    RegisterPrintingForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();
