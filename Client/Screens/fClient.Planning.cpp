@@ -179,6 +179,7 @@ TFrmClientPlanning::TFrmClientPlanning(QWidget *AParent)
     grdPlanning->setSortingEnabled(true);
     grdPlanning->BandedHeader()->SetBandRowVisible(false);
     grdPlanning->BandedHeader()->setSectionsMovable(false);
+    grdPlanning->BandedHeader()->setHighlightSections(false);
     grdPlanning->BandedHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdPlanning->verticalHeader()->hide();
     for (int column = 0; column < FModel->columnCount(); ++column)

@@ -200,6 +200,7 @@ void TFrmPrinting::SetupGrid(TtvnGridView *AGrid, TResultGridModel *AModel)
     AGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     AGrid->BandedHeader()->SetBandRowVisible(false);
     AGrid->BandedHeader()->setSectionsMovable(false);
+    AGrid->BandedHeader()->setHighlightSections(false);
     AGrid->BandedHeader()->setSectionResizeMode(QHeaderView::Stretch);
     AGrid->verticalHeader()->hide();
     for (int column = 0; column < AModel->columnCount(); ++column)
