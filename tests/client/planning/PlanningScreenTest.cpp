@@ -163,10 +163,17 @@ TEST_F(TPlanningScreenTest, SamplerFilterEndDateAndClearButton)
     EXPECT_EQ(Requests("POST", QStringLiteral("/planning/planned")).size(), 2);
     EXPECT_EQ(screen->deStart->Properties()->MaxDate, DateFromQt(end).Value);
 
+    // The Delete key clears the sampler as the clear button does.
+    QTest::keyClick(screen->cbSamplers, Qt::Key_Delete);
+    EXPECT_EQ(screen->cbSamplers->currentIndex(), -1);
+    ASSERT_EQ(Requests("POST", QStringLiteral("/planning/planned")).size(), 3);
+    screen->cbSamplers->setCurrentIndex(index);
+    ASSERT_EQ(Requests("POST", QStringLiteral("/planning/planned")).size(), 4);
+
     screen->btnClearSampler->click();
     EXPECT_EQ(screen->cbSamplers->currentIndex(), -1);
     EXPECT_EQ(screen->cbSamplers->count(), 4) << "clearing keeps the samplers to choose from";
-    ASSERT_EQ(Requests("POST", QStringLiteral("/planning/planned")).size(), 3);
+    ASSERT_EQ(Requests("POST", QStringLiteral("/planning/planned")).size(), 5);
     EXPECT_TRUE(BodyOf(Requests("POST", QStringLiteral("/planning/planned")).last()).value(QStringLiteral("Samplers")).toArray().isEmpty());
 }
 

@@ -322,6 +322,44 @@ TEST_F(TPrintingScreenTest, CowcountSavesTheServedFileUnderTheChosenName)
     EXPECT_EQ(FPresenter->Records.last().Kind, TRecordingMessagePresenter::rkFileDialog);
 }
 
+TEST_F(TPrintingScreenTest, FailedListsShowTheirMessages)
+{
+    struct TCase
+    {
+        bool Finished;
+        int Status;
+        QString Caption;   // empty: no message
+        QString Text;
+    };
+    const TCase cases[] = {
+        {false, 404, QString(), QString()},
+        {false, 500, QStringLiteral("Expired MPR report"), QStringLiteral("There is no data!")},
+        {true, 404, QStringLiteral("Server"), QStringLiteral("Connection to server lost!")},
+        {true, 403, QStringLiteral("Finished MPR report"), QStringLiteral("There is no data!")},
+    };
+    TFrmPrinting *screen = OpenPrinting();
+    ASSERT_NE(screen, nullptr);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Finished ? "finished " : "expired ") << c.Status);
+        FPresenter->Records.clear();
+        TStandInFault fault = TStandInFault::StatusJson("GET", QStringLiteral("/results"), c.Status, QJsonObject());
+        fault.Calls = 1;
+        Server().AddFault(fault);
+        if (c.Finished)
+            screen->LoadFinished(false);
+        else
+            screen->LoadExpired();
+        EXPECT_EQ((c.Finished ? screen->FinishedModel() : screen->ExpiredModel())->RowCount(), 0);
+        if (c.Caption.isEmpty()) {
+            EXPECT_TRUE(FPresenter->Records.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(FPresenter->Records.size(), 1);
+        EXPECT_EQ(FPresenter->Records.first().Caption, c.Caption);
+        EXPECT_EQ(FPresenter->Records.first().Text, c.Text);
+    }
+}
+
 TEST(TPrintingCowcountDate, IsTheDayItselfInTheUtcForm)
 {
     EXPECT_EQ(TFrmPrinting::CowcountDateText(QDate(2020, 11, 18)), QStringLiteral("2020-11-18T00:00:00.000Z"));
