@@ -3,7 +3,7 @@
 // program logs in. The program runs unattended (KRD_UNATTENDED=1: message boxes go to stderr and
 // take their default button) with a request deadline of 2 s (KRD_REQUEST_DEADLINE=2).
 
-#include "uStandInServer.h"
+#include "ProgramTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -50,19 +50,9 @@ struct TFaultKind
     std::function<void(TStandInFault &)> Apply;
 };
 
-class FaultMatrixProgramTest : public ::testing::Test
+class FaultMatrixProgramTest : public TProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FFolder.isValid());
-        TStandInOptions options;
-        options.DataFolder = QStringLiteral(KRD_DEMO_DATA_DIR);
-        FServer = std::make_unique<TStandInServerThread>(options);
-        QString error;
-        ASSERT_TRUE(FServer->Start(&error)) << error.toStdString();
-    }
-    void TearDown() override { FServer.reset(); }
 
     TStandInServer &Server() { return FServer->Server(); }
 
@@ -70,22 +60,10 @@ protected:
     TRun Run()
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("LOCALAPPDATA"), FFolder.filePath(QStringLiteral("local")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), FFolder.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FFolder.path());
-        environment.insert(QStringLiteral("TMPDIR"), FFolder.path());
-        // A program that is killed at the end leaves no leak report.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        environment.insert(QStringLiteral("KRD_UNATTENDED"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KRD_REQUEST_DEADLINE"), QString::number(DeadlineSeconds));
-        process.setProcessEnvironment(environment);
-        process.setProgram(QStringLiteral(KRD_CLIENTAPP_PATH));
-        process.setArguments({QStringLiteral("/server:http://127.0.0.1:%1").arg(FServer->Port()),
-                              QStringLiteral("/username:admin"), QStringLiteral("/password:admin"),
-                              QStringLiteral("/autologin")});
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("KRD_UNATTENDED"), QStringLiteral("1"));
+        extra.insert(QStringLiteral("KRD_REQUEST_DEADLINE"), QString::number(DeadlineSeconds));
+        PrepareProgram(process, extra);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setStandardOutputFile(QProcess::nullDevice());
 
@@ -140,8 +118,6 @@ protected:
         return run;
     }
 
-    QTemporaryDir FFolder;
-    std::unique_ptr<TStandInServerThread> FServer;
 };
 
 TEST_F(FaultMatrixProgramTest, EveryFaultOnEveryStartUpRequest)

@@ -5,7 +5,7 @@
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
 
-#include "DemoServerTest.h"
+#include "MainWindowRunTest.h"
 
 #include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.h"
@@ -17,23 +17,8 @@
 
 namespace {
 
-class MainWindowHardeningTest : public TDemoServerTest
+class MainWindowHardeningTest : public MainWindowRunTest
 {
-protected:
-    void SetUp() override
-    {
-        TDemoServerTest::SetUp();
-        RegisterClientMenuForm();
-        CreateManagerContainer();
-        RegisterManagers(*GetManagerContainer());
-    }
-    void TearDown() override
-    {
-        FWindow.reset();
-        TDemoServerTest::TearDown();
-    }
-
-    std::unique_ptr<TfrmClientMain> FWindow;
 };
 
 TEST_F(MainWindowHardeningTest, UndecodableStartUpAnswersDoNotStopTheStart)
