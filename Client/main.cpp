@@ -5,9 +5,11 @@
 #include "Shared.TranslationManager.h"
 #include "cxtvnEditRegistry.h"
 #include "fClient.Main.h"
+#include "fClient.GroupManagement.h"
 #include "fClient.Menu.h"
 #include "fClient.Planning.h"
 #include "fClient.Printing.h"
+#include "fClient.UserManagement.h"
 #include "tvnActionMenu.h"
 #include "tvnStatusBar.h"
 #include "tvnThemes.h"
@@ -100,6 +102,8 @@ int main(int argc, char **argv)
     RegisterClientMenuForm();
     RegisterClientPlanningForm();
     RegisterPrintingForm();
+    RegisterUserManagementForm();
+    RegisterGroupManagementForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();

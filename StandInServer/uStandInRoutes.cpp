@@ -12,6 +12,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInJobRoutes(AServer);
     RegisterStandInSharedRoutes(AServer);
     RegisterStandInPlanningRoutes(AServer);
+    RegisterStandInUserRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 

@@ -23,6 +23,8 @@ void RegisterStandInJobRoutes(TStandInServer &AServer);
 void RegisterStandInSharedRoutes(TStandInServer &AServer);
 // The planning of visits and the printing of result reports (uStandInPlanningRoutes.cpp).
 void RegisterStandInPlanningRoutes(TStandInServer &AServer);
+// Users and groups: /users, /user, /groups, /groups/names, /groups/codes, /group (POST, DELETE).
+void RegisterStandInUserRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.
 void RegisterStandInControlRoutes(TStandInServer &AServer);
 

@@ -3,7 +3,12 @@
 
 #include "uClient.DialogLaunchers.h"
 
+#include "fClient.EditGroup.h"
+#include "fClient.EditUser.h"
+
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
+    RegisterEditUserDialog();
+    RegisterEditGroupDialog();
 }
