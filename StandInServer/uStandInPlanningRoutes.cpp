@@ -107,6 +107,20 @@ QJsonArray PlannedItems(const TStandInStore &AStore, const TPeriod &APeriod)
     return answer;
 }
 
+// Whether the farm has a session within two weeks of the day: a visit due then is planned.
+bool HasSessionNear(const TStandInStore &AStore, const QJsonValue &AFarmID, const QDate &ADay)
+{
+    for (const QJsonValue &value : AStore.Array(QStringLiteral("mprs"))) {
+        const QJsonObject session = value.toObject();
+        if (!TStandInStore::SameKey(session.value(QStringLiteral("FarmID")), AFarmID))
+            continue;
+        const QDate day = DayOf(session.value(QStringLiteral("MCDate")));
+        if (day.isValid() && qAbs(day.daysTo(ADay)) <= 14)
+            return true;
+    }
+    return false;
+}
+
 // The visits still to be planned: farms whose next milk test falls in the period and that have
 // no session for it (the planning document's entries without a session), by date.
 QJsonArray UnplannedItems(const TStandInStore &AStore, const TPeriod &APeriod)
@@ -117,7 +131,8 @@ QJsonArray UnplannedItems(const TStandInStore &AStore, const TPeriod &APeriod)
         if (item.value(QStringLiteral("MPRID")).isDouble())
             continue;
         const QDate day = DayOf(item.value(QStringLiteral("MCDate")));
-        if (APeriod.Contains(day) && APeriod.Takes(item.value(QStringLiteral("SamplerID"))))
+        if (APeriod.Contains(day) && APeriod.Takes(item.value(QStringLiteral("SamplerID")))
+            && !HasSessionNear(AStore, item.value(QStringLiteral("FarmID")), day))
             items.emplace_back(day, item);
     }
     std::stable_sort(items.begin(), items.end(), [](const auto &A, const auto &B) { return A.first < B.first; });

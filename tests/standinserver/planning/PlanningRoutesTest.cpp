@@ -170,6 +170,30 @@ TEST_F(TPlanningRoutesTest, UnplannedAreTheDueFarmsWithoutSessionOverdueOnesUpTo
         EXPECT_EQ(sampler.toInteger(), 2);
 }
 
+TEST_F(TPlanningRoutesTest, AVisitWithASessionIsNoLongerUnplanned)
+{
+    const QDate today = Day();
+    const QJsonArray before = Items(QStringLiteral("/planning/unplanned"), Search(today.addDays(1), today.addDays(30)));
+    ASSERT_FALSE(before.isEmpty());
+    const QJsonObject due = before.first().toObject();
+    const QDate dueDay = QDate::fromString(due.value(QStringLiteral("MCDate")).toString(), Qt::ISODate);
+    // A session a day before the due date plans the visit.
+    QJsonObject session = Store().Array(QStringLiteral("mprs")).first().toObject();
+    session.insert(QStringLiteral("MPRID"), 99);
+    session.insert(QStringLiteral("FarmID"), due.value(QStringLiteral("FarmID")));
+    session.insert(QStringLiteral("MCDate"), StandInDateText(dueDay.addDays(-1)));
+    Store().Upsert(QStringLiteral("mprs"), QStringLiteral("MPRID"), session);
+    const QJsonArray after = Items(QStringLiteral("/planning/unplanned"), Search(today.addDays(1), today.addDays(30)));
+    EXPECT_EQ(after.size(), before.size() - 1);
+    for (const QJsonValue &value : after)
+        EXPECT_FALSE(value.toObject() == due);
+    const QJsonArray planned = Items(QStringLiteral("/planning/planned"), Search(today.addDays(1), today.addDays(30)));
+    bool found = false;
+    for (const QJsonValue &value : planned)
+        found |= value.toObject().value(QStringLiteral("MPRID")).toInt() == 99;
+    EXPECT_TRUE(found) << "the new session is planned";
+}
+
 TEST_F(TPlanningRoutesTest, SearchWithoutDatesIsRefused)
 {
     for (const QString &path : {QStringLiteral("/planning/planned"), QStringLiteral("/planning/unplanned")}) {
