@@ -4,6 +4,7 @@
 #include "Shared.ManagerContainer.h"
 #include "Shared.TranslationManager.h"
 #include "cxtvnEditRegistry.h"
+#include "fClient.Farms.h"
 #include "fClient.Main.h"
 #include "fClient.GroupManagement.h"
 #include "fClient.Menu.h"
@@ -104,6 +105,7 @@ int main(int argc, char **argv)
     RegisterPrintingForm();
     RegisterUserManagementForm();
     RegisterGroupManagementForm();
+    RegisterClientFarmsForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();

@@ -13,6 +13,8 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInSharedRoutes(AServer);
     RegisterStandInPlanningRoutes(AServer);
     RegisterStandInUserRoutes(AServer);
+    RegisterStandInFarmRoutes(AServer);
+    RegisterStandInFarmDialogRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 

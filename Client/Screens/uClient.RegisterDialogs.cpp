@@ -5,10 +5,16 @@
 
 #include "fClient.EditGroup.h"
 #include "fClient.EditUser.h"
+#include "fClient.EditAnimal.h"
+#include "fClient.EditFarm.h"
+#include "fClient.EditSampler.h"
 
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
     RegisterEditUserDialog();
     RegisterEditGroupDialog();
+    RegisterEditSamplerDialog();
+    RegisterEditAnimalDialog();
+    RegisterEditFarmDialog();
 }
