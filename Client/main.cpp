@@ -8,6 +8,8 @@
 #include "fClient.Main.h"
 #include "fClient.GroupManagement.h"
 #include "fClient.Menu.h"
+#include "fClient.Planning.h"
+#include "fClient.Printing.h"
 #include "fClient.UserManagement.h"
 #include "tvnActionMenu.h"
 #include "tvnStatusBar.h"
@@ -99,6 +101,8 @@ int main(int argc, char **argv)
     RegisterActionMenuItemClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
+    RegisterClientPlanningForm();
+    RegisterPrintingForm();
     RegisterUserManagementForm();
     RegisterGroupManagementForm();
     RegisterClientFarmsForm();

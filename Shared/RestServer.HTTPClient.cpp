@@ -129,7 +129,9 @@ bool IsTransportFailure(QNetworkReply *AReply)
         return false;
     const bool contentError = error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError;
     const bool serverError = error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError;
-    return !contentError && !serverError;
+    // Qt reports status 400 as ProtocolInvalidOperationError: still an answer with a body.
+    const bool badRequest = error == QNetworkReply::ProtocolInvalidOperationError;
+    return !contentError && !serverError && !badRequest;
 }
 
 QString FailureText(QNetworkReply *AReply)
