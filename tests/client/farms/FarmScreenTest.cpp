@@ -525,6 +525,33 @@ TEST_F(FarmScreenTest, TwoJobsOneFailingRelabelTheRightButton)
     EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Synchronize"));
 }
 
+TEST_F(FarmScreenTest, WorkerIdInLowerCaseStillEndsItsButton)
+{
+    Open();
+    SlowJobs(QStringLiteral("/farms/refreshanimals"), 2000);
+    SetPage(Farms->tsAnimals);
+    QTest::mouseClick(Farms->btnRefresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->btnRefresh->text() == QStringLiteral("Stop"); }, WaitMs));
+    const QString worker = Farms->Workers().front()->WorkerID().toString(QUuid::WithBraces).toLower();
+    // A text that is no progress message is ignored.
+    EXPECT_EQ(FServer->Server().Publish(Farms->LastCallBackGuid(), QStringLiteral("not a message")), 1);
+    QTest::qWait(100);
+    EXPECT_TRUE(Farms->FormIsBusy());
+    EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Stop"));
+    const QJsonObject message{{QStringLiteral("workerid"), worker},
+                              {QStringLiteral("ubn"), QStringLiteral("1234567")},
+                              {QStringLiteral("message"), QStringLiteral("Done")},
+                              {QStringLiteral("finished"), true}};
+    EXPECT_EQ(FServer->Server().Publish(Farms->LastCallBackGuid(),
+                                        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))),
+              1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->Workers().empty(); }, WaitMs));
+    EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Synchronize"));
+    EXPECT_FALSE(Farms->FormIsBusy());
+    EXPECT_EQ(Farms->BusyText(), QStringLiteral("Farm 1234567: Done"));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(FarmScreenTest, StopTerminatesTheWorker)
 {
     Open();
