@@ -7,6 +7,7 @@
 #include "Shared.WebSocketManager.h"
 #include "Splash.Form.h"
 #include "tvnLookAndFeel.h"
+#include "tvnStatusBar.h"
 #include "uClient.BusyManager.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.TDIManager.h"
@@ -186,6 +187,14 @@ void TfrmClientMain::BuildForm()
     pnlPageControl->setObjectName(QStringLiteral("pnlPageControl"));
     layout->addWidget(pnlPageControl, 1);
 
+    tvnStatusBar = new TtvnStatusBar(this);
+    tvnStatusBar->setObjectName(QStringLiteral("tvnStatusBar"));
+    auto *progressPanel = new TtvnProgressPanel(tvnStatusBar);
+    progressPanel->SetName(QStringLiteral("tvnStatusBarProgressPanel"));
+    progressPanel->SetParent(tvnStatusBar);
+    layout->addWidget(tvnStatusBar);
+    tvnStatusBar->hide();
+
     tvnLookAndFeelController = new TtvnLookAndFeelController(this);
     tvnLookAndFeelController->SetName(QStringLiteral("tvnLookAndFeelController"));
 
@@ -291,11 +300,12 @@ void TfrmClientMain::SetVersionInfo()
 
 void TfrmClientMain::LoadCompanyLayout()
 {
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company/editform"))->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
     try {
+        // An answer that cannot be decoded raises here: the banner stays, the start goes on.
+        std::shared_ptr<IRestResult> result;
+        GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company/editform"))->Get(result);
+        if (!result || !result->GetSuccessful())
+            return;
         const std::unique_ptr<TCompanyEditFormFull> company =
             Deserialize::CreateFromJSon<TCompanyEditFormFull>(result->GetContent(), true);
         if (!company)
@@ -340,7 +350,7 @@ void TfrmClientMain::AfterTabChange()
     const std::shared_ptr<ITDIManager> tdi = GetTDIManager();
     TTDITabControl *tabs = tdi->GetTabControl();
     if (tabs && tabs->TabIndex() > 0)
-        lblTopBarCaption->setText(tabs->TabCaption(tabs->TabIndex()));
+        lblTopBarCaption->setText(tabs->TabDrawnCaption(tabs->TabIndex()));
 }
 
 bool TfrmClientMain::ActiveScreenBusy() const

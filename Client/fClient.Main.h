@@ -13,6 +13,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TtvnLookAndFeelController;
+class TtvnStatusBar;
 
 // The language id of the arguments: 1043 unless one begins with "/LANGUAGE:" (any case); then
 // the rest as a number, -1 when it is none. The last such argument wins.
@@ -60,6 +61,8 @@ public:
     QToolButton *imgBack = nullptr;
     QToolButton *imgClose = nullptr;
     QWidget *pnlPageControl = nullptr;
+    // At the bottom with one progress panel; hidden.
+    TtvnStatusBar *tvnStatusBar = nullptr;
     TtvnLookAndFeelController *tvnLookAndFeelController = nullptr;
     QTimer *tmrOpenMenuDelay = nullptr;
 

@@ -11,7 +11,9 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInShellRoutes(AServer);
     RegisterStandInJobRoutes(AServer);
     RegisterStandInSharedRoutes(AServer);
+    RegisterStandInUserRoutes(AServer);
     RegisterStandInFarmRoutes(AServer);
+    RegisterStandInFarmDialogRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 

@@ -21,9 +21,13 @@ void RegisterStandInShellRoutes(TStandInServer &AServer);
 void RegisterStandInJobRoutes(TStandInServer &AServer);
 // The resources several screens share: farm list, sampler list, sessions, animals, companies.
 void RegisterStandInSharedRoutes(TStandInServer &AServer);
+// Users and groups: /users, /user, /groups, /groups/names, /groups/codes, /group (POST, DELETE).
+void RegisterStandInUserRoutes(TStandInServer &AServer);
 // The farm overview: overview form, session progress, account mail, file uploads, EMM reload,
 // rack positions, and the farm jobs whose end changes the world.
 void RegisterStandInFarmRoutes(TStandInServer &AServer);
+// The farm, animal and sampler dialogs: edit forms, settings, samplers, external data, base upload.
+void RegisterStandInFarmDialogRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.
 void RegisterStandInControlRoutes(TStandInServer &AServer);
 

@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QTreeWidget>
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 #include <rapidjson/document.h>
 
 #include <cstdio>
@@ -91,24 +91,6 @@ void RapidJsonParse(benchmark::State &state)
     }
 }
 
-// Keeps the console output and remembers each benchmark's time per iteration.
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            Real[name] = run.GetAdjustedRealTime();
-            Cpu[name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Real;
-    std::map<std::string, double> Cpu;
-};
 
 } // namespace
 
@@ -122,19 +104,10 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("farms/read", ReadOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("farms/fill", FillOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("farms/rapidjson", RapidJsonParse)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto ratio = [&reporter](const char *AOurs, const char *ARapid) {
-        if (!reporter.Cpu.count(AOurs) || !reporter.Cpu.count(ARapid) || reporter.Cpu[ARapid] <= 0)
-            return;
-        std::printf("  %-22s %6.2fx real, %6.2fx CPU\n", AOurs, reporter.Real[AOurs] / reporter.Real[ARapid],
-                    reporter.Cpu[AOurs] / reporter.Cpu[ARapid]);
-    };
-    std::printf("\nRatios (ours / RapidJSON's parse of the same text), aim: read_and_fill at most 3x:\n");
-    ratio("farms/read_and_fill", "farms/rapidjson");
-    ratio("farms/read", "farms/rapidjson");
-    ratio("farms/fill", "farms/rapidjson");
-    return 0;
+    // Aim: read_and_fill at most 3x.
+    return RunBenchmarksWithRatios(argc, argv, {
+        {"farms/read_and_fill", "farms/rapidjson"},
+        {"farms/read", "farms/rapidjson"},
+        {"farms/fill", "farms/rapidjson"},
+    });
 }

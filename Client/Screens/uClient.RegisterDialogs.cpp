@@ -3,7 +3,18 @@
 
 #include "uClient.DialogLaunchers.h"
 
+#include "fClient.EditGroup.h"
+#include "fClient.EditUser.h"
+#include "fClient.EditAnimal.h"
+#include "fClient.EditFarm.h"
+#include "fClient.EditSampler.h"
+
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
+    RegisterEditUserDialog();
+    RegisterEditGroupDialog();
+    RegisterEditSamplerDialog();
+    RegisterEditAnimalDialog();
+    RegisterEditFarmDialog();
 }

@@ -1,0 +1,64 @@
+#pragma once
+// The table view of the grids.
+
+#include "tvnBandedHeaderView.h"
+
+#include <QTableView>
+
+class TtvnGridModel;
+class TtvnGridSortProxy;
+
+// A QTableView with the banded header. Tab and Enter move to the next editable cell (wrapping
+// to the next row; Shift+Tab backwards) and open its editor, both while editing and not; with
+// no editable cell at all they behave as in a plain table. Rows are remembered and focused by
+// their source row, through the proxies' mapToSource/mapFromSource. Show and hide columns
+// through BandedHeader()->SetColumnVisible (QTableView::setColumnHidden bypasses the bands).
+class TtvnGridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TtvnGridView(QWidget *AParent = nullptr);
+
+    TtvnBandedHeaderView *BandedHeader() const { return FHeader; }
+    // The grid model at the bottom of the proxy chain (nullptr when there is none).
+    TtvnGridModel *GridModel() const;
+
+    bool IsEditing() const { return state() == EditingState; }
+
+    // The focused row as a row of the grid model; -1 when no row is focused.
+    int FocusedSourceRow() const;
+    // Focuses a source row (keeping the current column) and scrolls it into view; false and
+    // nothing focused when the row is not shown.
+    bool FocusSourceRow(int ASourceRow);
+    QModelIndex MapFromSource(const QModelIndex &ASourceIndex) const;
+    QModelIndex MapToSource(const QModelIndex &AViewIndex) const;
+
+    // The next (or previous) editable cell after AFrom in the shown order, wrapping over rows;
+    // invalid when there is none.
+    QModelIndex NextEditableIndex(const QModelIndex &AFrom, bool AForward) const;
+
+protected:
+    QModelIndex moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void closeEditor(QWidget *AEditor, QAbstractItemDelegate::EndEditHint AHint) override;
+
+private:
+    bool IsEditable(const QModelIndex &AIndex) const;
+    bool MoveToNextEditable(bool AForward);
+
+    TtvnBandedHeaderView *FHeader;
+};
+
+// Remembers the focused source row of a grid and focuses it again after a reload: the same
+// row number when it is still within the row count, else the first row.
+class TtvnGridRowKeeper
+{
+public:
+    explicit TtvnGridRowKeeper(TtvnGridView *AGrid);
+    int Row() const { return FRow; }
+    void Restore(bool AFirstRowWhenLost = true) const;
+
+private:
+    TtvnGridView *FGrid;
+    int FRow;
+};
