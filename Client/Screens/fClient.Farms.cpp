@@ -1401,7 +1401,9 @@ void TFrmClientFarms::ShowMPRProgress(const TMPRProgress *AProgress)
         delete check;
     if (AProgress) {
         for (const auto &line : AProgress->ProgressLines) {
-            auto *check = new TcxCheckBox(TextOf(line->Description), cgProgressItems);
+            // "I&R" is text, not a mnemonic.
+            auto *check = new TcxCheckBox(TextOf(line->Description).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                          cgProgressItems);
             check->setProperty("krdNoTranslate", true);
             MakeReadOnlyCheck(check);
             if (!line->Complete.HasValue())

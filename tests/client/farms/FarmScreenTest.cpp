@@ -199,8 +199,20 @@ TEST_F(FarmScreenTest, FarmDataAndSampleSettingsShowTheFarm)
     EXPECT_EQ(Farms->MPRID(), 2);
     EXPECT_EQ(DateToQt(TDate{Farms->dePrevMilkTest->Date()}), today.addDays(-26));
     EXPECT_EQ(DateToQt(TDate{Farms->deNextMilkTest->Date()}), today.addDays(9));
+    // One check per progress line of the session; "&" stays text.
     const QList<QCheckBox *> progress = Farms->cgProgressItems->findChildren<QCheckBox *>();
-    ASSERT_FALSE(progress.isEmpty());
+    const QJsonObject session = FServer->Server().Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 2);
+    const QJsonArray codes = session.value(QStringLiteral("ProgressItemCodes")).toArray();
+    ASSERT_EQ(progress.size(), codes.size());
+    for (int i = 0; i < progress.size(); ++i) {
+        const QJsonObject code = codes[i].toObject();
+        EXPECT_EQ(progress[i]->text(), code.value(QStringLiteral("description1")).toString().replace(QLatin1Char('&'), QStringLiteral("&&")));
+        const bool done = session.value(QStringLiteral("ProgressItems")).toArray().contains(code.value(QStringLiteral("code")));
+        const bool open =
+            session.value(QStringLiteral("NullableProgressCodes")).toArray().contains(code.value(QStringLiteral("code")));
+        // A line whose completion is unknown is grayed.
+        EXPECT_EQ(progress[i]->checkState(), done ? Qt::Checked : open ? Qt::PartiallyChecked : Qt::Unchecked) << i;
+    }
     // Choosing another session reads its progress.
     Farms->cbMPRProgress->setCurrentIndex(0);
     EXPECT_EQ(Farms->MPRID(), 1);
