@@ -141,6 +141,9 @@ int main(int argc, char **argv)
         {"TtvnThemeDefault", "Default"}, {"TtvnThemeTervane", "Blue"},   {"TtvnThemeTervane", "Black"},
         {"TtvnThemeTervane", "Silver"},  {"TtvnThemeTervane", "Green"}, {"TtvnThemeTervane", "Gray"},
         {"TtvnThemeKRD", "Blue"},
+        {"TtvnThemeOstrel", "Morvik"},   {"TtvnThemeOstrel", "Delsano"}, {"TtvnThemeOstrel", "Rostam"},
+        {"TtvnThemeTavrin", "Blue"},     {"TtvnThemeQuellan", "Brennik"}, {"TtvnThemeQuellan", "Feldmar"},
+        {"TtvnThemeMirebo", "Skin 1"},
     };
     for (const TCase &c : cases) {
         const std::string suffix = std::string(c.Theme) + "/" + c.Scheme;

@@ -537,11 +537,6 @@ void TfrmEditFarm::showEvent(QShowEvent *AEvent)
     }
 }
 
-bool TfrmEditFarm::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    return TfrmBaseEdit::eventFilter(AWatched, AEvent);
-}
-
 bool TfrmEditFarm::ValidateUBN()
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));

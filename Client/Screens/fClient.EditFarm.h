@@ -64,7 +64,6 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     struct TSettingCombo

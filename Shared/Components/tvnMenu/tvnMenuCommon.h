@@ -348,6 +348,9 @@ public:
     void SetShowCaptions(bool Value);
     // The current theme, or nil.
     TtvnTheme *Theme() const;
+    // A free number for the form's own use; some themes read it.
+    int Tag() const { return FTag; }
+    void SetTag(int Value) { FTag = Value; }
 
     // The theme or its colour scheme changed.
     void LookAndFeelChanged() override;
@@ -364,6 +367,7 @@ private:
     bool FShowMenuNumbers = true;
     QPointer<TtvnLookAndFeelController> FLookAndFeelController;
     bool FShowCaptions = true;
+    int FTag = 0;
 };
 
 // One level of menu items laid out, painted through the theme, tracked under the mouse,

@@ -1,5 +1,6 @@
 #include "tvnMenuUtils.h"
 
+#include "tvnExceptions.h"
 #include "tvnImageList.h"
 #include "tvnText.h"
 
@@ -196,6 +197,31 @@ void DrawRaisedEdge(QPainter *ACanvas, TRect &ARect)
     ARect = ARect.Inflated(-1, -1);
     Frame3D(ACanvas, ARect, clBtnHighlight, clBtnShadow);
     ARect = ARect.Inflated(-1, -1);
+}
+
+void FillRoundRect(QPainter *ACanvas, const TRect &ARect, int AEllipseW, int AEllipseH, TColor AColor)
+{
+    if (!ACanvas || ARect.IsEmpty() || AColor == clNone)
+        return;
+    ACanvas->save();
+    ACanvas->setRenderHint(QPainter::Antialiasing, false);
+    ACanvas->setPen(Qt::NoPen);
+    ACanvas->setBrush(ToQColor(AColor));
+    ACanvas->drawRoundedRect(QRectF(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()), AEllipseW / 2.0,
+                             AEllipseH / 2.0);
+    ACanvas->restore();
+}
+
+void DrawDottedLine(QPainter *ACanvas, int X1, int Y1, int X2, int Y2, TColor AColor)
+{
+    if (!ACanvas || AColor == clNone || (X1 != X2 && Y1 != Y2))
+        return;
+    const int n = std::abs(X2 - X1) + std::abs(Y2 - Y1);
+    const int sx = X2 > X1 ? 1 : X2 < X1 ? -1 : 0, sy = Y2 > Y1 ? 1 : Y2 < Y1 ? -1 : 0;
+    const QColor c = ToQColor(AColor);
+    for (int i = 0; i < n; ++i)
+        if ((i / 3) % 2 == 0)
+            Pixels(ACanvas, X1 + i * sx, Y1 + i * sy, 1, 1, c);
 }
 
 void FillTriangle(QPainter *ACanvas, const QPoint &A, const QPoint &B, const QPoint &C, TColor AColor)
@@ -421,8 +447,10 @@ QSizeF DeviceScale(QPainter *ACanvas)
 
 void DrawTintedGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AImages, int AStyle, int AImageIndex)
 {
-    Q_ASSERT_X(AStyle >= 0 && AStyle <= 2, "DrawTintedGlyph", "style outside 0..2");
-    if (!ACanvas || !AImages || AImages->Image(AImageIndex).isNull() || AStyle < 0 || AStyle > 2)
+    // The style indexes the two tables below.
+    if (AStyle < 0 || AStyle > 2)
+        throw EAssertionFailed(QStringLiteral("Assertion failure"));
+    if (!ACanvas || !AImages || AImages->Image(AImageIndex).isNull())
         return;
     QImage *device = nullptr;
     const QRect r = DeviceGlyphRect(ACanvas, ARect, AImages, &device);

@@ -71,6 +71,12 @@ void DrawRectangle(QPainter *ACanvas, const TRect &ARect, TColor APen, TColor AB
 void Frame3D(QPainter *ACanvas, const TRect &ARect, TColor ATopColor, TColor ABottomColor);
 // A raised two-pixel edge round ARect; ARect shrinks by the edge.
 void DrawRaisedEdge(QPainter *ACanvas, TRect &ARect);
+// A rounded rectangle filled inside ARect, its corners cut by an AEllipseW x AEllipseH
+// ellipse, outline in the same colour.
+void FillRoundRect(QPainter *ACanvas, const TRect &ARect, int AEllipseW, int AEllipseH, TColor AColor);
+// A horizontal or vertical 1-pixel dotted line (3 pixels on, 3 off from the first point);
+// the end point is not drawn.
+void DrawDottedLine(QPainter *ACanvas, int X1, int Y1, int X2, int Y2, TColor AColor);
 // A filled triangle with its outline in the same colour.
 void FillTriangle(QPainter *ACanvas, const QPoint &A, const QPoint &B, const QPoint &C, TColor AColor);
 // A two-colour gradient whose first row (column) is AStartColor and whose last is AEndColor
@@ -95,7 +101,8 @@ QString ShortCutToText(TShortCut AShortCut);
 // Both need a painter on a QImage: they read the pixels under the glyph. On any other
 // device they draw the plain glyph. They share process-wide work images and are not reentrant.
 
-// The glyph darkens the background it is drawn on; AStyle 0 darkens most, 2 least.
+// The glyph darkens the background it is drawn on; AStyle 0 darkens most, 2 least. Any
+// other style raises EAssertionFailed.
 void DrawTintedGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AImages, int AStyle, int AImageIndex);
 // The glyph's shape in AColor: pixels with a luminance above 180 leave the background alone.
 void DrawMonochromeGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AImages, TColor AColor,

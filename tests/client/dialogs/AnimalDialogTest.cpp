@@ -109,6 +109,7 @@ TEST_F(AnimalDialogTest, AddAndRemoveLactationsAndSave)
     EXPECT_EQ(posted.value(QStringLiteral("LactationsToDelete")).toArray(), QJsonArray{removedId});
     EXPECT_EQ(posted.value(QStringLiteral("LactationList")).toArray().size(), before);
     EXPECT_EQ(posted.value(QStringLiteral("FARMID")).toInt(), 1);
+    EXPECT_EQ(posted.value(QStringLiteral("UpdateSourceID")).toInt(), 3);
     ASSERT_FALSE(FPresenter->Records.isEmpty());
     EXPECT_TRUE(FPresenter->Records.last().Text.startsWith(QStringLiteral("Animal data saved"))) << FPresenter->Records.last().Text.toStdString();
     EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtInformation);
@@ -242,6 +243,30 @@ TEST_F(AnimalDialogTest, EarTagAndCountryEditorsTakeTheirCharactersOnly)
     QTest::keyClick(eartag, Qt::Key_Left);
     QTest::keyClick(eartag, Qt::Key_Backspace);
     EXPECT_EQ(eartag->text(), QStringLiteral("13"));
+}
+
+TEST_F(AnimalDialogTest, ReproductionsLoadEachTimeTheirTabIsShown)
+{
+    const auto form = Open(1, 1, false);
+    EXPECT_EQ(form->ReproductionSource()->RowCount(), 0);
+    form->pcBase->setCurrentIndex(1);
+    const int expected = int(Store().Array(QStringLiteral("reproductions")).size());
+    ASSERT_GT(expected, 0);
+    int ofAnimal = 0;
+    for (const QJsonValue &value : Store().Array(QStringLiteral("reproductions")))
+        ofAnimal += value.toObject().value(QStringLiteral("AnimalID")).toInt() == 1;
+    ASSERT_EQ(form->ReproductionSource()->RowCount(), ofAnimal);
+    // The type shows its description, the date as a day.
+    EXPECT_FALSE(form->ReproductionSource()->index(0, 0).data().toString().isEmpty());
+    EXPECT_EQ(form->ReproductionSource()->index(0, 1).data().toString(),
+              FServer->Server().Today().addDays(-60).toString(QStringLiteral("dd-MM-yyyy")));
+    form->pcBase->setCurrentIndex(0);
+    form->pcBase->setCurrentIndex(1);
+    EXPECT_EQ(Requests("GET", QStringLiteral("/farms/animals/reproductions")).size(), 2);
+    // A new animal has none to load.
+    const auto fresh = Open(0, 1, false);
+    fresh->pcBase->setCurrentIndex(1);
+    EXPECT_EQ(Requests("GET", QStringLiteral("/farms/animals/reproductions")).size(), 2);
 }
 
 TEST_F(AnimalDialogTest, UnknownBreedShowsUnderTheAnimalsBreedName)

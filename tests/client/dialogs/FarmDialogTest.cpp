@@ -389,6 +389,41 @@ TEST_F(FarmDialogTest, CapabilityElevenDecidesWhichSettingsShow)
     }
 }
 
+TEST_F(FarmDialogTest, MilkTestFrequencyTextIsSavedOnlyOutsideKoda)
+{
+    struct TCase
+    {
+        const char *User;
+        qint64 Farm;
+        QString Typed;
+        bool Kept;     // the loaded value stays
+        int Expected;  // else the saved value
+    };
+    const TCase cases[] = {{"staff", 1, QStringLiteral("abc"), false, 4},
+                           {"staff", 1, QStringLiteral("6"), false, 6},
+                           {"koda", 3, QStringLiteral("abc"), true, 0}};
+    for (const TCase &c : cases) {
+        FreeManagerContainer();
+        CreateManagerContainer();
+        RegisterRestActionManager(*GetManagerContainer());
+        RegisterRightsManager(*GetManagerContainer());
+        GetManagerContainer()->Build();
+        GetRestActionManager()->SetServerErrorProc([this](int AStatus, const QString &) { ReportedStatuses.append(AStatus); });
+        const QJsonValue loaded = Store().Find(QStringLiteral("farmsettings"), QStringLiteral("FarmID"), c.Farm).value(QStringLiteral("MCFREQ"));
+        const auto form = Open(c.Farm, QString::fromLatin1(c.User));
+        Child<TcxComboBox>(*form, "cbMCFreq")->setEditText(c.Typed);
+        const int before = int(Posts(QStringLiteral("/farms/settingsform")).size());
+        QTest::mouseClick(form->btnSave, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return int(Posts(QStringLiteral("/farms/settingsform")).size()) > before; })) << c.User;
+        const QJsonValue saved = DataOf(Posts(QStringLiteral("/farms/settingsform")).last()).value(QStringLiteral("MCFREQ"));
+        if (c.Kept) {
+            EXPECT_EQ(saved, loaded.isNull() ? QJsonValue(QJsonValue::Undefined) : loaded) << c.User;
+        } else {
+            EXPECT_EQ(saved.toInt(), c.Expected) << c.User << " " << c.Typed.toStdString();
+        }
+    }
+}
+
 TEST_F(FarmDialogTest, AdditionalEmailRules)
 {
     const auto form = Open(1);

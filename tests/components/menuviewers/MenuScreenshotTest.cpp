@@ -256,6 +256,10 @@ TEST(MenuScreenshots, ThemesAndSchemes)
         {"TtvnThemeDefault", "Default"}, {"TtvnThemeTervane", "Blue"},   {"TtvnThemeTervane", "Black"},
         {"TtvnThemeTervane", "Silver"},  {"TtvnThemeTervane", "Green"}, {"TtvnThemeTervane", "Gray"},
         {"TtvnThemeKRD", "Blue"},
+        {"TtvnThemeOstrel", "Morvik"},   {"TtvnThemeOstrel", "Delsano"}, {"TtvnThemeOstrel", "Rostam"},
+        {"TtvnThemeTavrin", "Blue"},     {"TtvnThemeTavrin", "Black"},   {"TtvnThemeTavrin", "Silver"},
+        {"TtvnThemeTavrin", "Green"},    {"TtvnThemeTavrin", "Gray"},
+        {"TtvnThemeQuellan", "Brennik"}, {"TtvnThemeQuellan", "Feldmar"}, {"TtvnThemeMirebo", "Skin 1"},
     };
     const auto screenAt = TtvnPopupView::ScreenGeometryAt;
     for (const TCase &c : cases) {

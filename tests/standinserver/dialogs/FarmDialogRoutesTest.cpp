@@ -7,7 +7,7 @@ using namespace StandInTest;
 
 namespace {
 
-class FarmRoutesTest : public TWorldTest
+class FarmDialogRoutesTest : public TWorldTest
 {
 protected:
     QJsonObject Get(const QString &APath, qint64 AFarmID)
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(FarmRoutesTest, FormsCarryTheirListsForNewAndStoredFarms)
+TEST_F(FarmDialogRoutesTest, FormsCarryTheirListsForNewAndStoredFarms)
 {
     const QJsonObject stored = Get(QStringLiteral("/farms/editform"), 1);
     EXPECT_EQ(stored.value(QStringLiteral("UBN")).toString(), QStringLiteral("1234567"));
@@ -45,7 +45,7 @@ TEST_F(FarmRoutesTest, FormsCarryTheirListsForNewAndStoredFarms)
     EXPECT_EQ(Call("GET", QStringLiteral("/farms/editform"), {{QStringLiteral("FARMID"), QStringLiteral("2")}}, QStringLiteral("farmer")).Status, 403);
 }
 
-TEST_F(FarmRoutesTest, NewFarmAndItsSettingsAreStored)
+TEST_F(FarmDialogRoutesTest, NewFarmAndItsSettingsAreStored)
 {
     QJsonObject farm = Get(QStringLiteral("/farms/editform"), 0);
     farm.insert(QStringLiteral("UBN"), QStringLiteral("7777777"));
@@ -71,7 +71,7 @@ TEST_F(FarmRoutesTest, NewFarmAndItsSettingsAreStored)
     EXPECT_EQ(Post(QStringLiteral("/farms/settingsform"), settings).Object().value(QStringLiteral("Kind")).toInt(), 4);
 }
 
-TEST_F(FarmRoutesTest, EmptyOrDoubledUbnIsRefused)
+TEST_F(FarmDialogRoutesTest, EmptyOrDoubledUbnIsRefused)
 {
     QJsonObject farm = Get(QStringLiteral("/farms/editform"), 2);
     const int before = int(Store().Array(QStringLiteral("farms")).size());
@@ -87,7 +87,7 @@ TEST_F(FarmRoutesTest, EmptyOrDoubledUbnIsRefused)
     EXPECT_EQ(Post(QStringLiteral("/farms/editform"), farm, QStringLiteral("viewer")).Status, 403);
 }
 
-TEST_F(FarmRoutesTest, DeleteRemovesTheFarmWithItsAnimalsSessionsAndSettings)
+TEST_F(FarmDialogRoutesTest, DeleteRemovesTheFarmWithItsAnimalsSessionsAndSettings)
 {
     ASSERT_GT(CountOf(QStringLiteral("animals"), QStringLiteral("FARMID"), 2), 0);
     ASSERT_GT(CountOf(QStringLiteral("mprs"), QStringLiteral("FarmID"), 2), 0);
@@ -104,7 +104,7 @@ TEST_F(FarmRoutesTest, DeleteRemovesTheFarmWithItsAnimalsSessionsAndSettings)
     EXPECT_EQ(Call("DELETE", QStringLiteral("/farms"), {{QStringLiteral("FARMID"), QStringLiteral("2")}}).Status, 404);
 }
 
-TEST_F(FarmRoutesTest, ExternalSourceUpdatesOrCreatesAFarm)
+TEST_F(FarmDialogRoutesTest, ExternalSourceUpdatesOrCreatesAFarm)
 {
     THttpResult answer = Call("POST", QStringLiteral("/external/farm/update"), {{QStringLiteral("EXTERNALID"), QStringLiteral("900101")}});
     ASSERT_EQ(answer.Status, 200);
