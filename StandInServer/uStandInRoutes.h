@@ -21,6 +21,9 @@ void RegisterStandInShellRoutes(TStandInServer &AServer);
 void RegisterStandInJobRoutes(TStandInServer &AServer);
 // The resources several screens share: farm list, sampler list, sessions, animals, companies.
 void RegisterStandInSharedRoutes(TStandInServer &AServer);
+// The administration screens: /settings, /conceptionservices, the completion and ICAR frequency
+// overviews and POST /company/editform.
+void RegisterStandInSettingsRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.
 void RegisterStandInControlRoutes(TStandInServer &AServer);
 

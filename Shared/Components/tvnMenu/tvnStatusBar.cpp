@@ -61,12 +61,6 @@ void LineTo(QPainter *ACanvas, int X0, int Y0, int X1, int Y1, TColor AColor)
     }
 }
 
-void FillRect(QPainter *ACanvas, const TRect &ARect, TColor AColor)
-{
-    if (!ARect.IsEmpty())
-        ACanvas->fillRect(ARect.ToQRect(), ToQColor(AColor));
-}
-
 // One ring of a 3-D edge: top and left in ATopLeft, bottom and right in ABottomRight.
 void EdgeRing(QPainter *ACanvas, const TRect &R, TColor ATopLeft, TColor ABottomRight)
 {
