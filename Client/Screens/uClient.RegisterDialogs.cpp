@@ -3,7 +3,10 @@
 
 #include "uClient.DialogLaunchers.h"
 
+#include "fClient.EditConceptionService.h"
+
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
+    RegisterEditConceptionServiceDialog();
 }
