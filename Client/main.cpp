@@ -5,6 +5,7 @@
 #include "Shared.TranslationManager.h"
 #include "cxtvnEditRegistry.h"
 #include "fClient.Main.h"
+#include "fClient.EditCompanies.h"
 #include "fClient.Menu.h"
 #include "fClient.SystemSettings.h"
 #include "tvnActionMenu.h"
@@ -98,6 +99,7 @@ int main(int argc, char **argv)
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
     RegisterSystemSettingsForm();
+    RegisterEditCompaniesForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();

@@ -4,6 +4,7 @@
 
 #include "../MainWindowRunTest.h"
 
+#include "fClient.EditCompanies.h"
 #include "fClient.SystemSettings.h"
 #include "uClient.DialogLaunchers.h"
 
@@ -20,6 +21,7 @@ protected:
     {
         MainWindowRunTest::SetUp();
         RegisterSystemSettingsForm();
+        RegisterEditCompaniesForm();
     }
 
     // Starts the window logged in as AUser (password = name).
