@@ -6,6 +6,7 @@
 #include "cxtvnEditRegistry.h"
 #include "fClient.Main.h"
 #include "fClient.EditCompanies.h"
+#include "fClient.MPRCompletion.Overview.h"
 #include "fClient.Menu.h"
 #include "fClient.SystemSettings.h"
 #include "tvnActionMenu.h"
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
     RegisterClientMenuForm();
     RegisterSystemSettingsForm();
     RegisterEditCompaniesForm();
+    RegisterMPRCompletionOverviewForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();

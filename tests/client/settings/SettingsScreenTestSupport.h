@@ -5,6 +5,7 @@
 #include "../MainWindowRunTest.h"
 
 #include "fClient.EditCompanies.h"
+#include "fClient.MPRCompletion.Overview.h"
 #include "fClient.SystemSettings.h"
 #include "uClient.DialogLaunchers.h"
 
@@ -22,6 +23,7 @@ protected:
         MainWindowRunTest::SetUp();
         RegisterSystemSettingsForm();
         RegisterEditCompaniesForm();
+        RegisterMPRCompletionOverviewForm();
     }
 
     // Starts the window logged in as AUser (password = name).
