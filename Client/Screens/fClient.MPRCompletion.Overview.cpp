@@ -181,6 +181,9 @@ TfrmMPRCompletionOverview::TfrmMPRCompletionOverview(QWidget *AParent)
     BuildOverviewColumns(nullptr);
     grdOverview->setModel(FOverview);
     SetupGrid(grdOverview);
+    // Many narrow columns: each as wide as its content, the grid scrolls when they don't fit.
+    grdOverview->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grdOverview->horizontalHeader()->setStretchLastSection(true);
     for (const QString &band : {BandOrders, BandProgress, BandResults, BandMilkings, BandLog})
         grdOverview->BandedHeader()->SetBandCaption(band, TranslateText(band));
 
