@@ -4,6 +4,7 @@
 #include "Shared.TranslationManager.h"
 #include "cxtvnDateEdit.h"
 #include "cxtvnEditors.h"
+#include "tvnGridSortProxy.h"
 #include "tvnGridView.h"
 #include "uClient.Clock.h"
 #include "uClient.Codes.h"
@@ -60,6 +61,13 @@ TtvnGridColumn Column(int ACode, const QString &ACaption, const QString &ABand, 
     return column;
 }
 
+TtvnGridColumn NaturalColumn(int ACode, const QString &ACaption)
+{
+    TtvnGridColumn column(ACode, ACaption);
+    column.Sort = TtvnGridSort::gsNatural;
+    return column;
+}
+
 TtvnGridColumn DateColumn(int ACode, const QString &ACaption, const QString &ABand)
 {
     TtvnGridColumn column(ACode, ACaption, ABand);
@@ -67,8 +75,14 @@ TtvnGridColumn DateColumn(int ACode, const QString &ACaption, const QString &ABa
     return column;
 }
 
-void SetupGrid(TtvnGridView *AGrid)
+// The grid over its model through the sort proxy; source order until the user sorts.
+void SetupGrid(TtvnGridView *AGrid, TtvnGridModel *AModel)
 {
+    auto *proxy = new TtvnGridSortProxy(AGrid);
+    proxy->setSourceModel(AModel);
+    AGrid->setModel(proxy);
+    AGrid->setSortingEnabled(true);
+    AGrid->sortByColumn(-1, Qt::AscendingOrder);
     AGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     AGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -105,6 +119,14 @@ QVariant TMPRCompletionOverviewDatasource::data(const QModelIndex &AIndex, int A
         && GetValue(AIndex.row(), Column(AIndex.column()).ItemCode).IsEmptyOrNull())
         return {};
     return TtvnGridModel::data(AIndex, ARole);
+}
+
+QVariant TMPRCompletionOverviewDatasource::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
+{
+    if (ARole == Qt::ToolTipRole && AOrientation == Qt::Horizontal && ASection >= 0 && ASection < columnCount()
+        && Column(ASection).ItemCode == ocMinLength)
+        return TranslateText(QStringLiteral("Min barcode length"));
+    return TtvnGridModel::headerData(ASection, AOrientation, ARole);
 }
 
 TMPRICARFrequencyDatasource::TMPRICARFrequencyDatasource(QObject *AParent)
@@ -179,8 +201,7 @@ TfrmMPRCompletionOverview::TfrmMPRCompletionOverview(QWidget *AParent)
 
     FOverview = new TMPRCompletionOverviewDatasource(this);
     BuildOverviewColumns(nullptr);
-    grdOverview->setModel(FOverview);
-    SetupGrid(grdOverview);
+    SetupGrid(grdOverview, FOverview);
     // Many narrow columns: each as wide as its content, the grid scrolls when they don't fit.
     grdOverview->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grdOverview->horizontalHeader()->setStretchLastSection(true);
@@ -189,14 +210,15 @@ TfrmMPRCompletionOverview::TfrmMPRCompletionOverview(QWidget *AParent)
 
     FFrequency = new TMPRICARFrequencyDatasource(this);
     TtvnGridColumn lastDate = DateColumn(TMPRICARFrequencyDatasource::fcLastMCDate, TranslateText(QStringLiteral("Last mc date")), {});
-    FFrequency->SetColumns({TtvnGridColumn(TMPRICARFrequencyDatasource::fcUBN, TranslateText(QStringLiteral("Herd ID"))),
+    TtvnGridColumn herd(TMPRICARFrequencyDatasource::fcUBN, TranslateText(QStringLiteral("Herd ID")));
+    herd.Sort = TtvnGridSort::gsNatural;
+    FFrequency->SetColumns({herd,
                             TtvnGridColumn(TMPRICARFrequencyDatasource::fcNumber, TranslateText(QStringLiteral("Number"))),
                             lastDate,
                             Column(TMPRICARFrequencyDatasource::fcMPRType, TranslateText(QStringLiteral("MPR type")), {}, true),
                             Column(TMPRICARFrequencyDatasource::fcSinceVacation, TranslateText(QStringLiteral("Since vacation month")), {}, true),
                             Column(TMPRICARFrequencyDatasource::fcHerdID, QStringLiteral("HERDID"), {}, true)});
-    grdFrequency->setModel(FFrequency);
-    SetupGrid(grdFrequency);
+    SetupGrid(grdFrequency, FFrequency);
     grdFrequency->BandedHeader()->SetBandRowVisible(false);
 
     connect(btnRefreshOverview, &QPushButton::clicked, this,
@@ -237,7 +259,7 @@ void TfrmMPRCompletionOverview::BuildOverviewColumns(const TMPRCompletionOvervie
     using D = TMPRCompletionOverviewDatasource;
     std::vector<TtvnGridColumn> columns{
         Column(D::ocMPRID, QStringLiteral("MPRID"), {}, true),
-        TtvnGridColumn(D::ocHerdID, TranslateText(QStringLiteral("Herd ID"))),
+        NaturalColumn(D::ocHerdID, TranslateText(QStringLiteral("Herd ID"))),
         DateColumn(D::ocMCDate, TranslateText(QStringLiteral("MC Date")), {}),
         DateColumn(D::ocLabDate, TranslateText(QStringLiteral("Labdate")), {}),
         TtvnGridColumn(D::ocMPRType, TranslateText(QStringLiteral("MPR type"))),

@@ -44,6 +44,8 @@ public:
     Variant GetValue(int ARow, int AItemCode) const override;
     // A null check cell has no check state, so no box is drawn.
     QVariant data(const QModelIndex &AIndex, int ARole = Qt::DisplayRole) const override;
+    // "Min length" explains itself in its hint.
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
 
 private:
     std::vector<QHash<int, Variant>> FRows;

@@ -43,6 +43,13 @@ Variant TextOrNull(const QXNullable<QString> &AValue)
     return AValue.HasValue() ? Variant(AValue.Value()) : Variant(QString());
 }
 
+TtvnGridColumn NaturalColumn(int ACode, const QString &ACaption)
+{
+    TtvnGridColumn column(ACode, ACaption);
+    column.Sort = TtvnGridSort::gsNatural;
+    return column;
+}
+
 void ShowSettingsMessage(const QString &ACaption, const QString &AText, TMsgDlgType AType)
 {
     ShowMessageDialog(ACaption, AText, AType, {mdbOK}, mdbOK, false, 460, true);
@@ -180,11 +187,15 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget *AParent)
     TtvnGridColumn password(TConceptionServicesDatasource::ccPassword, TranslateText(QStringLiteral("Password")));
     password.Hidden = true;
     FConceptionServices->SetColumns({serviceId,
-                                     TtvnGridColumn(TConceptionServicesDatasource::ccName, TranslateText(QStringLiteral("Name"))),
+                                     NaturalColumn(TConceptionServicesDatasource::ccName, TranslateText(QStringLiteral("Name"))),
                                      TtvnGridColumn(TConceptionServicesDatasource::ccUsername, TranslateText(QStringLiteral("Username"))),
                                      password,
                                      TtvnGridColumn(TConceptionServicesDatasource::ccURL, TranslateText(QStringLiteral("URL")))});
-    grdConceptionServices->setModel(FConceptionServices);
+    auto *servicesProxy = new TtvnGridSortProxy(grdConceptionServices);
+    servicesProxy->setSourceModel(FConceptionServices);
+    grdConceptionServices->setModel(servicesProxy);
+    grdConceptionServices->setSortingEnabled(true);
+    grdConceptionServices->sortByColumn(-1, Qt::AscendingOrder);
     grdConceptionServices->BandedHeader()->SetBandRowVisible(false);
     grdConceptionServices->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdConceptionServices->verticalHeader()->hide();

@@ -191,6 +191,10 @@ TEST_F(TCompletionOverviewScreenTest, ProgressAndOrderCellsFollowTheSessions)
     }
     EXPECT_GT(blanks, 0);
 
+    const int minLength = model->ColumnOfItemCode(TMPRCompletionOverviewDatasource::ocMinLength);
+    EXPECT_EQ(screen->grdOverview->model()->headerData(minLength, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Min barcode length"));
+
     // Bands follow their check boxes, also after a reload.
     TtvnBandedHeaderView *header = screen->grdOverview->BandedHeader();
     EXPECT_TRUE(header->IsBandVisible(QStringLiteral("Progress")));
@@ -261,6 +265,10 @@ TEST_F(TCompletionOverviewScreenTest, FrequencyCountsAndTheFarmScreen)
         return static_cast<QWidget *>(form);
     });
     const int tabs = GetTDIManager()->GetTabCount();
+    // Sorted the other way round, the double click still names the row's own herd.
+    screen->grdFrequency->sortByColumn(0, Qt::DescendingOrder);
+    ASSERT_EQ(screen->grdFrequency->model()->index(0, 0).data().toString(),
+              model->GetValue(model->RowCount() - 1, TMPRICARFrequencyDatasource::fcUBN).ToString());
     for (const int row : {2, 0}) {
         ASSERT_TRUE(screen->grdFrequency->FocusSourceRow(row));
         DoubleClick(screen->grdFrequency);
