@@ -283,3 +283,42 @@ TEST_F(TCompletionOverviewScreenTest, FrequencyCountsAndTheFarmScreen)
               QList<qint64>({model->GetValue(2, TMPRICARFrequencyDatasource::fcHerdID).ToInt64(),
                              model->GetValue(0, TMPRICARFrequencyDatasource::fcHerdID).ToInt64()}));
 }
+
+TEST_F(TCompletionOverviewScreenTest, AnAnswerWithoutDatesKeepsTheEditorsDates)
+{
+    TfrmMPRCompletionOverview *screen = OpenOverview();
+    ASSERT_NE(screen, nullptr);
+    const QDate start = EditDate(screen->deStart);
+    const QDate end = EditDate(screen->deEnd);
+    const QJsonArray progress = FServer->Server().Store().Object(QStringLiteral("codelists")).value(QStringLiteral("ProgressCodeList")).toArray();
+    // One row without a session id: a double click on it opens nothing.
+    FServer->Server().AddFault(TStandInFault::StatusJson(
+        "GET", QStringLiteral("/mpr/overview/completion"), 200,
+        QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TMPRCompletionOverviewForm")},
+                    {QStringLiteral("StartDate"), QJsonValue(QJsonValue::Null)},
+                    {QStringLiteral("ProgressCodeList"), progress},
+                    {QStringLiteral("Items"), QJsonArray{QJsonObject{{QStringLiteral("UBN"), QStringLiteral("7777777")},
+                                                                     {QStringLiteral("ProgressItems"), QJsonArray{99}}}}}}));
+    screen->btnRefreshOverview->click();
+    EXPECT_EQ(EditDate(screen->deStart), start);
+    EXPECT_EQ(EditDate(screen->deEnd), end);
+    ASSERT_EQ(screen->Overview()->RowCount(), 1);
+    EXPECT_EQ(screen->Overview()->GetValue(0, TMPRCompletionOverviewDatasource::ocHerdID).ToString(), QStringLiteral("7777777"));
+    EXPECT_EQ(screen->ProgressItemCode(99), 0);   // a code without a column is skipped
+    TDialogLaunchersScope launchers;
+    int opened = 0;
+    DialogLaunchers().EditMPR = [&](qint64 &, qint64 &) {
+        ++opened;
+        return false;
+    };
+    ASSERT_TRUE(screen->grdOverview->FocusSourceRow(0));
+    DoubleClick(screen->grdOverview);
+    EXPECT_EQ(opened, 0);
+
+    // A refused frequency request leaves the grid empty and says nothing.
+    FServer->Server().AddFault(TStandInFault::StatusJson("POST", QStringLiteral("/mpr/overview/icarfrequency"), 400, QJsonObject{}));
+    FPresenter->Records.clear();
+    screen->pcOverview->setCurrentWidget(screen->tsFrequency);
+    EXPECT_EQ(screen->Frequency()->RowCount(), 0);
+    EXPECT_TRUE(FPresenter->Records.isEmpty());
+}
