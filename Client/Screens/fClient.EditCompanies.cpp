@@ -99,7 +99,7 @@ void TfrmEditCompanies::CompanyChosen(int AIndex)
         LoadCompany(company->ID.Value());
 }
 
-void TfrmEditCompanies::LoadCompany(qint64 AID)
+bool TfrmEditCompanies::LoadCompany(qint64 AID)
 {
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()
@@ -108,14 +108,17 @@ void TfrmEditCompanies::LoadCompany(qint64 AID)
         ->SetQueryParams([AID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("COMPANYID"), QString::number(AID)); })
         ->Get(result);
     if (!result || !result->GetSuccessful())
-        return;
+        return false;
     FdsCompany->SetCompany(Deserialize::CreateFromJSon<TCompanyEditFormFull>(result->GetContent(), true));
+    return true;
 }
 
 void TfrmEditCompanies::NewCompany()
 {
     const QString name = cbCompany->currentText();
-    LoadCompany(0);
+    // A failed request leaves the company shown as it was, under its own name.
+    if (!LoadCompany(0))
+        return;
     if (TCompanyEditFormFull *company = FdsCompany->Company())
         company->CompanyName = name;
     UpdateActions();

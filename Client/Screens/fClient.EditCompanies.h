@@ -26,7 +26,8 @@ public:
 
     // Fills the combo box from the server's companies.
     void LoadCompanies();
-    void LoadCompany(qint64 AID);
+    // True when the server's form is in the data source (also an unreadable one: no company).
+    bool LoadCompany(qint64 AID);
     // An empty company named after the combo box's text.
     void NewCompany();
     void AddMetaItem();

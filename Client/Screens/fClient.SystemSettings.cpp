@@ -322,7 +322,13 @@ void TfrmSystemSettings::SaveSettings()
     // The container borrows the form's settings only while it is written.
     TSettingsContainer container;
     container.Settings = std::move(form->Settings);
-    const QString json = Serialize::ToJson(&container, true, false);
+    QString json;
+    try {
+        json = Serialize::ToJson(&container, true, false);
+    } catch (...) {
+        form->Settings = std::move(container.Settings);
+        throw;
+    }
     form->Settings = std::move(container.Settings);
 
     btnSave->setEnabled(false);

@@ -194,3 +194,16 @@ TEST_F(TEditCompaniesScreenTest, ARefusedSaveKeepsTheForm)
     EXPECT_EQ(screen->DataSource()->GetValue(0, TdsCompany::ccText).ToString(), QStringLiteral("Kept text"));
     EXPECT_EQ(screen->cbCompany->count(), FServer->Server().Store().Array(QStringLiteral("companies")).size());
 }
+
+TEST_F(TEditCompaniesScreenTest, AFailedNewKeepsTheShownCompanyAsItIs)
+{
+    TfrmEditCompanies *screen = OpenCompanies();
+    ASSERT_NE(screen, nullptr);
+    Choose(screen, FirstCompanyName());
+    TCompanyEditFormFull *shown = screen->DataSource()->Company();
+    FServer->Server().AddFault(TStandInFault::StatusJson("GET", QStringLiteral("/company/editform"), 500, QJsonObject{}));
+    screen->cbCompany->lineEdit()->setText(QStringLiteral("Another name"));
+    screen->btnNew->click();
+    EXPECT_EQ(screen->DataSource()->Company(), shown);
+    EXPECT_EQ(shown->CompanyName.Value(), FirstCompanyName());
+}
