@@ -11,6 +11,9 @@
 #include "fClient.Planning.h"
 #include "fClient.Printing.h"
 #include "fClient.UserManagement.h"
+#include "fClient.EditCompanies.h"
+#include "fClient.MPRCompletion.Overview.h"
+#include "fClient.SystemSettings.h"
 #include "tvnActionMenu.h"
 #include "tvnStatusBar.h"
 #include "tvnThemes.h"
@@ -106,6 +109,9 @@ int main(int argc, char **argv)
     RegisterUserManagementForm();
     RegisterGroupManagementForm();
     RegisterClientFarmsForm();
+    RegisterSystemSettingsForm();
+    RegisterEditCompaniesForm();
+    RegisterMPRCompletionOverviewForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();

@@ -15,6 +15,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInUserRoutes(AServer);
     RegisterStandInFarmRoutes(AServer);
     RegisterStandInFarmDialogRoutes(AServer);
+    RegisterStandInSettingsRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 

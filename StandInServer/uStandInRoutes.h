@@ -30,6 +30,9 @@ void RegisterStandInUserRoutes(TStandInServer &AServer);
 void RegisterStandInFarmRoutes(TStandInServer &AServer);
 // The farm, animal and sampler dialogs: edit forms, settings, samplers, external data, base upload.
 void RegisterStandInFarmDialogRoutes(TStandInServer &AServer);
+// The administration screens: /settings, /conceptionservices, the completion and ICAR frequency
+// overviews and POST /company/editform.
+void RegisterStandInSettingsRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.
 void RegisterStandInControlRoutes(TStandInServer &AServer);
 

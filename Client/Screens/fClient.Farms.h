@@ -4,6 +4,7 @@
 // list for navigation and search, creates farms, and starts the long server jobs whose
 // progress arrives on push channels.
 
+#include "uClient.FarmOverviewActions.h"
 #include "fClient.Base.h"
 #include "uPlatformTypes.h"
 #include "uSO.h"
@@ -44,15 +45,6 @@ class TMPRProgress;
 namespace Ui {
 class TFrmClientFarms;
 }
-
-// What other screens ask of the farm overview.
-class IFarmOverviewActions
-{
-public:
-    virtual ~IFarmOverviewActions() = default;
-    // Shows the farm on the MPR page.
-    virtual void ShowMPRTabFarm(qint64 AFarmID) = 0;
-};
 
 // Ties a running job's worker id to the button that started it.
 class TWorkerButtonNode

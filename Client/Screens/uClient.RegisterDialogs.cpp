@@ -8,6 +8,7 @@
 #include "fClient.EditAnimal.h"
 #include "fClient.EditFarm.h"
 #include "fClient.EditSampler.h"
+#include "fClient.EditConceptionService.h"
 
 void RegisterDialogLaunchers()
 {
@@ -17,4 +18,5 @@ void RegisterDialogLaunchers()
     RegisterEditSamplerDialog();
     RegisterEditAnimalDialog();
     RegisterEditFarmDialog();
+    RegisterEditConceptionServiceDialog();
 }
