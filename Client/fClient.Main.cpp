@@ -282,7 +282,7 @@ void TfrmClientMain::SetVersionInfo()
         [self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || !AResult)
                 return;
-            const QJsonDocument document = QJsonDocument::fromJson(AResult->GetContent().toUtf8());
+            const QJsonDocument document = QJsonDocument::fromJson(AResult->GetContentUtf8());
             if (!document.isObject())
                 return;
             const QJsonValue version = document.object().value(QStringLiteral("VERSION"));
@@ -307,7 +307,7 @@ void TfrmClientMain::LoadCompanyLayout()
         if (!result || !result->GetSuccessful())
             return;
         const std::unique_ptr<TCompanyEditFormFull> company =
-            Deserialize::CreateFromJSon<TCompanyEditFormFull>(result->GetContent(), true);
+            Deserialize::CreateFromJSonUtf8<TCompanyEditFormFull>(result->GetContentUtf8(), true);
         if (!company)
             return;
         const auto picture = [&company](qint32 AKind) -> QPixmap {
