@@ -1913,16 +1913,26 @@ private:
     bool RunSimdjson(const char *AText, size_t ALength)
     {
         // One parser per thread keeps its buffers for the next text, up to a few megabytes.
-        constexpr size_t KeptCapacity = 8 * 1024 * 1024;
-        thread_local simdjson::dom::parser kept;
-        std::unique_ptr<simdjson::dom::parser> own;
-        simdjson::dom::parser *parser = &kept;
+        // The text is copied into a buffer with the zeroed tail the parser reads past the end.
+        constexpr size_t KeptCapacity = 16 * 1024 * 1024;
+        thread_local simdjson::dom::parser keptParser;
+        thread_local std::vector<char> keptBuffer;
+        std::unique_ptr<simdjson::dom::parser> ownParser;
+        std::vector<char> ownBuffer;
+        simdjson::dom::parser *parser = &keptParser;
+        std::vector<char> *buffer = &keptBuffer;
         if (ALength > KeptCapacity) {
-            own = std::make_unique<simdjson::dom::parser>();
-            parser = own.get();
+            ownParser = std::make_unique<simdjson::dom::parser>();
+            parser = ownParser.get();
+            buffer = &ownBuffer;
         }
+        if (buffer->size() < ALength + simdjson::SIMDJSON_PADDING)
+            buffer->resize(ALength + simdjson::SIMDJSON_PADDING);
+        std::memcpy(buffer->data(), AText, ALength);
+        std::memset(buffer->data() + ALength, 0, simdjson::SIMDJSON_PADDING);
         simdjson::dom::element root;
-        if (parser->parse(AText, ALength).get(root) != simdjson::SUCCESS)
+        if (parser->parse(reinterpret_cast<const uint8_t *>(buffer->data()), ALength, false).get(root)
+            != simdjson::SUCCESS)
             return false;
         try {
             return Feed(root) && FDone;

@@ -121,7 +121,29 @@ QByteArray StreamObject(const QByteArray &AText, bool AIgnoreMissing)
 
 } // namespace
 
-TEST_F(SerializationTest, KeysInAnotherOrderGiveTheSameObjects)
+// Both parsers the readers can use (the fast one only where the build has it).
+class StreamingReadTest : public SerializationTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        SerializationTest::SetUp();
+        FFastParser = JsonFastParser;
+        JsonFastParser = GetParam();
+    }
+    void TearDown() override
+    {
+        JsonFastParser = FFastParser;
+        SerializationTest::TearDown();
+    }
+
+private:
+    bool FFastParser = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(Parsers, StreamingReadTest, ::testing::Bool());
+
+TEST_P(StreamingReadTest, KeysInAnotherOrderGiveTheSameObjects)
 {
     TObjectList<TSampleAnimal> animals;
     for (int i = 0; i < 4; ++i)
@@ -160,7 +182,7 @@ TEST_F(SerializationTest, KeysInAnotherOrderGiveTheSameObjects)
 }
 
 // Texts of unusual shape, read both ways: the results (or the absence of one) agree.
-TEST_F(SerializationTest, StreamedReadsAgreeWithTheTree)
+TEST_P(StreamingReadTest, StreamedReadsAgreeWithTheTree)
 {
     const char *texts[] = {
         R"({"AnimalID":5,"AnimalID":6,"Name":"first wins"})",
@@ -250,7 +272,7 @@ TEST_F(SerializationTest, StreamedReadsAgreeWithTheTree)
 }
 
 // Hooks run as before: once per element, the after hook with the element's JSON.
-TEST_F(SerializationTest, StreamedListsRunTheHooks)
+TEST_P(StreamingReadTest, StreamedListsRunTheHooks)
 {
     const IList<TSampleHooked> list = Deserialize::CreateListFromJSonUtf8<TSampleHooked>(
         QByteArray(R"([{"Name":"a","Child":{"Name":"c"}},null,{"Name":"b"}])"));
