@@ -1912,16 +1912,30 @@ private:
 
     bool RunSimdjson(const char *AText, size_t ALength)
     {
-        // One parser per thread keeps its buffers for the next text, up to a few megabytes.
+        // One parser per thread keeps its buffers for the next text (texts up to 16 MB).
         // The text is copied into a buffer with the zeroed tail the parser reads past the end.
         constexpr size_t KeptCapacity = 16 * 1024 * 1024;
         thread_local simdjson::dom::parser keptParser;
         thread_local std::vector<char> keptBuffer;
+        thread_local bool keptInUse = false;   // a hook may read JSON while its object is read
         std::unique_ptr<simdjson::dom::parser> ownParser;
         std::vector<char> ownBuffer;
         simdjson::dom::parser *parser = &keptParser;
         std::vector<char> *buffer = &keptBuffer;
-        if (ALength > KeptCapacity) {
+        const bool useKept = ALength <= KeptCapacity && !keptInUse;
+        struct TInUse
+        {
+            bool &Flag;
+            const bool Set;
+            ~TInUse()
+            {
+                if (Set)
+                    Flag = false;
+            }
+        } inUse{keptInUse, useKept};
+        if (useKept) {
+            keptInUse = true;
+        } else {
             ownParser = std::make_unique<simdjson::dom::parser>();
             parser = ownParser.get();
             buffer = &ownBuffer;
