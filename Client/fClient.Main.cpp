@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -121,6 +123,10 @@ QString IdentificationMessage(const QString &AComputerName)
 TfrmClientMain::TfrmClientMain(const QStringList &AArguments, QWidget *AParent)
     : TfrmBaseMain(AParent), FArguments(AArguments)
 {
+    // The network layer loads the TLS backend with its first request, https or not; loaded
+    // meanwhile on another thread, it is ready by the login.
+    FTlsWarmUp = QThread::create([] { QSslSocket::supportsSsl(); });
+    FTlsWarmUp->start();
     BuildForm();
 
     FTestMode = FindCmdLineSwitch(QStringLiteral("testmode"), FArguments);
@@ -151,6 +157,8 @@ TfrmClientMain::TfrmClientMain(const QStringList &AArguments, QWidget *AParent)
 
 TfrmClientMain::~TfrmClientMain()
 {
+    FTlsWarmUp->wait();
+    delete FTlsWarmUp;
     if (FLanguageHandle)
         GetTranslationManager()->GetOnLanguageChanged().Remove(FLanguageHandle);
     // The tabs and their screens go before the managers they use.

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+class QThread;
+
 #include <functional>
 
 class QLabel;
@@ -89,4 +91,5 @@ private:
     bool FEnding = false;
     int FLanguageHandle = 0;
     std::function<void()> FConnectPush;
+    QThread *FTlsWarmUp = nullptr;
 };
