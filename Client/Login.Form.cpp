@@ -450,7 +450,7 @@ void TfrmLogin::LoginAnswered(const std::shared_ptr<IRestResult> &AResult)
 {
     std::unique_ptr<TKRDLoginResponse> answer;
     if (AResult->GetSuccessful())
-        answer = Deserialize::CreateFromJSon<TKRDLoginResponse>(AResult->GetContent(), true);
+        answer = Deserialize::CreateFromJSonUtf8<TKRDLoginResponse>(AResult->GetContentUtf8(), true);
     // A 200 we cannot read (a damaged body, a page of HTML, no JSON) is no login: without its
     // menu the program has nothing to show. The user may try again.
     if (AResult->GetHTTPStatus() == 200 && !answer) {

@@ -28,11 +28,53 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
+
+// Calls AAction once, right after the first paint of AWindow (or after AMaxWaitMs when no
+// paint comes): work the first screen does not need waits until it is on the screen.
+class TAfterFirstPaint : public QObject
+{
+public:
+    TAfterFirstPaint(QWidget *AWindow, std::function<void()> AAction, int AMaxWaitMs)
+        : QObject(AWindow), FWindow(AWindow), FAction(std::move(AAction))
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(AMaxWaitMs, this, [this] { Fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        // A window's widgets paint in one pass: queued, the action runs after all of them.
+        if (AEvent->type() == QEvent::Paint && AWatched->isWidgetType()
+            && static_cast<QWidget *>(AWatched)->window() == FWindow) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] { Fire(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Fire()
+    {
+        qApp->removeEventFilter(this);
+        if (std::function<void()> action = std::exchange(FAction, nullptr))
+            action();
+        deleteLater();
+    }
+
+    QWidget *FWindow;
+    std::function<void()> FAction;
+};
+
 
 const QString ApplicationCaption = QStringLiteral("Client App");
 
@@ -81,6 +123,10 @@ QString IdentificationMessage(const QString &AComputerName)
 TfrmClientMain::TfrmClientMain(const QStringList &AArguments, QWidget *AParent)
     : TfrmBaseMain(AParent), FArguments(AArguments)
 {
+    // The network layer loads the TLS backend with its first request, https or not; loaded
+    // meanwhile on another thread, it is ready by the login.
+    FTlsWarmUp = QThread::create([] { QSslSocket::supportsSsl(); });
+    FTlsWarmUp->start();
     BuildForm();
 
     FTestMode = FindCmdLineSwitch(QStringLiteral("testmode"), FArguments);
@@ -111,6 +157,8 @@ TfrmClientMain::TfrmClientMain(const QStringList &AArguments, QWidget *AParent)
 
 TfrmClientMain::~TfrmClientMain()
 {
+    FTlsWarmUp->wait();
+    delete FTlsWarmUp;
     if (FLanguageHandle)
         GetTranslationManager()->GetOnLanguageChanged().Remove(FLanguageHandle);
     // The tabs and their screens go before the managers they use.
@@ -204,6 +252,7 @@ void TfrmClientMain::BuildForm()
     tmrOpenMenuDelay->setSingleShot(true);
     connect(tmrOpenMenuDelay, &QTimer::timeout, this, [this] {
         tmrOpenMenuDelay->stop();
+        ConnectPushAfterPaint();
         ShowMenu();
         setVisible(true);
     });
@@ -268,11 +317,23 @@ bool TfrmClientMain::DoUserLogin()
         EndApplication();
         return false;
     }
+    // The push connection (with, for TLS, the loading of the TLS backend) follows once the
+    // tile menu is on the screen.
     const std::shared_ptr<IKRDRestActionManager> rest = GetRestActionManager();
-    GetWebSocketManager()->Connect(rest->GetServer(), rest->GetPort(), QStringLiteral("restapi"),
-                                   [] { return IdentificationMessage(GetLocalComputerName()); },
-                                   rest->GetProto().toLower() == QStringLiteral("https://"));
+    const QString server = rest->GetServer();
+    const auto port = rest->GetPort();
+    const bool tls = rest->GetProto().toLower() == QStringLiteral("https://");
+    FConnectPush = [server, port, tls] {
+        GetWebSocketManager()->Connect(server, port, QStringLiteral("restapi"),
+                                       [] { return IdentificationMessage(GetLocalComputerName()); }, tls);
+    };
     return true;
+}
+
+void TfrmClientMain::ConnectPushAfterPaint()
+{
+    if (std::function<void()> connectPush = std::exchange(FConnectPush, nullptr))
+        new TAfterFirstPaint(this, std::move(connectPush), 1000);
 }
 
 void TfrmClientMain::SetVersionInfo()
@@ -282,7 +343,7 @@ void TfrmClientMain::SetVersionInfo()
         [self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || !AResult)
                 return;
-            const QJsonDocument document = QJsonDocument::fromJson(AResult->GetContent().toUtf8());
+            const QJsonDocument document = QJsonDocument::fromJson(AResult->GetContentUtf8());
             if (!document.isObject())
                 return;
             const QJsonValue version = document.object().value(QStringLiteral("VERSION"));
@@ -307,7 +368,7 @@ void TfrmClientMain::LoadCompanyLayout()
         if (!result || !result->GetSuccessful())
             return;
         const std::unique_ptr<TCompanyEditFormFull> company =
-            Deserialize::CreateFromJSon<TCompanyEditFormFull>(result->GetContent(), true);
+            Deserialize::CreateFromJSonUtf8<TCompanyEditFormFull>(result->GetContentUtf8(), true);
         if (!company)
             return;
         const auto picture = [&company](qint32 AKind) -> QPixmap {

@@ -9,6 +9,10 @@
 
 #include <QStringList>
 
+class QThread;
+
+#include <functional>
+
 class QLabel;
 class QTimer;
 class QToolButton;
@@ -76,6 +80,8 @@ private:
     void ServerError(int AHTTPStatus, const QString &AContent);
     bool ActiveScreenBusy() const;
     void EndApplication();
+    // Runs the push connection set up by the login once the window has painted.
+    void ConnectPushAfterPaint();
 
     QStringList FArguments;
     bool FTestMode = false;
@@ -84,4 +90,6 @@ private:
     bool FShown = false;
     bool FEnding = false;
     int FLanguageHandle = 0;
+    std::function<void()> FConnectPush;
+    QThread *FTlsWarmUp = nullptr;
 };

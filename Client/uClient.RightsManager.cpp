@@ -37,7 +37,7 @@ void TRightsManager::Refresh()
         return;
     // An answer that cannot be read leaves no group, and every test answers False until
     // the next refresh.
-    FGroup = Deserialize::CreateFromJSon<TKRDGroup>(result->GetContent(), true);
+    FGroup = Deserialize::CreateFromJSonUtf8<TKRDGroup>(result->GetContentUtf8(), true);
 }
 
 bool TRightsManager::Contains(bool ACapabilities, quint8 ACode)

@@ -198,6 +198,8 @@ void TRestResult::SetResponse(const IHTTPResponse &AResponse)
     FContentType.clear();
     FContentLength = 0;
     FContent.clear();
+    FContentIsBody = false;
+    FContentDecoded = false;
     SetStream({});
     if (!AResponse) {
         FContent = QStringLiteral("Unable to connect to server.");
@@ -221,10 +223,37 @@ void TRestResult::SetResponse(const IHTTPResponse &AResponse)
     }
     SetStream(decoded);
     const QString type = FContentType.toLower();
-    if (type.contains(QLatin1String("application/json")) || type.contains(QLatin1String("text/plain")))
-        FContent = DecodeText(decoded);
-    if (FHTTPStatus == 0)
+    // The text is made when asked for: readers take the bytes.
+    FContentIsBody = type.contains(QLatin1String("application/json")) || type.contains(QLatin1String("text/plain"));
+    if (FHTTPStatus == 0) {
+        FContentIsBody = false;
         FContent = AResponse->StatusText() + QStringLiteral("\r\nIP Address probably banned! (Wait 5 minutes)");
+    }
+}
+
+QString TRestResult::GetContent() const
+{
+    if (!FContentIsBody)
+        return FContent;
+    QMutexLocker guard(&FContentLock);
+    if (!FContentDecoded) {
+        FContent = DecodeText(FContentStream.data());
+        FContentDecoded = true;
+    }
+    return FContent;
+}
+
+QByteArray TRestResult::GetContentUtf8() const
+{
+    if (!FContentIsBody)
+        return FContent.toUtf8();
+    const QByteArray &bytes = FContentStream.data();
+    const auto encoding = QStringConverter::encodingForData(bytes);
+    if (encoding.value_or(QStringConverter::Utf8) != QStringConverter::Utf8)
+        return GetContent().toUtf8();
+    if (bytes.startsWith("\xEF\xBB\xBF"))   // the text has no byte-order mark either
+        return bytes.mid(3);
+    return bytes;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QMutex>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -59,6 +60,9 @@ public:
     virtual QString GetContent() const = 0;          // the body when it is JSON or plain text
     virtual QBuffer &GetContentStream() = 0;         // the decoded body, opened for reading
     virtual QByteArray GetContentBytes() const = 0;  // the same bytes
+    // GetContent as UTF-8; for a UTF-8 body its bytes as received, with no text made of
+    // them (the readers take it as it is: Deserialize::CreateListFromJSonUtf8).
+    virtual QByteArray GetContentUtf8() const { return GetContent().toUtf8(); }
     virtual bool GetErrorHandled() const = 0;
     // Set by a result procedure to keep the answer from the server-error procedure.
     virtual void SetErrorHandled(bool AValue) = 0;
@@ -220,7 +224,9 @@ public:
     QString GetHTTPStatusMsg() const override { return FHTTPStatusMsg; }
     QString GetContentType() const override { return FContentType; }
     qint64 GetContentLength() const override { return FContentLength; }
-    QString GetContent() const override { return FContent; }
+    // The body's text is made on the first call only.
+    QString GetContent() const override;
+    QByteArray GetContentUtf8() const override;
     QBuffer &GetContentStream() override { return FContentStream; }
     QByteArray GetContentBytes() const override { return FContentStream.data(); }
     bool GetErrorHandled() const override { return FErrorHandled; }
@@ -245,7 +251,11 @@ private:
     QString FHTTPStatusMsg;
     QString FContentType;
     qint64 FContentLength = 0;
-    QString FContent;
+    mutable QString FContent;
+    // The content is the body's text, to be made from the bytes when first asked for.
+    bool FContentIsBody = false;
+    mutable bool FContentDecoded = false;
+    mutable QMutex FContentLock;
     QBuffer FContentStream;
     bool FErrorHandled = false;
 };

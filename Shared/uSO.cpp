@@ -3,11 +3,19 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#ifdef KRD_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
+
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -729,7 +737,8 @@ class TByteArrayOutput
 public:
     using Ch = char;
 
-    TByteArrayOutput() { Grow(64 * 1024); }
+    explicit TByteArrayOutput(size_t AInitial = 64 * 1024) { Grow(qMax<size_t>(AInitial, 256)); }
+    size_t Used() const { return size_t(FCursor - FData.data()); }
     void Put(char AChar)
     {
         if (Q_UNLIKELY(FCursor == FEnd))
@@ -745,7 +754,10 @@ public:
     void Flush() {}
     QByteArray Take()
     {
-        FData.resize(FCursor - FData.data());
+        const qsizetype used = FCursor - FData.data();
+        FData.resize(used);
+        if (FData.capacity() > 2 * used + 64 * 1024)   // do not hand a caller a mostly empty block
+            FData.squeeze();
         FCursor = FEnd = nullptr;
         return std::move(FData);
     }
@@ -1163,6 +1175,12 @@ void WriteArrayText(TSerializableObject *const *AItems, size_t ACount, TByteArra
         if (!AItems[i])
             throw EJsonException(QStringLiteral("The list to write holds a nil object"));
         objects.WriteObject(*AItems[i]);
+        // Elements of a list are alike: size the output once from the first one (with an
+        // eighth to spare) instead of doubling and copying it all the way up.
+        if (i == 0 && ACount > 2) {
+            const size_t first = AOut.Used();
+            AOut.Reserve(first * (ACount - 1) + first * ACount / 8 + 16);
+        }
     }
     writer.EndArray(rapidjson::SizeType(ACount));
 }
@@ -1173,11 +1191,14 @@ QByteArray Serialize::ToJsonUtf8(TSerializableObject *AObject, bool AIncludeNoSt
 {
     if (!AObject)
         return QByteArray();
-    TByteArrayOutput out;
+    // Objects written one by one tend to be of one size: start from the last one's.
+    static std::atomic<size_t> lastSize{4096};
+    TByteArrayOutput out(qMin<size_t>(lastSize.load(std::memory_order_relaxed) + 256, 64 * 1024 * 1024));
     if (JsonCompactOutput)
         WriteObjectText<TCompactWriter>(*AObject, out, AIncludeNoStore, AAlwaysSerializeClassName);
     else
         WriteObjectText<TPrettyWriter>(*AObject, out, AIncludeNoStore, AAlwaysSerializeClassName);
+    lastSize.store(out.Used(), std::memory_order_relaxed);
     return out.Take();
 }
 
@@ -1312,7 +1333,6 @@ public:
             ReadMember(field, AObject, Find(AJson, field.JsonFieldNameUtf8(), cursor));
     }
 
-private:
     // The member's value, or nullptr when the key is absent. Members usually come in table
     // order, so the search starts after the last hit.
     static const TJsonValue *Find(const TJsonValue &AJson, const QByteArray &AKey, TJsonValue::ConstMemberIterator &ACursor)
@@ -1480,6 +1500,34 @@ private:
         return Text(it->value);
     }
 
+    // The class of a nested object member: the declared one when the JSON names it (in any
+    // case) or names none that is registered; else the one named.
+    static const TClassInfo &MemberClass(const TClassInfo &ADeclared, std::string_view AJsonName)
+    {
+        const std::string_view declaredName(ADeclared.ClassNameUtf8().constData(), size_t(ADeclared.ClassNameUtf8().size()));
+        if (EqualsIgnoreCaseAscii(AJsonName, declaredName))
+            return Lookup(TRttiCacheList::GetClass(declaredName), declaredName);
+        if (const TClassInfo *chosen = TRttiCacheList::GetClass(AJsonName))
+            return *chosen;
+        return Lookup(TRttiCacheList::GetClass(declaredName), AJsonName);
+    }
+
+    // The class of an array element: the one named when registered, else the declared one.
+    static const TClassInfo &ElementClass(const TClassInfo &ADeclared, std::string_view AJsonName)
+    {
+        const TClassInfo *chosen = AJsonName.empty() ? nullptr : TRttiCacheList::GetClass(AJsonName);
+        return chosen ? *chosen : ADeclared;
+    }
+
+    std::unique_ptr<TSerializableObject> ReadElement(const TClassInfo &ADeclared, const TJsonValue &AElement)
+    {
+        if (!AElement.IsObject())
+            ThrowCast(AElement, "an object (array element)");
+        std::unique_ptr<TSerializableObject> object = Create(ElementClass(ADeclared, JsonClassName(AElement)), ADeclared);
+        ReadObject(*object, AElement);
+        return object;
+    }
+
     static const TClassInfo &Lookup(const TClassInfo *AClass, std::string_view AReportedName)
     {
         if (!AClass)
@@ -1510,18 +1558,9 @@ private:
             ThrowCast(*AValue, "an object");
 
         const TClassInfo &declared = *accessor.DeclaredClass();
-        const std::string_view declaredName(declared.ClassNameUtf8().constData(), size_t(declared.ClassNameUtf8().size()));
         // A view into the JSON (or the scratch text): used before anything else reads text.
         const std::string_view jsonName = JsonClassName(*AValue);
-        const TClassInfo *chosen;
-        if (EqualsIgnoreCaseAscii(jsonName, declaredName)) {
-            chosen = &Lookup(TRttiCacheList::GetClass(declaredName), declaredName);
-        } else {
-            chosen = TRttiCacheList::GetClass(jsonName);
-            if (!chosen)
-                chosen = &Lookup(TRttiCacheList::GetClass(declaredName), jsonName);
-        }
-        std::unique_ptr<TSerializableObject> object = Create(*chosen, declared);
+        std::unique_ptr<TSerializableObject> object = Create(MemberClass(declared, jsonName), declared);
         ReadObject(*object, *AValue);
         accessor.SetObject(p, std::move(object));
     }
@@ -1569,17 +1608,8 @@ private:
             const TClassInfo &declared = *accessor.DeclaredClass();
             std::vector<std::unique_ptr<TSerializableObject>> items;
             items.reserve(array->Size());
-            for (const TJsonValue &element : array->GetArray()) {
-                if (!element.IsObject())
-                    ThrowCast(element, "an object (array element)");
-                const TClassInfo *chosen = nullptr;
-                const std::string_view name = JsonClassName(element);
-                if (!name.empty())
-                    chosen = TRttiCacheList::GetClass(name);
-                std::unique_ptr<TSerializableObject> object = Create(chosen ? *chosen : declared, declared);
-                ReadObject(*object, element);
-                items.push_back(std::move(object));
-            }
+            for (const TJsonValue &element : array->GetArray())
+                items.push_back(ReadElement(declared, element));
             accessor.ArrayStoreObjects(p, std::move(items));
             return;
         }
@@ -1619,6 +1649,9 @@ private:
         }
     }
 
+    const char *ClassNameKey() const { return FClassNameKey; }
+
+private:
     bool FIgnoreMissing;
     const char *FClassNameKey;
     std::string FScratch;
@@ -1657,6 +1690,602 @@ const TJsonValue *ParseArray(const char *AText, size_t ALength, TJsonDocument &A
     }
     return root;
 }
+
+// Builds one JSON value from parser events (the strings stay in the parsed text). Reused:
+// its first block of memory is its own, so small values cost no allocation.
+class TValueBuilder
+{
+public:
+    TValueBuilder() : FAllocator(FBuffer, sizeof(FBuffer)) {}
+
+    void Reset()
+    {
+        FValues.clear();
+        FStarts.clear();
+        FAllocator.Clear();
+    }
+    void Put(TJsonValue &&AValue) { FValues.push_back(std::move(AValue)); }
+    void PutString(const char *AText, rapidjson::SizeType ALength)
+    {
+        FValues.emplace_back(rapidjson::StringRef(AText, ALength));
+    }
+    void Start() { FStarts.push_back(FValues.size()); }
+    void EndArray()
+    {
+        const size_t first = FStarts.back();
+        FStarts.pop_back();
+        TJsonValue array(rapidjson::kArrayType);
+        array.Reserve(rapidjson::SizeType(FValues.size() - first), FAllocator);
+        for (size_t i = first; i < FValues.size(); ++i)
+            array.PushBack(FValues[i], FAllocator);
+        FValues.resize(first);
+        FValues.push_back(std::move(array));
+    }
+    void EndObject()
+    {
+        const size_t first = FStarts.back();
+        FStarts.pop_back();
+        TJsonValue object(rapidjson::kObjectType);
+        for (size_t i = first; i + 1 < FValues.size(); i += 2)
+            object.AddMember(FValues[i], FValues[i + 1], FAllocator);
+        FValues.resize(first);
+        FValues.push_back(std::move(object));
+    }
+    const TJsonValue &Result() const { return FValues.back(); }
+
+private:
+    char FBuffer[4096];
+    TJsonAllocator FAllocator;
+    std::vector<TJsonValue> FValues;
+    std::vector<size_t> FStarts;
+};
+
+// Reads straight from the parser's events into the objects, without a tree of the whole
+// text. It handles the usual shapes (nested objects that name their class first, arrays of
+// objects, scalars); any other value of a member is gathered into a small tree and read by
+// TObjectReader, so every rule stays the one place it is written. Anything unusual at the
+// top, and every failure, makes Read return false: the caller then reads the text again
+// through the tree, which gives the errors and results it always gave.
+class TStreamReader
+{
+public:
+    using Ch = char;
+
+    TStreamReader(bool AIgnoreMissing) : FTree(AIgnoreMissing), FClassNameKey(FTree.ClassNameKey()) {}
+
+    // The text's root object into AObject (which the caller discards on failure).
+    bool ReadObject(const char *AText, size_t ALength, TSerializableObject &AObject)
+    {
+        FRootObject = &AObject;
+        return Run(AText, ALength);
+    }
+
+    // The text's root array into AItems: each element a new AElementClass with its
+    // DoBeforeDeserialize run, a null element one as created.
+    bool ReadList(const char *AText, size_t ALength, const TClassInfo &AElementClass,
+                  std::vector<std::unique_ptr<TSerializableObject>> &AItems)
+    {
+        FListClass = &AElementClass;
+        FListItems = &AItems;
+        return Run(AText, ALength);
+    }
+
+    // Handler events.
+    bool Null() { return Scalar(TJsonValue()); }
+    bool Bool(bool b) { return Scalar(TJsonValue(b)); }
+    bool Int(int i) { return Scalar(TJsonValue(i)); }
+    bool Uint(unsigned i) { return Scalar(TJsonValue(i)); }
+    bool Int64(int64_t i) { return Scalar(TJsonValue(i)); }
+    bool Uint64(uint64_t i) { return Scalar(TJsonValue(i)); }
+    bool Double(double d) { return Scalar(TJsonValue(d)); }
+    bool RawNumber(const char *, rapidjson::SizeType, bool) { return false; }
+    bool String(const char *AText, rapidjson::SizeType ALength, bool)
+    {
+        if (FMode == mNormal && FPending != pNone && FPendingSawClassName)
+            return PendingClassName(AText, ALength);
+        return Scalar(TJsonValue(rapidjson::StringRef(AText, ALength)), AText, ALength);
+    }
+    bool Key(const char *AText, rapidjson::SizeType ALength, bool)
+    {
+        if (FMode == mSkip)
+            return true;
+        if (FMode == mCapture) {
+            FCapture.PutString(AText, ALength);
+            return true;
+        }
+        if (FPending != pNone) {
+            if (!FPendingSawClassName && std::string_view(AText, ALength) == FClassNameKey) {
+                FPendingSawClassName = true;
+                return true;
+            }
+            StartPendingCapture();
+            FCapture.PutString(AText, ALength);
+            return true;
+        }
+        if (FFrames.empty() || FFrames.back().Kind != TFrame::fkObject)
+            return false;
+        TFrame &frame = FFrames.back();
+        // Keys mostly come in table order (some left out): try the next few first.
+        const std::vector<TRttiCachedField> &fields = frame.Cache->SerializableFields();
+        frame.Field = -1;
+        for (size_t i = frame.Next, e = qMin(fields.size(), frame.Next + 3); i < e; ++i) {
+            const QByteArray &key = fields[i].JsonFieldNameUtf8();
+            if (size_t(key.size()) == ALength && std::memcmp(key.constData(), AText, ALength) == 0
+                && !fields[i].IsShadowed()) {
+                frame.Field = int(i);
+                break;
+            }
+        }
+        if (frame.Field < 0)
+            frame.Field = frame.Cache->IndexOfKey(std::string_view(AText, ALength));
+        if (frame.Field >= 0) {
+            frame.Next = size_t(frame.Field) + 1;
+            // A key given twice: the first one counts.
+            quint8 &seen = FSeen[frame.SeenOffset + size_t(frame.Field)];
+            if (seen)
+                frame.Field = -1;
+            else
+                for (int i = frame.Field; i >= 0; i = frame.Cache->NextWithSameKey(i))
+                    FSeen[frame.SeenOffset + size_t(i)] = 1;
+        }
+        return true;
+    }
+    bool StartObject() { return Start(true); }
+    bool StartArray() { return Start(false); }
+    bool EndObject(rapidjson::SizeType ACount) { return End(true, ACount); }
+    bool EndArray(rapidjson::SizeType ACount) { return End(false, ACount); }
+
+private:
+    enum TMode : quint8 { mNormal, mSkip, mCapture };
+    // A nested object has begun and its class is not chosen yet: for a member or an element.
+    enum TPending : quint8 { pNone, pMember, pElement };
+
+    struct TFrame
+    {
+        enum TKind : quint8 { fkObject, fkObjectArray, fkList };
+        TKind Kind = fkObject;
+        TBaseSerializableObject *Object = nullptr;
+        std::unique_ptr<TSerializableObject> Owned;   // a new object not stored yet
+        const TRttiFieldCache *Cache = nullptr;
+        size_t SeenOffset = 0;
+        int Field = -1;                                // the member of the current key
+        size_t Next = 0;                               // the member expected next
+        // Where a finished object goes: a member of the frame below (ParentField) or the
+        // items of the array frame below.
+        const TRttiCachedField *ParentField = nullptr;
+        // Arrays of objects.
+        const TRttiCachedField *ArrayField = nullptr;
+        std::vector<std::unique_ptr<TSerializableObject>> Items;
+    };
+
+#ifdef KRD_HAVE_SIMDJSON
+    // simdjson's parse, then its tree handed over as the events RapidJSON's reader gives
+    // (numbers by the same constructors, so they read alike). Text it refuses goes to
+    // RapidJSON's reader, which decides as the tree's parse does.
+    bool Feed(simdjson::dom::element AValue)
+    {
+        using simdjson::dom::element_type;
+        switch (AValue.type()) {
+        case element_type::ARRAY: {
+            if (!StartArray())
+                return false;
+            rapidjson::SizeType count = 0;
+            for (simdjson::dom::element element : simdjson::dom::array(AValue)) {
+                if (!Feed(element))
+                    return false;
+                ++count;
+            }
+            return EndArray(count);
+        }
+        case element_type::OBJECT: {
+            if (!StartObject())
+                return false;
+            rapidjson::SizeType count = 0;
+            for (simdjson::dom::key_value_pair member : simdjson::dom::object(AValue)) {
+                if (!Key(member.key.data(), rapidjson::SizeType(member.key.size()), false) || !Feed(member.value))
+                    return false;
+                ++count;
+            }
+            return EndObject(count);
+        }
+        case element_type::INT64:
+            return Int64(AValue.get_int64().value_unsafe());
+        case element_type::UINT64:
+            return Uint64(AValue.get_uint64().value_unsafe());
+        case element_type::DOUBLE: {
+            const double value = AValue.get_double().value_unsafe();
+            if (value == 0 && std::signbit(value))
+                return false;   // "-0" is an integer to RapidJSON
+            return Double(value);
+        }
+        case element_type::STRING: {
+            const std::string_view text = AValue.get_string().value_unsafe();
+            return String(text.data(), rapidjson::SizeType(text.size()), false);
+        }
+        case element_type::BOOL:
+            return Bool(AValue.get_bool().value_unsafe());
+        case element_type::NULL_VALUE:
+            return Null();
+        }
+        return false;
+    }
+
+    bool RunSimdjson(const char *AText, size_t ALength)
+    {
+        // One parser per thread keeps its buffers for the next text (texts up to 16 MB).
+        // The text is copied into a buffer with the zeroed tail the parser reads past the end.
+        constexpr size_t KeptCapacity = 16 * 1024 * 1024;
+        thread_local simdjson::dom::parser keptParser;
+        thread_local std::vector<char> keptBuffer;
+        thread_local bool keptInUse = false;   // a hook may read JSON while its object is read
+        std::unique_ptr<simdjson::dom::parser> ownParser;
+        std::vector<char> ownBuffer;
+        simdjson::dom::parser *parser = &keptParser;
+        std::vector<char> *buffer = &keptBuffer;
+        const bool useKept = ALength <= KeptCapacity && !keptInUse;
+        struct TInUse
+        {
+            bool &Flag;
+            const bool Set;
+            ~TInUse()
+            {
+                if (Set)
+                    Flag = false;
+            }
+        } inUse{keptInUse, useKept};
+        if (useKept) {
+            keptInUse = true;
+        } else {
+            ownParser = std::make_unique<simdjson::dom::parser>();
+            parser = ownParser.get();
+            buffer = &ownBuffer;
+        }
+        if (buffer->size() < ALength + simdjson::SIMDJSON_PADDING)
+            buffer->resize(ALength + simdjson::SIMDJSON_PADDING);
+        std::memcpy(buffer->data(), AText, ALength);
+        std::memset(buffer->data() + ALength, 0, simdjson::SIMDJSON_PADDING);
+        simdjson::dom::element root;
+        if (parser->parse(reinterpret_cast<const uint8_t *>(buffer->data()), ALength, false).get(root)
+            != simdjson::SUCCESS)
+            return false;
+        try {
+            return Feed(root) && FDone;
+        } catch (...) {
+            return false;
+        }
+    }
+#endif
+
+    // Drops what a failed attempt left, for the next one.
+    void Restart()
+    {
+        FFrames.clear();
+        FSeen.clear();
+        FMode = mNormal;
+        FDepth = 0;
+        FPending = pNone;
+        FPendingSawClassName = false;
+        FDone = false;
+        if (FListItems)
+            FListItems->clear();
+    }
+
+    bool Run(const char *AText, size_t ALength)
+    {
+        // A byte order mark is passed over as the tree's parse does.
+        size_t skip = 0;
+        for (const unsigned char mark : {0xEFu, 0xBBu, 0xBFu})
+            if (skip < ALength && static_cast<unsigned char>(AText[skip]) == mark)
+                ++skip;
+#ifdef KRD_HAVE_SIMDJSON
+        if (JsonFastParser) {
+            if (RunSimdjson(AText + skip, ALength - skip))
+                return true;
+            // An object filled in part cannot be taken back: the caller starts again with a new one.
+            if (FRootObject)
+                return false;
+            Restart();
+        }
+#endif
+        return RunRapidJson(AText + skip, ALength - skip);
+    }
+
+    bool RunRapidJson(const char *AText, size_t ALength)
+    {
+        // Parsed in place in a copy: strings need no copy of their own and stay valid to the end.
+        FText.reset(new char[ALength + 1]);
+        std::memcpy(FText.get(), AText, ALength);
+        FText[ALength] = '\0';
+        rapidjson::Reader reader;
+        rapidjson::InsituStringStream stream(FText.get());
+        try {
+            const rapidjson::ParseResult result =
+                reader.Parse<ParseFlags | rapidjson::kParseInsituFlag>(stream, *this);
+            return !result.IsError() && FDone;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    const TRttiCachedField &Field(const TFrame &AFrame, int AIndex) const
+    {
+        return AFrame.Cache->SerializableFields()[size_t(AIndex)];
+    }
+
+    void PushObject(TBaseSerializableObject &AObject, std::unique_ptr<TSerializableObject> AOwned,
+                    const TRttiCachedField *AParentField)
+    {
+        const TClassInfo &classInfo = AObject.ClassType();
+        CheckDeclared(AObject, classInfo);
+        TFrame &frame = FFrames.emplace_back();
+        frame.Kind = TFrame::fkObject;
+        frame.Object = &AObject;
+        frame.Owned = std::move(AOwned);
+        frame.Cache = &TRttiCacheList::GetFieldCache(classInfo);
+        frame.SeenOffset = FSeen.size();
+        frame.ParentField = AParentField;
+        FSeen.resize(FSeen.size() + frame.Cache->SerializableFields().size(), 0);
+    }
+
+    // A value of the current key that TObjectReader reads (every field that has the key).
+    void ReadCurrent(const TJsonValue &AValue)
+    {
+        TFrame &frame = FFrames.back();
+        for (int i = frame.Field; i >= 0; i = frame.Cache->NextWithSameKey(i))
+            FTree.ReadMember(Field(frame, i), *frame.Object, &AValue);
+        frame.Field = -1;
+    }
+
+    bool Scalar(const TJsonValue &AValue, const char *AText = nullptr, rapidjson::SizeType ALength = 0)
+    {
+        switch (FMode) {
+        case mSkip:
+            if (FDepth == 0)
+                FMode = mNormal;
+            return true;
+        case mCapture:
+            if (AValue.IsString())
+                FCapture.PutString(AText, ALength);
+            else
+                FCapture.Put(TJsonValue(AValue, FScratchAllocator));
+            if (FDepth == 0)
+                FinishCapture();
+            return true;
+        case mNormal:
+            break;
+        }
+        if (FPending != pNone) {
+            StartPendingCapture();
+            return Scalar(AValue, AText, ALength);
+        }
+        if (FFrames.empty())
+            return false;   // a bare scalar at the top
+        TFrame &frame = FFrames.back();
+        switch (frame.Kind) {
+        case TFrame::fkObject:
+            if (frame.Field >= 0)
+                ReadCurrent(AValue);
+            return true;
+        case TFrame::fkList:
+            if (!AValue.IsNull())
+                return false;
+            FListItems->push_back(FListClass->CreateInstance());
+            return FListItems->back() != nullptr;
+        case TFrame::fkObjectArray:
+            return false;   // an element that is not an object
+        }
+        return false;
+    }
+
+    bool Start(bool AObject)
+    {
+        if (FMode != mNormal) {
+            ++FDepth;
+            if (FMode == mCapture)
+                FCapture.Start();
+            return true;
+        }
+        if (FPending != pNone) {
+            StartPendingCapture();
+            return Start(AObject);
+        }
+        if (FFrames.empty()) {
+            if (FDone)
+                return false;
+            if (AObject && FRootObject) {
+                PushObject(*FRootObject, nullptr, nullptr);
+                return true;
+            }
+            if (!AObject && FListClass) {
+                FFrames.emplace_back().Kind = TFrame::fkList;
+                return true;
+            }
+            return false;
+        }
+        TFrame &frame = FFrames.back();
+        switch (frame.Kind) {
+        case TFrame::fkList: {
+            if (!AObject)
+                return false;
+            std::unique_ptr<TSerializableObject> item = FListClass->CreateInstance();
+            if (!item)
+                return false;
+            item->DoBeforeDeserialize();
+            TSerializableObject &object = *item;
+            PushObject(object, std::move(item), nullptr);
+            return true;
+        }
+        case TFrame::fkObjectArray:
+            if (!AObject)
+                return false;
+            FPending = pElement;
+            FPendingSawClassName = false;
+            return true;
+        case TFrame::fkObject:
+            break;
+        }
+        if (frame.Field < 0) {
+            FMode = mSkip;
+            FDepth = 1;
+            return true;
+        }
+        const TRttiCachedField &field = Field(frame, frame.Field);
+        const bool single = frame.Cache->NextWithSameKey(frame.Field) < 0;
+        if (single && AObject && field.ValueType() == rftClass) {
+            FPending = pMember;
+            FPendingSawClassName = false;
+            return true;
+        }
+        if (single && !AObject && field.ValueType() == rftDynArray && field.RttiField().ElementType == rftClass) {
+            field.RttiField().ArrayClear(field.Address(frame.Object));
+            frame.Field = -1;
+            TFrame &array = FFrames.emplace_back();
+            array.Kind = TFrame::fkObjectArray;
+            array.ArrayField = &field;
+            return true;
+        }
+        BeginCapture(ctMember);
+        return Start(AObject);
+    }
+
+    bool End(bool AObject, rapidjson::SizeType ACount)
+    {
+        if (FMode != mNormal) {
+            --FDepth;
+            if (FMode == mCapture) {
+                if (AObject)
+                    FCapture.EndObject();
+                else
+                    FCapture.EndArray();
+                if (FDepth == 0)
+                    FinishCapture();
+            } else if (FDepth == 0) {
+                FMode = mNormal;
+            }
+            return true;
+        }
+        if (FPending != pNone) {   // "{}": read through the tree
+            StartPendingCapture();
+            return End(AObject, ACount);
+        }
+        if (FFrames.empty())
+            return false;
+        TFrame &frame = FFrames.back();
+        if (frame.Kind == TFrame::fkObject) {
+            // Members the text left out: reset, or kept while missing members are ignored.
+            const std::vector<TRttiCachedField> &fields = frame.Cache->SerializableFields();
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (!FSeen[frame.SeenOffset + i])
+                    FTree.ReadMember(fields[i], *frame.Object, nullptr);
+            FSeen.resize(frame.SeenOffset);
+            std::unique_ptr<TSerializableObject> owned = std::move(frame.Owned);
+            const TRttiCachedField *parentField = frame.ParentField;
+            FFrames.pop_back();
+            if (FFrames.empty()) {
+                FDone = true;
+                return true;
+            }
+            TFrame &below = FFrames.back();
+            if (below.Kind == TFrame::fkList)
+                FListItems->push_back(std::move(owned));
+            else if (below.Kind == TFrame::fkObjectArray)
+                below.Items.push_back(std::move(owned));
+            else
+                parentField->RttiField().SetObject(parentField->Address(below.Object), std::move(owned));
+            return true;
+        }
+        if (frame.Kind == TFrame::fkObjectArray) {
+            const TRttiCachedField &field = *frame.ArrayField;
+            std::vector<std::unique_ptr<TSerializableObject>> items = std::move(frame.Items);
+            FFrames.pop_back();
+            field.RttiField().ArrayStoreObjects(field.Address(FFrames.back().Object), std::move(items));
+            return true;
+        }
+        FFrames.pop_back();   // the list
+        FDone = true;
+        return true;
+    }
+
+    // The pending object's first member was its class name.
+    bool PendingClassName(const char *AText, rapidjson::SizeType ALength)
+    {
+        const std::string_view name(AText, ALength);
+        const TPending pending = FPending;
+        FPending = pNone;
+        TFrame &frame = FFrames.back();
+        if (pending == pMember) {
+            const TRttiCachedField &field = Field(frame, frame.Field);
+            const TMemberAccessor &accessor = field.RttiField();
+            void *address = field.Address(frame.Object);
+            accessor.SetObject(address, nullptr);
+            const TClassInfo &declared = *accessor.DeclaredClass();
+            std::unique_ptr<TSerializableObject> object =
+                TObjectReader::Create(TObjectReader::MemberClass(declared, name), declared);
+            frame.Field = -1;
+            TSerializableObject &target = *object;
+            PushObject(target, std::move(object), &field);
+        } else {
+            const TClassInfo &declared = *frame.ArrayField->RttiField().DeclaredClass();
+            std::unique_ptr<TSerializableObject> object =
+                TObjectReader::Create(TObjectReader::ElementClass(declared, name), declared);
+            TSerializableObject &target = *object;
+            PushObject(target, std::move(object), nullptr);
+        }
+        // The class name may be a member too.
+        return Key(FClassNameKey, rapidjson::SizeType(std::strlen(FClassNameKey)), true)
+            && String(AText, ALength, true);
+    }
+
+    enum TCaptureTarget : quint8 { ctMember, ctElement };
+
+    void BeginCapture(TCaptureTarget ATarget)
+    {
+        FMode = mCapture;
+        FDepth = 0;
+        FCaptureTarget = ATarget;
+        FCapture.Reset();
+    }
+
+    // The pending object goes through the tree after all: replay what was taken.
+    void StartPendingCapture()
+    {
+        BeginCapture(FPending == pMember ? ctMember : ctElement);
+        FPending = pNone;
+        ++FDepth;
+        FCapture.Start();
+        if (FPendingSawClassName)
+            FCapture.PutString(FClassNameKey, rapidjson::SizeType(std::strlen(FClassNameKey)));
+    }
+
+    void FinishCapture()
+    {
+        FMode = mNormal;
+        TFrame &frame = FFrames.back();
+        if (FCaptureTarget == ctMember) {
+            ReadCurrent(FCapture.Result());
+        } else {
+            const TClassInfo &declared = *frame.ArrayField->RttiField().DeclaredClass();
+            frame.Items.push_back(FTree.ReadElement(declared, FCapture.Result()));
+        }
+    }
+
+    TObjectReader FTree;
+    const char *FClassNameKey;
+    std::unique_ptr<char[]> FText;
+    TSerializableObject *FRootObject = nullptr;
+    const TClassInfo *FListClass = nullptr;
+    std::vector<std::unique_ptr<TSerializableObject>> *FListItems = nullptr;
+    std::vector<TFrame> FFrames;
+    std::vector<quint8> FSeen;
+    TMode FMode = mNormal;
+    int FDepth = 0;
+    TPending FPending = pNone;
+    bool FPendingSawClassName = false;
+    TCaptureTarget FCaptureTarget = ctMember;
+    TValueBuilder FCapture;
+    TJsonAllocator FScratchAllocator{256};   // scalars are copied without it
+    bool FDone = false;
+};
 
 } // namespace
 
@@ -1727,6 +2356,37 @@ const TJsonValue *Deserialize::ParseArrayText(const QByteArray &AJson, TJsonDocu
 const TJsonValue *Deserialize::ParseArrayText(const QString &AJson, TJsonDocument &ADocument)
 {
     return ParseArrayText(AJson.toUtf8(), ADocument);
+}
+
+const TJsonValue *Deserialize::ParseObjectText(const char *AJson, size_t ALength, TJsonDocument &ADocument)
+{
+    return ParseObject(AJson, ALength, ADocument);
+}
+
+const TJsonValue *Deserialize::ParseArrayText(const char *AJson, size_t ALength, TJsonDocument &ADocument)
+{
+    return ParseArray(AJson, ALength, ADocument);
+}
+
+Deserialize::TStreamResult Deserialize::StreamObject(const char *AJson, size_t ALength, TSerializableObject &AObject,
+                                                     bool AIgnoreMissingJSonFields)
+{
+    if (IsNullText(AJson, ALength))
+        return srNoValue;
+    TStreamReader reader(AIgnoreMissingJSonFields);
+    return reader.ReadObject(AJson, ALength, AObject) ? srRead : srRetry;
+}
+
+Deserialize::TStreamResult Deserialize::StreamList(const char *AJson, size_t ALength, const TClassInfo &AElementClass,
+                                                   std::vector<std::unique_ptr<TSerializableObject>> &AItems)
+{
+    if (IsNullText(AJson, ALength))
+        return srNoValue;
+    TStreamReader reader(false);
+    if (reader.ReadList(AJson, ALength, AElementClass, AItems))
+        return srRead;
+    AItems.clear();
+    return srRetry;
 }
 
 void Deserialize::CheckListElement(const TJsonValue &AElement)

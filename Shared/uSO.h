@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------
@@ -35,6 +36,9 @@ inline bool JsonAlwaysWriteClassName = true;
 inline quint8 JsonKeyStyle = 0;
 inline bool JsonIgnoreParseErrors = true;
 inline QString JsonArraySeparator = QStringLiteral(", ");
+// The readers parse with simdjson where the build has it; off, with RapidJSON's reader
+// (both read alike; the benchmark compares them).
+inline bool JsonFastParser = true;
 
 // ---------------------------------------------------------------------------------------
 // Errors of the JSON layer.
@@ -186,15 +190,35 @@ public:
     template <class T>
     static std::unique_ptr<T> CreateFromJSon(const QString &AJson, bool AIgnoreMissingJSonFields)
     {
-        TJsonDocument doc;
-        const TJsonValue *root = ParseObjectText(AJson, doc);
-        return root ? CreateFromJSon<T>(root, AIgnoreMissingJSonFields) : nullptr;
+        return CreateFromJSonUtf8<T>(AJson.toUtf8(), AIgnoreMissingJSonFields);
     }
     template <class T>
     static std::unique_ptr<T> CreateFromJSonUtf8(const QByteArray &AJson, bool AIgnoreMissingJSonFields)
     {
+        return CreateFromJSonUtf8<T>(AJson.constData(), size_t(AJson.size()), AIgnoreMissingJSonFields);
+    }
+    template <class T>
+    static std::unique_ptr<T> CreateFromJSonUtf8(const char *AJson, size_t ALength, bool AIgnoreMissingJSonFields)
+    {
+        static_assert(std::is_base_of_v<TSerializableObject, T>);
+        if constexpr (!OverridesAfterDeserialize<T>() && !std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+            // Straight from the text; anything unusual reads again through the tree below.
+            try {
+                std::unique_ptr<T> object = std::make_unique<T>();
+                object->DoBeforeDeserialize();
+                switch (StreamObject(AJson, ALength, *object, AIgnoreMissingJSonFields)) {
+                case srRead:
+                    return object;
+                case srNoValue:
+                    return nullptr;
+                case srRetry:
+                    break;
+                }
+            } catch (...) {
+            }
+        }
         TJsonDocument doc;
-        const TJsonValue *root = ParseObjectText(AJson, doc);
+        const TJsonValue *root = ParseObjectText(AJson, ALength, doc);
         return root ? CreateFromJSon<T>(root, AIgnoreMissingJSonFields) : nullptr;
     }
     template <class T>
@@ -228,14 +252,40 @@ public:
     template <class T>
     static void CreateListFromJSon(const QString &AJson, IList<T> &AList)
     {
-        TJsonDocument doc;
-        AList = ListFromArray<T>(ParseArrayText(AJson, doc));
+        AList = CreateListFromJSonUtf8<T>(AJson.toUtf8());
     }
     template <class T>
     static IList<T> CreateListFromJSonUtf8(const QByteArray &AJson)
     {
+        return CreateListFromJSonUtf8<T>(AJson.constData(), size_t(AJson.size()));
+    }
+    template <class T>
+    static IList<T> CreateListFromJSonUtf8(const char *AJson, size_t ALength)
+    {
+        static_assert(std::is_base_of_v<TSerializableObject, T>);
+        if constexpr (!OverridesAfterDeserialize<T>()) {
+            // Straight from the text; anything unusual (and every failure) reads again
+            // through the tree below, which gives the results and errors of the rules.
+            std::vector<std::unique_ptr<TSerializableObject>> items;
+            // (A class without its own declaration goes the tree's way, which refuses it.)
+            switch (typeid(T) != T::StaticClassInfo().TypeInfo()
+                        ? srRetry
+                        : StreamList(AJson, ALength, T::StaticClassInfo(), items)) {
+            case srRead: {
+                IList<T> list = std::make_shared<TObjectList<T>>();
+                list->reserve(items.size());
+                for (std::unique_ptr<TSerializableObject> &item : items)
+                    list->emplace_back(static_cast<T *>(item.release()));
+                return list;
+            }
+            case srNoValue:
+                return nullptr;
+            case srRetry:
+                break;
+            }
+        }
         TJsonDocument doc;
-        return ListFromArray<T>(ParseArrayText(AJson, doc));
+        return ListFromArray<T>(ParseArrayText(AJson, ALength, doc));
     }
 
     // A new T through its parameterless constructor; nullptr when it has none.
@@ -256,8 +306,27 @@ public:
     static const TJsonValue *ParseObjectText(const QByteArray &AJson, TJsonDocument &ADocument);
     static const TJsonValue *ParseArrayText(const QString &AJson, TJsonDocument &ADocument);
     static const TJsonValue *ParseArrayText(const QByteArray &AJson, TJsonDocument &ADocument);
+    static const TJsonValue *ParseObjectText(const char *AJson, size_t ALength, TJsonDocument &ADocument);
+    static const TJsonValue *ParseArrayText(const char *AJson, size_t ALength, TJsonDocument &ADocument);
+
+    // True when T (or an ancestor below TSerializableObject) overrides DoAfterDeserialize,
+    // which is handed the JSON tree of the object.
+    template <class T>
+    static constexpr bool OverridesAfterDeserialize()
+    {
+        return !std::is_same_v<decltype(&T::DoAfterDeserialize), void (TSerializableObject::*)(const TJsonValue &)>;
+    }
 
 private:
+    enum TStreamResult : quint8 { srRead, srNoValue, srRetry };
+    // Reads the text's root object into AObject, or its root array into new objects of
+    // AElementClass, without building a tree; srNoValue for "null" and blank text, srRetry
+    // when the text must be read through the tree (what was filled is then to be dropped).
+    static TStreamResult StreamObject(const char *AJson, size_t ALength, TSerializableObject &AObject,
+                                      bool AIgnoreMissingJSonFields);
+    static TStreamResult StreamList(const char *AJson, size_t ALength, const TClassInfo &AElementClass,
+                                    std::vector<std::unique_ptr<TSerializableObject>> &AItems);
+
     template <class T>
     static IList<T> ListFromArray(const TJsonValue *AArray)
     {

@@ -153,6 +153,59 @@ bool TRttiFieldCache::Find(const QString &AJsonFieldName, const TRttiCachedField
     return false;
 }
 
+namespace {
+
+size_t KeyHash(std::string_view AKey)
+{
+    size_t hash = 14695981039346656037ull;
+    for (const char c : AKey)
+        hash = (hash ^ quint8(c)) * 1099511628211ull;
+    return hash;
+}
+
+} // namespace
+
+int TRttiFieldCache::IndexOfKey(std::string_view AKeyUtf8) const
+{
+    if (FKeySlots.empty())
+        return -1;
+    const size_t mask = FKeySlots.size() - 1;
+    for (size_t slot = KeyHash(AKeyUtf8) & mask;; slot = (slot + 1) & mask) {
+        const qint32 entry = FKeySlots[slot];
+        if (entry == 0)
+            return -1;
+        const QByteArray &key = FRttiFieldList[size_t(entry - 1)].JsonFieldNameUtf8();
+        if (size_t(key.size()) == AKeyUtf8.size() && std::memcmp(key.constData(), AKeyUtf8.data(), AKeyUtf8.size()) == 0)
+            return entry - 1;
+    }
+}
+
+void TRttiFieldCache::BuildKeyIndex()
+{
+    const size_t count = FRttiFieldList.size();
+    FSameKeyNext.assign(count, -1);
+    size_t slots = 8;
+    while (slots < count * 2)
+        slots *= 2;
+    FKeySlots.assign(slots, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const QByteArray &key = FRttiFieldList[i].JsonFieldNameUtf8();
+        const std::string_view view(key.constData(), size_t(key.size()));
+        const int first = IndexOfKey(view);
+        if (first >= 0) {
+            int last = first;
+            while (FSameKeyNext[size_t(last)] >= 0)
+                last = FSameKeyNext[size_t(last)];
+            FSameKeyNext[size_t(last)] = qint32(i);
+            continue;
+        }
+        size_t slot = KeyHash(view) & (slots - 1);
+        while (FKeySlots[slot] != 0)
+            slot = (slot + 1) & (slots - 1);
+        FKeySlots[slot] = qint32(i + 1);
+    }
+}
+
 bool TRttiPropertyCache::Find(const QString &APropertyName, const TRttiCachedProperty *&AProperty) const
 {
     for (const TRttiCachedProperty &property : FRttiPropertyList) {
@@ -233,6 +286,8 @@ const TRttiFieldCache &TRttiCacheList::GetFieldCache(const TClassInfo &AClass)
             }
         }
     }
+
+    cache->BuildKeyIndex();
 
     const TRttiFieldCache *result = cache.get();
     registry.FieldCaches[&AClass] = std::move(cache);

@@ -377,11 +377,18 @@ public:
     const std::vector<TRttiCachedField> &SerializableFields() const { return FRttiFieldList; }
     // By JSON key, without regard to case.
     bool Find(const QString &AJsonFieldName, const TRttiCachedField *&ACachedField) const;
+    // By the exact UTF-8 key: the index of the first member with it, or -1. Members that
+    // share the key (a key repeated in the chain) follow through NextWithSameKey.
+    int IndexOfKey(std::string_view AKeyUtf8) const;
+    int NextWithSameKey(int AIndex) const { return FSameKeyNext[size_t(AIndex)]; }
 
 private:
     friend class TRttiCacheList;
+    void BuildKeyIndex();
     const TClassInfo *FRttiType = nullptr;
     std::vector<TRttiCachedField> FRttiFieldList;
+    std::vector<qint32> FKeySlots;      // open addressing: member index + 1, 0 = free
+    std::vector<qint32> FSameKeyNext;   // per member: the next one with the same key, or -1
 };
 
 // One public property: every member (named as its key) and the properties a class

@@ -272,6 +272,8 @@ TStandInHttpConnection::TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttp
     : QObject(AParent), FSocket(ASocket), FHost(AHost)
 {
     FSocket->setParent(this);
+    // Answers go out whole; without this Nagle and the peer's delayed ACK hold each one back.
+    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(FSocket, &QTcpSocket::readyRead, this, [this] {
         if (FState != sAnswering)
             FIdleTimer.start();
@@ -573,8 +575,7 @@ void TStandInHttpConnection::Fail(int AStatus, const QString &AWhy)
         return;
     FHost->ProtocolError(FSocket->peerAddress().toString().toLatin1(), AStatus, AWhy);
     const TStandInResponse response = TStandInResponse::Text(AStatus, AWhy);
-    FSocket->write(HeadBytes(response, false, false));
-    FSocket->write(response.Body);
+    FSocket->write(HeadBytes(response, false, false) + response.Body);
     Close(false);
 }
 
@@ -641,20 +642,23 @@ void TStandInHttpConnection::Deliver()
     FChunkedAnswer = delivery.Chunked && FRequest.HttpMinor >= 1 && !bodiless;
     FPendingBody = bodiless ? QByteArray() : response.Body;
     FSent = 0;
-    FSocket->write(HeadBytes(response, FChunkedAnswer, FKeepAlive));
+    QByteArray head = HeadBytes(response, FChunkedAnswer, FKeepAlive);
 
     if (delivery.Drop == TStandInDelivery::dMidBody) {
-        FSocket->write(Framed(FPendingBody.left(FPendingBody.size() / 2)));
+        FSocket->write(head + Framed(FPendingBody.left(FPendingBody.size() / 2)));
         Close(false);
         return;
     }
     if (delivery.SlowBytes > 0 && !FPendingBody.isEmpty()) {
+        FSocket->write(head);
         WriteNextSlowPiece();
         return;
     }
-    FSocket->write(Framed(FPendingBody));
+    // Head, body and end of chunks in one write: one segment train, no wait for an ACK.
+    head += Framed(FPendingBody);
     if (FChunkedAnswer)
-        FSocket->write("0\r\n\r\n");
+        head += "0\r\n\r\n";
+    FSocket->write(head);
     FinishAnswer();
 }
 

@@ -1,0 +1,285 @@
+// The readers take the text straight into the objects; whatever order the keys come in,
+// and whatever the text holds, they give what reading through the JSON tree gives.
+
+#include "../serialization/SerializationFixture.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+TJsonDocument ParseTree(const QByteArray &AText)
+{
+    TJsonDocument document;
+    document.Parse(AText.constData(), size_t(AText.size()));
+    return document;
+}
+
+// The members of every object in reverse order (ClassName last), or shuffled.
+void Reorder(TJsonValue &AValue, std::mt19937 *AShuffle)
+{
+    if (AValue.IsArray()) {
+        for (TJsonValue &element : AValue.GetArray())
+            Reorder(element, AShuffle);
+        return;
+    }
+    if (!AValue.IsObject())
+        return;
+    for (auto it = AValue.MemberBegin(); it != AValue.MemberEnd(); ++it)
+        Reorder(it->value, AShuffle);
+    auto *first = &*AValue.MemberBegin();
+    auto *last = first + AValue.MemberCount();
+    if (AShuffle) {
+        // Swapping members swaps their names and values together.
+        for (auto *m = last - 1; m > first; --m) {
+            auto *other = first + std::uniform_int_distribution<long>(0, m - first)(*AShuffle);
+            m->name.Swap(other->name);
+            m->value.Swap(other->value);
+        }
+    } else {
+        for (auto *a = first, *b = last - 1; a < b; ++a, --b) {
+            a->name.Swap(b->name);
+            a->value.Swap(b->value);
+        }
+    }
+}
+
+QByteArray Reordered(const QByteArray &AText, std::mt19937 *AShuffle)
+{
+    TJsonDocument document = ParseTree(AText);
+    Reorder(document, AShuffle);
+    return Serialize::PrintJson(document, true);
+}
+
+std::unique_ptr<TSampleAnimal> MakeAnimal(int ANumber)
+{
+    auto animal = std::make_unique<TSampleAnimal>();
+    animal->AnimalID = qint64(1000 + ANumber);
+    animal->Count = ANumber % 12 + 1;
+    animal->Big = 1LL << 40;
+    animal->Name = QStringLiteral("Bella \"%1\" \u00e9\u20ac").arg(ANumber);
+    animal->Weight = 612.5;
+    animal->Price = Currency::FromRaw(123456);
+    animal->Born = MakeDateTime(2020, 3, 29, 2, 30, 0, 5);
+    animal->Day = TDate(MakeDateTime(2021, 1, 2).Value);
+    animal->At = TTime(0.5);
+    animal->Alive = ANumber % 2 == 0;
+    animal->Kind = TSampleKind::skBull;
+    animal->Guid = QUuid::fromString(QStringLiteral("{12345678-9abc-def0-1234-56789abcdef0}"));
+    animal->Tags = {QStringLiteral("a"), QStringLiteral("b\\c")};
+    animal->Numbers = {1, -2, 3};
+    animal->BigNumbers = {1LL << 50};
+    animal->Kinds = {TSampleKind::skHeifer, TSampleKind::skCow};
+    animal->Weights = {0.1, 2.5e10};
+    animal->Moments = {MakeDateTime(2000, 1, 1, 12)};
+    animal->Breed = std::make_unique<TSampleCodeEx>();
+    animal->Breed->Code = 7;
+    static_cast<TSampleCodeEx &>(*animal->Breed).Extra = 42;
+    for (int c = 0; c < 3; ++c) {
+        auto code = c == 1 ? std::make_unique<TSampleCodeEx>() : std::make_unique<TSampleCode>();
+        code->Code = c;
+        code->Description = QStringLiteral("Code %1").arg(c);
+        animal->Codes.push_back(std::move(code));
+    }
+    animal->Photo = std::make_unique<TSerializableStream>();
+    animal->Photo->SetData(QByteArray("\x00\x01\xff photo", 9));
+    animal->NName = QStringLiteral("n");
+    animal->NCount = 3;
+    animal->NPrice = Currency::FromRaw(5);
+    animal->NAlive = false;
+    animal->MCDate = TDate(MakeDateTime(2022, 5, 6).Value);
+    animal->Created = MakeDateTime(2019, 7, 8, 9, 10, 11);
+    return animal;
+}
+
+QByteArray Text(TSerializableObject &AObject) { return Serialize::ToJsonUtf8(&AObject); }
+
+template <class T>
+QByteArray ListText(const IList<T> &AList)
+{
+    return AList ? Serialize::ListToJsonUtf8(AList, true, false) : QByteArray("<no list>");
+}
+
+// What the tree reader makes of a text: one object (hooks as CreateFromJSon runs them).
+template <class T>
+QByteArray TreeObject(const QByteArray &AText, bool AIgnoreMissing)
+{
+    TJsonDocument document;
+    const TJsonValue *root = Deserialize::ParseObjectText(AText, document);
+    std::unique_ptr<T> object = root ? Deserialize::CreateFromJSon<T>(root, AIgnoreMissing) : nullptr;
+    return object ? Text(*object) : QByteArray("<no object>");
+}
+
+template <class T>
+QByteArray StreamObject(const QByteArray &AText, bool AIgnoreMissing)
+{
+    std::unique_ptr<T> object = Deserialize::CreateFromJSonUtf8<T>(AText, AIgnoreMissing);
+    return object ? Text(*object) : QByteArray("<no object>");
+}
+
+} // namespace
+
+// Both parsers the readers can use (the fast one only where the build has it).
+class StreamingReadTest : public SerializationTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        SerializationTest::SetUp();
+        FFastParser = JsonFastParser;
+        JsonFastParser = GetParam();
+    }
+    void TearDown() override
+    {
+        JsonFastParser = FFastParser;
+        SerializationTest::TearDown();
+    }
+
+private:
+    bool FFastParser = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(Parsers, StreamingReadTest, ::testing::Bool());
+
+TEST_P(StreamingReadTest, KeysInAnotherOrderGiveTheSameObjects)
+{
+    TObjectList<TSampleAnimal> animals;
+    for (int i = 0; i < 4; ++i)
+        animals.push_back(MakeAnimal(i));
+    const QByteArray written = Serialize::ListToJsonUtf8(animals, true, false);
+    const IList<TSampleAnimal> inOrder = Deserialize::CreateListFromJSonUtf8<TSampleAnimal>(written);
+    ASSERT_TRUE(inOrder);
+    ASSERT_EQ(ListText(inOrder), written);
+    // Nested classes come out as written: the descendant named by "ClassName".
+    EXPECT_EQ((*inOrder)[0]->Breed->ClassName(), QStringLiteral("TSampleCodeEx"));
+    EXPECT_EQ((*inOrder)[0]->Codes[1]->ClassName(), QStringLiteral("TSampleCodeEx"));
+
+    std::mt19937 shuffle(20260512);
+    const QByteArray reversed = Reordered(written, nullptr);
+    ASSERT_NE(reversed, written);
+    std::vector<QByteArray> texts{reversed};
+    for (int i = 0; i < 5; ++i)
+        texts.push_back(Reordered(written, &shuffle));
+    for (const QByteArray &text : texts) {
+        SCOPED_TRACE(text.left(200).toStdString());
+        const IList<TSampleAnimal> list = Deserialize::CreateListFromJSonUtf8<TSampleAnimal>(text);
+        EXPECT_EQ(ListText(list), written);
+        const IList<TSampleAnimal> fromQString = Deserialize::CreateListFromJSon<TSampleAnimal>(QString::fromUtf8(text));
+        EXPECT_EQ(ListText(fromQString), written);
+    }
+
+    // One object, with and without missing members ignored.
+    const QByteArray one = Text(*animals[1]);
+    for (const QByteArray &text : {one, Reordered(one, nullptr), Reordered(one, &shuffle)}) {
+        for (bool ignoreMissing : {false, true}) {
+            std::unique_ptr<TSampleAnimal> object = Deserialize::CreateFromJSonUtf8<TSampleAnimal>(text, ignoreMissing);
+            ASSERT_TRUE(object);
+            EXPECT_EQ(Text(*object), one);
+        }
+    }
+}
+
+// Texts of unusual shape, read both ways: the results (or the absence of one) agree.
+TEST_P(StreamingReadTest, StreamedReadsAgreeWithTheTree)
+{
+    const char *texts[] = {
+        R"({"AnimalID":5,"AnimalID":6,"Name":"first wins"})",
+        R"({"Unknown":{"a":[1,{"b":null}]},"Name":"x","More":[[]],"Count":"12"})",
+        R"({"Breed":{"Code":3,"ClassName":"TSampleCodeEx","Extra":1}})",
+        R"({"Breed":{"ClassName":"tsamplecode","Code":4}})",
+        R"({"Breed":{"ClassName":"TSampleOther","Code":4}})",
+        R"({"Breed":{"ClassName":"NoSuchClass","Code":4}})",
+        R"({"Breed":{"ClassName":5,"Code":4}})",
+        R"({"Breed":{}})",
+        R"({"Breed":null,"Codes":null})",
+        R"({"Codes":[{"Code":1},{"ClassName":"TSampleCodeEx","Extra":2},{}]})",
+        R"({"Codes":[{"ClassName":"NoSuchClass","Code":1}]})",
+        R"({"Codes":[1]})",
+        R"({"Codes":[null]})",
+        R"({"Codes":{"Code":1}})",
+        R"({"Numbers":[1,2.7,"3"],"Kinds":[2,1],"Tags":["x",1]})",
+        R"({"Numbers":[true]})",
+        R"({"MCDate":"2020-01-02"})",
+        R"({"Name":"\u00e9\ud83d\ude00\n\"","NName":null,"Count":null})",
+        R"({"Count":1e3,"Big":-9223372036854775808,"Weight":1.5e-320})",
+        R"({"Count":99999999999})",
+        R"({"Guid":"{12345678-9abc-def0-1234-56789abcdef0}","NGuid":"bad"})",
+        R"({"Photo":"AAEC"})",
+        R"({"Name":"x"} )",
+        "\xEF\xBB\xBF{\"Name\":\"bom\"}",
+        R"({"Name":"x"} x)",
+        R"({"Name":"x")",
+        R"({"Name":"x","Breed":{"Code":1})",
+        R"([{"Name":"x"}])",
+        R"("text")",
+        R"(null)",
+        "  ",
+        R"({"ClassName":"TSampleAnimal","Name":"n"})",
+    };
+    for (bool ignoreErrors : {true, false}) {
+        JsonIgnoreParseErrors = ignoreErrors;
+        for (const char *text : texts) {
+            SCOPED_TRACE(text);
+            const QByteArray bytes(text);
+            for (bool ignoreMissing : {false, true}) {
+                QByteArray tree, stream;
+                try {
+                    tree = TreeObject<TSampleAnimal>(bytes, ignoreMissing);
+                } catch (const std::exception &) {
+                    tree = "<thrown>";
+                }
+                try {
+                    stream = StreamObject<TSampleAnimal>(bytes, ignoreMissing);
+                } catch (const std::exception &) {
+                    stream = "<thrown>";
+                }
+                EXPECT_EQ(stream, tree);
+            }
+            // The same text as a list element, and inside a list.
+            for (const QByteArray &listText : {"[" + bytes + "]", "[" + bytes + "," + bytes + ",null]", bytes}) {
+                QByteArray tree, stream;
+                QString treeError, streamError;
+                try {
+                    TJsonDocument document;
+                    const TJsonValue *root = Deserialize::ParseArrayText(listText, document);
+                    IList<TSampleAnimal> list;
+                    if (root) {
+                        list = std::make_shared<TObjectList<TSampleAnimal>>();
+                        for (const TJsonValue &element : root->GetArray()) {
+                            auto item = std::make_unique<TSampleAnimal>();
+                            if (!element.IsObject() && !element.IsNull())
+                                throw EJsonCastError(QStringLiteral("element"));
+                            if (element.IsObject())
+                                Deserialize::DoProcessJSon(item.get(), element, false);
+                            list->push_back(std::move(item));
+                        }
+                    }
+                    tree = ListText(list);
+                } catch (const std::exception &) {
+                    tree = "<thrown>";
+                }
+                try {
+                    stream = ListText(Deserialize::CreateListFromJSonUtf8<TSampleAnimal>(listText));
+                } catch (const std::exception &) {
+                    stream = "<thrown>";
+                }
+                EXPECT_EQ(stream, tree) << listText.toStdString();
+            }
+        }
+    }
+}
+
+// Hooks run as before: once per element, the after hook with the element's JSON.
+TEST_P(StreamingReadTest, StreamedListsRunTheHooks)
+{
+    const IList<TSampleHooked> list = Deserialize::CreateListFromJSonUtf8<TSampleHooked>(
+        QByteArray(R"([{"Name":"a","Child":{"Name":"c"}},null,{"Name":"b"}])"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0]->Child->Name, QStringLiteral("c"));
+    EXPECT_EQ(TSampleHooked::Log().count(QStringLiteral("AfterDeserialize a")), 1);
+    EXPECT_EQ(TSampleHooked::Log().count(QStringLiteral("AfterDeserialize b")), 1);
+    EXPECT_EQ(TSampleHooked::Log().count(QStringLiteral("AfterDeserialize c")), 0);
+}
