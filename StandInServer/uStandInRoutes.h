@@ -21,6 +21,8 @@ void RegisterStandInShellRoutes(TStandInServer &AServer);
 void RegisterStandInJobRoutes(TStandInServer &AServer);
 // The resources several screens share: farm list, sampler list, sessions, animals, companies.
 void RegisterStandInSharedRoutes(TStandInServer &AServer);
+// The recording-session dialog, the batch entry and the rack numbers (uStandInSessionRoutes.cpp).
+void RegisterStandInSessionRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.
 void RegisterStandInControlRoutes(TStandInServer &AServer);
 
