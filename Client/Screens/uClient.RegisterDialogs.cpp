@@ -3,7 +3,10 @@
 
 #include "uClient.DialogLaunchers.h"
 
+void RegisterEditMPRAnimalsDialog();
+
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
+    RegisterEditMPRAnimalsDialog();
 }
