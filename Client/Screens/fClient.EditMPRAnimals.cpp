@@ -376,18 +376,22 @@ TfrmEditMPRAnimals::TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent)
     grdMPRAnimals->horizontalHeader()->setSectionsMovable(false);
     grdMPRAnimals->setSortingEnabled(true);
     grdMPRAnimals->sortByColumn(ColumnOf(DS::icItemNR), Qt::AscendingOrder);
+    // A reload resets the header's columns: the dialog's choices are applied again.
+    connect(FProxy, &QAbstractItemModel::modelReset, this, [this] {
+        for (auto it = FColumnShown.cbegin(); it != FColumnShown.cend(); ++it)
+            grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(it.key()), it.value());
+    });
 
     // 5. Columns by the session and the capabilities.
-    TtvnBandedHeaderView *header = grdMPRAnimals->BandedHeader();
     const int milkings = FMPR ? FMPR->MilkingsCount.GetValueOrDefault(0) : 0;
-    header->SetColumnVisible(ColumnOf(DS::icYield1), milkings >= 1 && milkings <= 3);
-    header->SetColumnVisible(ColumnOf(DS::icYield2), milkings == 2 || milkings == 3);
-    header->SetColumnVisible(ColumnOf(DS::icYield3), milkings == 3);
-    header->SetColumnVisible(ColumnOf(DS::icBarcode), HasCapability(KRDCapability::BarcodeIds));
-    header->SetColumnVisible(ColumnOf(DS::icRack), FMPRDatasource->ShowRacks());
+    SetColumnShown(DS::icYield1, milkings >= 1 && milkings <= 3);
+    SetColumnShown(DS::icYield2, milkings == 2 || milkings == 3);
+    SetColumnShown(DS::icYield3, milkings == 3);
+    SetColumnShown(DS::icBarcode, HasCapability(KRDCapability::BarcodeIds));
+    SetColumnShown(DS::icRack, FMPRDatasource->ShowRacks());
 
     connect(chkConfirmedInMPR, &QCheckBox::toggled, this,
-            [this](bool AOn) { grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(DS::icConfirmedCount), AOn); });
+            [this](bool AOn) { SetColumnShown(DS::icConfirmedCount, AOn); });
     connect(deMilkingDate, &TcxtvnDateEdit::EditValueChanged, this, &TfrmEditMPRAnimals::MilkingDateChanged);
     connect(btnSave, &QPushButton::clicked, this, &TfrmEditMPRAnimals::Save);
     connect(btnEditRacks, &QPushButton::clicked, this, &TfrmEditMPRAnimals::EditRacks);
@@ -400,6 +404,13 @@ TfrmEditMPRAnimals::TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent)
 
 TfrmEditMPRAnimals::~TfrmEditMPRAnimals()
 {
+    // An open editor may lose its focus while the widgets go: it must not reach this dialog.
+    grdMPRAnimals->Dialog = nullptr;
+    // The columns' texts read members of this dialog: the grid lets go of them first.
+    grdMPRAnimals->setModel(nullptr);
+    QAbstractItemDelegate *delegate = grdMPRAnimals->itemDelegate();
+    grdMPRAnimals->setItemDelegate(new QStyledItemDelegate(grdMPRAnimals));
+    delete delegate;
     // The grid's source points at the session: release the rows first.
     if (FMPRDatasource)
         FMPRDatasource->SetMPR(nullptr);
@@ -484,6 +495,12 @@ int TfrmEditMPRAnimals::ColumnOf(int AItemCode) const
     return FMPRDatasource->ColumnOfItemCode(AItemCode);
 }
 
+void TfrmEditMPRAnimals::SetColumnShown(int AItemCode, bool AShown)
+{
+    FColumnShown.insert(AItemCode, AShown);
+    grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(AItemCode), AShown);
+}
+
 bool TfrmEditMPRAnimals::ColumnShown(int AItemCode) const
 {
     const int column = ColumnOf(AItemCode);
@@ -534,10 +551,9 @@ void TfrmEditMPRAnimals::showEvent(QShowEvent *AEvent)
 
 void TfrmEditMPRAnimals::FormShow()
 {
-    TtvnBandedHeaderView *header = grdMPRAnimals->BandedHeader();
     for (int code : {DS::icProtein, DS::icFat, DS::icLactose, DS::icCells, DS::icNefa, DS::icUrea, DS::icTimes, DS::icMixed,
                      DS::icYieldStatus})
-        header->SetColumnVisible(ColumnOf(code), TesterUI());
+        SetColumnShown(code, TesterUI());
     if (TesterUI()) {
         resize(width() + 220, height());
         FMPRDatasource->SetShowSeperatedSampleIdents(true);
@@ -592,7 +608,7 @@ void TfrmEditMPRAnimals::ApplyCodeLists(const TMPRDailyYieldForm &ARow)
             item.Value = Variant(qint32(code->code));
         }
     FStatusItems.EndUpdate();
-    grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(DS::icOrders), !ARow.SamplingOrderCodes.empty());
+    SetColumnShown(DS::icOrders, !ARow.SamplingOrderCodes.empty());
     FOrderItems.BeginUpdate();
     FOrderItems.Clear();
     for (const auto &code : ARow.SamplingOrderCodes) {
@@ -633,9 +649,9 @@ void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
             return result;
         }();
         if (most > 1)
-            grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(DS::icYield2), true);
+            SetColumnShown(DS::icYield2, true);
         if (most > 2)
-            grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(DS::icYield3), true);
+            SetColumnShown(DS::icYield3, true);
     }
     FMPRDatasource->SetAnimalList(list);
     FProxy->sort(FProxy->sortColumn() >= 0 ? FProxy->sortColumn() : ColumnOf(DS::icItemNR), FProxy->sortOrder());

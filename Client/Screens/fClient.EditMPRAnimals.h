@@ -9,6 +9,7 @@
 #include "cxtvnEditors.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -82,6 +83,7 @@ public:
     // The model column of an item code, -1 when the grid has none.
     int ColumnOf(int AItemCode) const;
     bool ColumnShown(int AItemCode) const;
+    void SetColumnShown(int AItemCode, bool AShown);
     // The value of a source row's cell.
     Variant Value(int ASourceRow, int AItemCode) const;
     void SetValue(int ASourceRow, int AItemCode, const Variant &AValue);
@@ -143,7 +145,7 @@ private:
     bool FConfirmed = false;
     bool FSendSampleOrders = false;
     bool FShown = false;
-    bool FMilkingsSeen[4] = {false, false, false, false};
+    QHash<int, bool> FColumnShown;   // the dialog's choices, kept over reloads
 };
 
 void RegisterEditMPRAnimalsDialog();

@@ -7,6 +7,7 @@
 #include "tvnGridSortProxy.h"
 
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -141,6 +142,288 @@ TEST_F(EditMPRAnimalsTest, KeyboardOnlyEntryOfTwentyRowsIsPostedAndConfirmed)
         EXPECT_EQ(byMilking[1].value(QStringLiteral("ROW_NR")).toInt(), expectedBottle);
     }
     EXPECT_EQ(typed, 20);
+}
+
+
+TEST_F(EditMPRAnimalsTest, ThreeDigitsJumpByMilkingsAndRacks)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *User;
+        int Milkings;
+        int From;
+        int To;   // 0: no jump, the editor stays
+    };
+    const Case cases[] = {
+        {"1 milking, racks shown", "staff", 1, DS::icYield1, DS::icStatus},
+        {"1 milking, racks hidden", "koda", 1, DS::icYield1, DS::icBottle},
+        {"2 milkings, first", "koda", 2, DS::icYield1, DS::icYield2},
+        {"2 milkings, racks hidden", "koda", 2, DS::icYield2, DS::icBottle},
+        {"3 milkings, first", "staff", 3, DS::icYield1, DS::icYield2},
+        {"3 milkings, second", "staff", 3, DS::icYield2, DS::icYield3},
+        {"3 milkings, third", "staff", 3, DS::icYield3, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        LogIn(QString::fromLatin1(c.User));
+        const qint64 id = PrepareSession(4, c.Milkings);
+        auto dialog = Open(id);
+        EXPECT_EQ(dialog->ColumnShown(DS::icYield3), c.Milkings == 3);
+        EditCell(*dialog, 1, c.From);
+        Type(QStringLiteral("253"));
+        const QModelIndex current = dialog->grdMPRAnimals->currentIndex();
+        EXPECT_EQ(current.row(), 1);
+        EXPECT_EQ(CodeOf(*dialog, current), c.To == 0 ? c.From : c.To);
+        EXPECT_TRUE(dialog->grdMPRAnimals->IsEditing());
+        if (c.To != 0) {
+            EXPECT_EQ(dialog->Value(dialog->SourceRow(current), c.From).ToString(), QStringLiteral("253"));
+        }
+    }
+}
+
+TEST_F(EditMPRAnimalsTest, YieldKeysAreFilteredAndDeleteStoresNull)
+{
+    auto dialog = Open(PrepareSession(3));
+    EditCell(*dialog, 1, DS::icYield1);
+    Type(QStringLiteral("+-eE4"));
+    auto *edit = qobject_cast<QLineEdit *>(Focused());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("4"));
+    Key(Qt::Key_Return);
+    QCoreApplication::processEvents();   // Enter posts the editor through the event loop
+    const int row = dialog->SourceRow(dialog->ViewIndex(1, DS::icYield1));
+    EXPECT_EQ(dialog->Value(row, DS::icYield1).ToString(), QStringLiteral("4"));
+    ASSERT_EQ(dialog->Datasource()->Animal(row)->Yields.size(), 1u);
+    EXPECT_DOUBLE_EQ(dialog->Datasource()->Animal(row)->Yields[0]->Yield.Value(), 0.4);
+
+    dialog->grdMPRAnimals->setCurrentIndex(dialog->ViewIndex(1, DS::icYield1));
+    dialog->grdMPRAnimals->setFocus();
+    if (dialog->grdMPRAnimals->IsEditing())
+        Key(Qt::Key_Escape);
+    QTest::keyClick(dialog->grdMPRAnimals, Qt::Key_Delete);
+    EXPECT_TRUE(dialog->Value(row, DS::icYield1).IsNull());
+    EXPECT_TRUE(dialog->Datasource()->Animal(row)->Yields[0]->Yield.IsNull());
+}
+
+TEST_F(EditMPRAnimalsTest, BottleAndRackValidationsKeepTheEditorOpen)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *User;
+        int SamplingInputMethod;
+        QString Rack;     // typed first when not empty
+        QString Bottle;
+        QString Refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"bottle 91 for staff", "staff", 0, QString(), QStringLiteral("91"), QStringLiteral("Maximum number of bottles reached")},
+        {"bottle 91 with KODA", "koda", 1, QStringLiteral("7"), QStringLiteral("91"), QString()},
+        {"same rack and bottle", "staff", 0, QString(), QStringLiteral("88"), QStringLiteral("This bottle has already been entered")},
+        {"same bottle, other rack", "staff", 0, QStringLiteral("5"), QStringLiteral("88"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        LogIn(QString::fromLatin1(c.User));
+        PrepareSession(3);
+        QJsonObject session = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 90);
+        session.insert(QStringLiteral("SamplingInputMethod"), c.SamplingInputMethod);
+        Store().Upsert(QStringLiteral("mprs"), QStringLiteral("MPRID"), session);
+        auto dialog = Open(90);
+        ASSERT_TRUE(dialog->ColumnShown(DS::icRack));
+        // Yields first, so that the row has yields to carry the sample.
+        EditCell(*dialog, 1, DS::icYield1);
+        Type(QStringLiteral("253"));
+        Type(QStringLiteral("181"));
+        if (dialog->grdMPRAnimals->IsEditing())
+            Key(Qt::Key_Escape);
+        if (!c.Rack.isEmpty()) {
+            EditCell(*dialog, 1, DS::icRack);
+            Type(c.Rack);
+            Key(Qt::Key_Tab);
+            ASSERT_FALSE(dialog->grdMPRAnimals->IsEditing() && CodeOf(*dialog, dialog->grdMPRAnimals->currentIndex()) == DS::icRack);
+            if (dialog->grdMPRAnimals->IsEditing())
+                Key(Qt::Key_Escape);
+        }
+        const int messages = FPresenter->Records.size();
+        EditCell(*dialog, 1, DS::icBottle);
+        auto *edit = qobject_cast<QLineEdit *>(Focused());
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        Type(c.Bottle);
+        Key(Qt::Key_Tab);
+        const int row = dialog->SourceRow(dialog->ViewIndex(1, DS::icBottle));
+        if (c.Refusal.isEmpty()) {
+            EXPECT_EQ(FPresenter->Records.size(), messages);
+            EXPECT_EQ(dialog->Value(row, DS::icBottle).ToString(), c.Bottle);
+        } else {
+            ASSERT_EQ(FPresenter->Records.size(), messages + 1);
+            EXPECT_EQ(FPresenter->Records.last().Request.Message, c.Refusal);
+            EXPECT_TRUE(dialog->grdMPRAnimals->IsEditing());
+            EXPECT_EQ(CodeOf(*dialog, dialog->grdMPRAnimals->currentIndex()), DS::icBottle);
+            EXPECT_NE(dialog->Value(row, DS::icBottle).ToString(), c.Bottle);
+        }
+    }
+}
+
+TEST_F(EditMPRAnimalsTest, ANullStatusClearsRackBottleAndConfirmed)
+{
+    auto dialog = Open(PrepareSession(3));
+    EditCell(*dialog, 1, DS::icYield1);
+    Type(QStringLiteral("253"));
+    Type(QStringLiteral("181"));
+    Key(Qt::Key_Tab);   // confirms the row
+    const int row = dialog->SourceRow(dialog->ViewIndex(1, DS::icStatus));
+    ASSERT_EQ(dialog->Value(row, DS::icRack).ToString(), QStringLiteral("3"));
+    ASSERT_EQ(dialog->Value(row, DS::icBottle).ToString(), QStringLiteral("89"));
+    ASSERT_EQ(dialog->Value(row, DS::icConfirmed).ToString(), QStringLiteral("True"));
+    EditCell(*dialog, 1, DS::icStatus);
+    auto *combo = qobject_cast<QComboBox *>(Focused());
+    ASSERT_NE(combo, nullptr);
+    // The wheel never changes a status.
+    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheel);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    Key(Qt::Key_Down);   // the first remark: one of the null statuses, posted at once
+    EXPECT_EQ(dialog->Value(row, DS::icStatus).ToString(), QStringLiteral("1"));
+    EXPECT_TRUE(dialog->Value(row, DS::icRack).IsNull());
+    EXPECT_TRUE(dialog->Value(row, DS::icBottle).IsNull());
+    EXPECT_TRUE(dialog->Value(row, DS::icConfirmed).IsNull());
+}
+
+TEST_F(EditMPRAnimalsTest, SortingOverNullsAndCommaValuesIsAStrictOrder)
+{
+    auto dialog = Open(PrepareSession(8));
+    dialog->Datasource()->SetShowSeperatedSampleIdents(true);
+    const QStringList racks{QStringLiteral("10"), QString(), QStringLiteral("9"), QStringLiteral("10,1"),
+                            QString(), QStringLiteral("9,2"), QStringLiteral("2"), QStringLiteral(",4")};
+    const IList<TMPRDailyYieldForm> &list = dialog->Datasource()->AnimalList();
+    for (size_t i = 0; i < list->size(); ++i) {
+        auto &animal = *(*list)[i];
+        animal.Yields.clear();
+        const QStringList parts = racks.at(qsizetype(i)).split(QLatin1Char(','));
+        for (const QString &part : parts) {
+            auto yield = std::make_unique<TMPRYield>();
+            if (!part.isEmpty())
+                yield->RackNumber = part.toInt();
+            animal.Yields.push_back(std::move(yield));
+        }
+    }
+    dialog->Datasource()->DataChanged();
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        dialog->grdMPRAnimals->sortByColumn(dialog->ColumnOf(DS::icRack), order);
+        QStringList shown;
+        for (int row = 0; row < dialog->Proxy()->rowCount(); ++row)
+            shown << dialog->Value(dialog->SourceRow(dialog->Proxy()->index(row, 0)), DS::icRack).ToString();
+        const QStringList ascending{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral(",4"),
+                                    QStringLiteral("10,1"), QStringLiteral("9,2"), QString(), QString()};
+        QStringList expected = ascending;
+        if (order == Qt::DescendingOrder)
+            std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+    }
+    dialog->grdMPRAnimals->sortByColumn(dialog->ColumnOf(DS::icItemNR), Qt::DescendingOrder);
+    EXPECT_EQ(dialog->Value(dialog->SourceRow(dialog->Proxy()->index(0, 0)), DS::icItemNR).ToString(), QStringLiteral("8"));
+}
+
+TEST_F(EditMPRAnimalsTest, RackNumbersKeepTheBatchEntryOpenWithTheRenamedRacks)
+{
+    TDialogLaunchersScope launchers;
+    int rackDialogs = 0;
+    DialogLaunchers().EditRackNumbers = [&](qint64 AMPRID) {
+        ++rackDialogs;
+        EXPECT_EQ(AMPRID, 90);
+        // The rack dialog renames rack 3 into 5 on the server.
+        QJsonObject row = Store().Find(QStringLiteral("milkyields"), QStringLiteral("ID"), 5001);
+        QJsonArray yields = row.value(QStringLiteral("Yields")).toArray();
+        QJsonObject yield = yields.at(0).toObject();
+        yield.insert(QStringLiteral("RACK_NUMBER"), 5);
+        yields.replace(0, yield);
+        row.insert(QStringLiteral("Yields"), yields);
+        Store().Upsert(QStringLiteral("milkyields"), QStringLiteral("ID"), row);
+        return true;
+    };
+    auto dialog = Open(PrepareSession(3));
+    EditCell(*dialog, 1, DS::icYield1);
+    Type(QStringLiteral("253"));
+    Type(QStringLiteral("181"));
+    Key(Qt::Key_Tab);
+    FPresenter->Answers = {mrYes, mrNo};
+    dialog->btnEditRacks->click();
+    EXPECT_EQ(rackDialogs, 1);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(Posts(QStringLiteral("/mpr/animals")).size(), 1);
+    // Reloaded: the typed row came back from the server, the renamed rack with it.
+    ASSERT_EQ(dialog->Datasource()->RowCount(), 3);
+    const int first = dialog->SourceRow(dialog->ViewIndex(0, DS::icRack));
+    const int second = dialog->SourceRow(dialog->ViewIndex(1, DS::icRack));
+    EXPECT_EQ(dialog->Value(first, DS::icRack).ToString(), QStringLiteral("5"));
+    EXPECT_EQ(dialog->Value(second, DS::icYield1).ToString(), QStringLiteral("253"));
+
+    // A refused post opens no rack dialog.
+    const int fault = FServer->Server().AddFault(
+        TStandInFault::Exception("POST", QStringLiteral("/mpr/animals"), QStringLiteral("boom"), QString()));
+    FPresenter->Answers = {mrYes, mrNo};
+    dialog->btnEditRacks->click();
+    EXPECT_EQ(rackDialogs, 1);
+    EXPECT_TRUE(dialog->isVisible());
+    FServer->Server().RemoveFault(fault);
+}
+
+TEST_F(EditMPRAnimalsTest, AFailedPostRunsNoCallbackAndAFailedRemoveKeepsTheRows)
+{
+    const qint64 id = PrepareSession(3);
+    FServer->Server().AddFault(TStandInFault::Exception("POST", QStringLiteral("/mpr/animals"), QStringLiteral("boom"), QString()));
+    FServer->Server().AddFault(
+        TStandInFault::Exception("POST", QStringLiteral("/mpr/animals/delete"), QStringLiteral("boom"), QString()));
+    bool confirmedRan = false;
+    bool ordersRan = false;
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TfrmEditMPRAnimals *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto finish = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->done(mrCancel);
+        });
+        FPresenter->Answers = {mrYes, mrYes, mrYes};   // unconfirmed rows, confirm, lab orders
+        dialog->btnSave->click();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->btnSave->isEnabled());
+        EXPECT_FALSE(dialog->Confirmed());
+        EXPECT_FALSE(dialog->SendSampleOrders());
+
+        dialog->grdMPRAnimals->selectRow(1);
+        dialog->grdMPRAnimals->selectionModel()->select(dialog->Proxy()->index(2, 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_TRUE(dialog->btnRemoveAnimals->isEnabled());
+        FPresenter->Answers = {mrYes};
+        dialog->btnRemoveAnimals->click();
+        EXPECT_EQ(dialog->Datasource()->RowCount(), 3);
+        const QList<QJsonObject> removes = Posts(QStringLiteral("/mpr/animals/delete"));
+        EXPECT_FALSE(removes.isEmpty());
+        if (!removes.isEmpty()) {
+            const QJsonArray body = QJsonDocument::fromJson(removes.last().value(QStringLiteral("body")).toString().toUtf8()).array();
+            ASSERT_EQ(body.size(), 2);
+            EXPECT_EQ(body.at(0).toObject().value(QStringLiteral("AnimalID")).toInt(), 502);
+            EXPECT_EQ(body.at(1).toObject().value(QStringLiteral("MPRID")).toInt(), 90);
+        }
+        dialog->btnCancel->click();
+        driven = true;
+    });
+    EXPECT_FALSE(TfrmEditMPRAnimals::Execute(id, [&] { confirmedRan = true; }, [&] { ordersRan = true; }));
+    EXPECT_TRUE(driven);
+    EXPECT_FALSE(confirmedRan);
+    EXPECT_FALSE(ordersRan);
+}
+
+TEST_F(EditMPRAnimalsTest, AFailedSessionLoadClosesWithFalse)
+{
+    EXPECT_FALSE(TfrmEditMPRAnimals::Execute(4242, nullptr, nullptr));
+    EXPECT_TRUE(Messages().contains(QStringLiteral("The MPR could not be loaded.")));
 }
 
 } // namespace
