@@ -4,9 +4,11 @@
 #include "uClient.DialogLaunchers.h"
 
 void RegisterEditMPRAnimalsDialog();
+void RegisterEditRackNumbersDialog();
 
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
     RegisterEditMPRAnimalsDialog();
+    RegisterEditRackNumbersDialog();
 }

@@ -49,6 +49,9 @@ protected:
         rest->SetUsername(AUser);
         rest->SetPassword(AUser);
         rest->SetAuthenticationMode(amBasic);
+        // As the main window does: failures are reported, never thrown into the event loop.
+        rest->SetServerErrorProc([this](int AStatus, const QString &) { FServerErrors << AStatus; });
+        rest->SetServerExceptionProc([this](const QString &, const QString &) { FServerErrors << 500; });
         GetRightsManager()->Refresh();
     }
 
@@ -115,6 +118,7 @@ protected:
     }
 
     std::unique_ptr<TClientClockScope> FClock;
+    QList<int> FServerErrors;
 };
 
 } // namespace SessionTest
