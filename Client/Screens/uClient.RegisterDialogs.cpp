@@ -3,12 +3,14 @@
 
 #include "uClient.DialogLaunchers.h"
 
+void RegisterEditMPRDialog();
 void RegisterEditMPRAnimalsDialog();
 void RegisterEditRackNumbersDialog();
 
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
+    RegisterEditMPRDialog();
     RegisterEditMPRAnimalsDialog();
     RegisterEditRackNumbersDialog();
 }
