@@ -372,8 +372,13 @@ TfrmEditMPRAnimals::TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent)
     grdMPRAnimals->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdMPRAnimals->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                    | QAbstractItemView::AnyKeyPressed);
-    grdMPRAnimals->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grdMPRAnimals->horizontalHeader()->setSectionsMovable(false);
+    // The columns share the width; texts stay on one line.
+    grdMPRAnimals->setWordWrap(false);
+    QHeaderView *columns = grdMPRAnimals->horizontalHeader();
+    columns->setSectionsMovable(false);
+    columns->setSectionResizeMode(QHeaderView::Stretch);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grdMPRAnimals->verticalHeader()->setDefaultSectionSize(grdMPRAnimals->fontMetrics().height() + 8);
     grdMPRAnimals->setSortingEnabled(true);
     grdMPRAnimals->sortByColumn(ColumnOf(DS::icItemNR), Qt::AscendingOrder);
     // A reload resets the header's columns: the dialog's choices are applied again.
