@@ -331,7 +331,7 @@ void TfrmEditMPR::LoadMPR()
             })
             ->SetResultProc([](const std::shared_ptr<IRestResult> &AResult) { AResult->SetErrorHandled(true); })
             ->Get(result);
-    } catch (const std::exception &) {
+    } catch (...) {
         result.reset();
     }
     if (result && result->GetSuccessful())

@@ -436,8 +436,8 @@ void TfrmEditMPRAnimals::LoadMPR(qint64 AMPRID)
             ->SetRestURI(QStringLiteral("/mpr/editform"))
             ->SetQueryParams([AMPRID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID)); })
             ->Get(result);
-    } catch (const std::exception &) {
-        return;
+    } catch (...) {
+        return;   // reported by the server-error procedure; no session
     }
     if (result && result->GetSuccessful())
         FMPR = Deserialize::CreateFromJSon<TMPREditForm>(result->GetContent(), true);

@@ -81,8 +81,12 @@ bool TMPRAnimalDatasource::HasCapability(quint8 ACode) const
 {
     if (FHasCapability)
         return FHasCapability(ACode);
-    const std::shared_ptr<IRightsManager> rights = GetRightsManager();
-    return rights && rights->HasCapability(ACode);
+    try {
+        const std::shared_ptr<IRightsManager> rights = GetRightsManager();
+        return rights && rights->HasCapability(ACode);
+    } catch (...) {
+        return false;   // no rights manager: no capabilities
+    }
 }
 
 int TMPRAnimalDatasource::RowCount() const
