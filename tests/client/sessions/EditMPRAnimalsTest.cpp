@@ -4,7 +4,9 @@
 #include "SessionDialogTestSupport.h"
 
 #include "fClient.EditMPRAnimals.h"
+#include "cxtvnDateEdit.h"
 #include "tvnGridSortProxy.h"
+#include "uRestObjects.Animal.h"
 
 #include <QComboBox>
 #include <QWheelEvent>
@@ -424,6 +426,81 @@ TEST_F(EditMPRAnimalsTest, AFailedSessionLoadClosesWithFalse)
 {
     EXPECT_FALSE(TfrmEditMPRAnimals::Execute(4242, nullptr, nullptr));
     EXPECT_TRUE(Messages().contains(QStringLiteral("The MPR could not be loaded.")));
+}
+
+TEST_F(EditMPRAnimalsTest, AnEarlierRackMovesAlongWhenTheUserSaysYes)
+{
+    auto dialog = Open(PrepareSession(3));
+    EditCell(*dialog, 1, DS::icYield1);
+    Type(QStringLiteral("253"));
+    Type(QStringLiteral("181"));   // row 2 gets rack 3 bottle 89 proposed
+    Key(Qt::Key_Escape);
+    const int first = dialog->SourceRow(dialog->ViewIndex(0, DS::icRack));
+    const int second = dialog->SourceRow(dialog->ViewIndex(1, DS::icRack));
+    ASSERT_EQ(dialog->Value(second, DS::icRack).ToString(), QStringLiteral("3"));
+    EditCell(*dialog, 1, DS::icRack);
+    qobject_cast<QLineEdit *>(Focused())->clear();
+    FPresenter->Answers = {mrYes};
+    Type(QStringLiteral("5"));
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Change previous rack numbers from 3 into 5?")));
+    EXPECT_EQ(dialog->Value(second, DS::icRack).ToString(), QStringLiteral("5"));
+    // Every yield of the earlier animal that carried rack 3 moved along.
+    EXPECT_EQ(dialog->Value(first, DS::icRack).ToString(), QStringLiteral("5"));
+    for (const auto &yield : dialog->Datasource()->Animal(first)->Yields)
+        EXPECT_NE(yield->RackNumber.GetValueOrDefault(0), 3);
+}
+
+TEST_F(EditMPRAnimalsTest, AddAnimalRefusesADoubleAndAddsANewRow)
+{
+    TDialogLaunchersScope launchers;
+    qint64 offered = 502;
+    DialogLaunchers().EditAnimal = [&](qint64 AAnimalID, qint64 AFarmID, bool AShowSearch,
+                                       std::function<void(const TAnimalEditForm &)> AProc) {
+        EXPECT_EQ(AAnimalID, 0);
+        EXPECT_EQ(AFarmID, 1);
+        EXPECT_TRUE(AShowSearch);
+        TAnimalEditForm animal;
+        animal.ID = offered;
+        animal.Name = QStringLiteral("Newcomer");
+        animal.Number = 77;
+        animal.Country = QStringLiteral("NL");
+        animal.Eartag = QStringLiteral("123456789");
+        AProc(animal);
+        return true;
+    };
+    auto dialog = Open(PrepareSession(3));
+    dialog->btnAddAnimal->click();
+    EXPECT_EQ(dialog->Datasource()->RowCount(), 3);
+    EXPECT_TRUE(Messages().contains(QStringLiteral("This cow is already on this MPR.")));
+    offered = 999;
+    dialog->btnAddAnimal->click();
+    ASSERT_EQ(dialog->Datasource()->RowCount(), 4);
+    const TMPRDailyYieldForm *added = dialog->Datasource()->Animal(3);
+    EXPECT_EQ(added->AnimalID.Value(), 999);
+    EXPECT_EQ(added->MPRID.Value(), 90);
+    EXPECT_EQ(added->OriginalName.AsString(), QStringLiteral("Newcomer"));
+    EXPECT_EQ(DateToQt(added->MilkingDate.Value()), dialog->MilkingDate());
+    EXPECT_EQ(dialog->grdMPRAnimals->FocusedSourceRow(), 3);
+}
+
+TEST_F(EditMPRAnimalsTest, AnotherMilkingDateReloadsOnlyAfterOK)
+{
+    auto dialog = Open(PrepareSession(3));
+    const QDate day = dialog->MilkingDate();
+    FPresenter->Answers = {mrCancel};
+    dialog->deMilkingDate->SetDate(DateFromQt(day.addDays(1)).Value);
+    EXPECT_EQ(dialog->MilkingDate(), day);
+    EXPECT_EQ(DateToQt(TDate(dialog->deMilkingDate->Date())), day);
+    EXPECT_EQ(dialog->Datasource()->RowCount(), 3);
+    FPresenter->Answers = {mrOk};
+    dialog->deMilkingDate->SetDate(DateFromQt(day.addDays(1)).Value);
+    EXPECT_EQ(dialog->MilkingDate(), day.addDays(1));
+    EXPECT_EQ(dialog->Datasource()->RowCount(), 0);
+    const QList<QJsonObject> loads = FServer->Server().Requests("GET", QStringLiteral("/restapi/V1/mpr/animals"));
+    ASSERT_FALSE(loads.isEmpty());
+    EXPECT_EQ(loads.last().value(QStringLiteral("query")).toObject().value(QStringLiteral("DATE")).toString(),
+              day.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000Z"));
 }
 
 } // namespace
