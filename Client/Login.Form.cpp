@@ -2,6 +2,7 @@
 
 #include "IvJsonDic.h"
 #include "Shared.TranslationManager.h"
+#include "Splash.Form.h"
 #include "uClient.MenuManager.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -51,22 +53,31 @@ const QString UserNameEntry = QStringLiteral("gn");
 const QString PasswordEntry = QStringLiteral("vc");
 const QString ServerAddressValue = QStringLiteral("ServerAddress");
 
-QPixmap LoginPicture()
+// The picture at the top, painted for the screen it is on: sharp at any device pixel ratio.
+class TLoginPicture final : public QWidget
 {
-    QPixmap picture(320, 70);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 320, 0);
-    gradient.setColorAt(0, QColor(139, 0, 0));
-    gradient.setColorAt(1, QColor(90, 0, 0));
-    painter.fillRect(picture.rect(), gradient);
-    painter.setPen(Qt::white);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(26);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(16, 0, 304, 70), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Milk Recording"));
-    return picture;
-}
+public:
+    explicit TLoginPicture(QWidget *AParent) : QWidget(AParent) { setFixedSize(320, 70); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QLinearGradient gradient(0, 0, width(), 0);
+        gradient.setColorAt(0, QColor(139, 0, 0));
+        gradient.setColorAt(1, QColor(90, 0, 0));
+        painter.fillRect(rect(), gradient);
+        painter.setPen(Qt::white);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(26);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRect(16, 0, width() - 16, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         QStringLiteral("Milk Recording"));
+    }
+};
 
 } // namespace
 
@@ -109,6 +120,39 @@ TServerAddress ParseServerAddress(const QString &AText)
     return address;
 }
 
+QString ServerAddressWithoutUser(const QString &AText)
+{
+    const int scheme = AText.indexOf(QStringLiteral("://"));
+    const int start = scheme >= 0 ? scheme + 3 : 0;
+    int end = AText.indexOf(QLatin1Char('/'), start);
+    if (end < 0)
+        end = AText.size();
+    if (end <= start)
+        return AText;
+    const int at = AText.lastIndexOf(QLatin1Char('@'), end - 1);
+    if (at < start)
+        return AText;
+    return AText.left(start) + AText.mid(at + 1);
+}
+
+void KeepPrivate(const QString &AFileName)
+{
+    if (QFileInfo::exists(AFileName))
+        QFile::setPermissions(AFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void CreatePrivate(const QString &AFileName)
+{
+    // Made private before anything is written into it; rewriting keeps the permissions.
+    if (!QFileInfo::exists(AFileName)) {
+        QDir().mkpath(QFileInfo(AFileName).absolutePath());
+        QFile create(AFileName);
+        if (create.open(QIODevice::WriteOnly))
+            create.close();
+    }
+    KeepPrivate(AFileName);
+}
+
 QString LoginSettingsFileName()
 {
     QString folder = qEnvironmentVariable("LOCALAPPDATA");
@@ -131,7 +175,7 @@ QString TfrmLogin::PasswordKey(const QString &AUserName)
 }
 
 TfrmLogin::TfrmLogin(const QStringList &AArguments, QWidget *AParent)
-    : QDialog(AParent)
+    : QDialog(AParent), FArguments(AArguments)
 {
     BuildForm();
     FillLanguages();
@@ -186,9 +230,8 @@ void TfrmLogin::BuildForm()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *picture = new QLabel(this);
+    auto *picture = new TLoginPicture(this);
     picture->setObjectName(QStringLiteral("imgLogin"));
-    picture->setPixmap(LoginPicture());
     layout->addWidget(picture);
 
     pcLogin = new QStackedWidget(this);
@@ -405,21 +448,34 @@ void TfrmLogin::Cancel()
 
 void TfrmLogin::LoginAnswered(const std::shared_ptr<IRestResult> &AResult)
 {
-    if (AResult->GetSuccessful()) {
-        std::unique_ptr<TKRDLoginResponse> answer =
-            Deserialize::CreateFromJSon<TKRDLoginResponse>(AResult->GetContent(), true);
-        if (answer) {
-            TMenuItemArray menu;
-            for (auto &item : answer->MainMenu)
-                menu.push_back(std::move(item));
-            GetMenuManager()->LoadMenus(nullptr, nullptr, &menu, nullptr, nullptr);
-            GetTranslationManager()->SetLanguageISO(answer->Language.GetValueOrDefault());
-        }
+    std::unique_ptr<TKRDLoginResponse> answer;
+    if (AResult->GetSuccessful())
+        answer = Deserialize::CreateFromJSon<TKRDLoginResponse>(AResult->GetContent(), true);
+    // A 200 we cannot read (a damaged body, a page of HTML, no JSON) is no login: without its
+    // menu the program has nothing to show. The user may try again.
+    if (AResult->GetHTTPStatus() == 200 && !answer) {
+        AResult->SetErrorHandled(true);
+        ShowError(Translate(QStringLiteral("Error: ")) + Translate(QStringLiteral("The login answer of the server could not be read.")));
+        return;
+    }
+    if (answer) {
+        TMenuItemArray menu;
+        for (auto &item : answer->MainMenu)
+            menu.push_back(std::move(item));
+        GetMenuManager()->LoadMenus(nullptr, nullptr, &menu, nullptr, nullptr);
+        GetTranslationManager()->SetLanguageISO(answer->Language.GetValueOrDefault());
     }
     switch (AResult->GetHTTPStatus()) {
     case 200:
         done(QDialog::Accepted);
-        GetRightsManager()->Refresh();
+        // The rights are read synchronously: the splash tells the user what the program waits for.
+        TfrmSplash::ShowSplash(FArguments, false);
+        try {
+            GetRightsManager()->Refresh();
+        } catch (const std::exception &E) {
+            // Rights that cannot be read now are read again before the next check.
+            qWarning("Reading the rights failed: %s", E.what());
+        }
         if (chRememberLogin->isChecked()) {
             SaveCredentials();
             SaveServerAddress();
@@ -442,7 +498,7 @@ void TfrmLogin::SaveCredentials()
 {
     const std::shared_ptr<IKRDRestActionManager> rest = GetRestActionManager();
     const QString fileName = LoginSettingsFileName();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    CreatePrivate(fileName);
     QSettings file(fileName, QSettings::IniFormat);
     file.beginGroup(SettingsSection);
     file.setValue(UserNameEntry, EncryptString(rest->GetUsername(), UserNameKey()));
@@ -450,13 +506,17 @@ void TfrmLogin::SaveCredentials()
         file.setValue(PasswordEntry, EncryptString(rest->GetPassword(), PasswordKey(edUsername->text())));
     file.endGroup();
     file.sync();
+    KeepPrivate(fileName);
 }
 
 void TfrmLogin::SaveServerAddress()
 {
     QSettings registry(QCoreApplication::applicationName());
-    const QString server = cbServer->currentText();
+    CreatePrivate(registry.fileName());
+    // A user name and password written into the address stay out of the settings.
+    const QString server = ServerAddressWithoutUser(cbServer->currentText());
     if (!registry.contains(ServerAddressValue) || registry.value(ServerAddressValue).toString() != server)
         registry.setValue(ServerAddressValue, server);
     registry.sync();
+    KeepPrivate(registry.fileName());
 }

@@ -28,6 +28,12 @@ struct TServerAddress
     QString Path;
 };
 TServerAddress ParseServerAddress(const QString &AText);
+// The server text without a user name and password written before its host.
+QString ServerAddressWithoutUser(const QString &AText);
+// Makes a file of remembered settings readable and writable by its owner only.
+void KeepPrivate(const QString &AFileName);
+// Creates the file when missing, private from the start.
+void CreatePrivate(const QString &AFileName);
 
 // The per-user file of remembered credentials.
 QString LoginSettingsFileName();
@@ -76,6 +82,7 @@ private:
     void ShowError(const QString &AMessage);
     void ShowInformation(const QString &AMessage);
 
+    QStringList FArguments;
     QStackedWidget *pcLogin = nullptr;
     QWidget *tsLogin = nullptr;
     QPushButton *btnOK = nullptr;

@@ -121,16 +121,22 @@ void TTDITabBar::SetTabHeight(int Value)
     update();
 }
 
+QString TTDITabBar::DrawnText(const QString &ACaption)
+{
+    QString caption = ACaption;
+    caption.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return caption;
+}
+
 QSize TTDITabBar::tabSizeHint(int AIndex) const
 {
     QSize size = QTabBar::tabSizeHint(AIndex);
     // Room for the caption in bold, whichever tab is active.
     QFont bold = font();
     bold.setBold(true);
-    QString caption = tabText(AIndex);
-    caption.replace(QLatin1String("&&"), QLatin1String("\x01"));
-    caption.remove(QLatin1Char('&'));
-    caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    const QString caption = DrawnText(tabText(AIndex));
     const int extra = QFontMetrics(bold).horizontalAdvance(caption) - QFontMetrics(font()).horizontalAdvance(caption);
     size.rwidth() += std::max(0, extra);
     size.setHeight(FTabHeight);

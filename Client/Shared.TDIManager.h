@@ -28,6 +28,8 @@ public:
 
     // The font the caption of AIndex is drawn with.
     QFont CaptionFont(int AIndex) const;
+    // A caption as a tab draws it: "&&" is one ampersand, a single "&" marks the mnemonic.
+    static QString DrawnText(const QString &ACaption);
     int TabHeight() const { return FTabHeight; }
     void SetTabHeight(int Value);
 
@@ -64,6 +66,7 @@ public:
     void InsertTab(int AIndex, const QString &ACaption);
     void DeleteTab(int AIndex);
     QString TabCaption(int AIndex) const;
+    QString TabDrawnCaption(int AIndex) const { return TTDITabBar::DrawnText(TabCaption(AIndex)); }
     void SetTabCaption(int AIndex, const QString &ACaption);
     int TabImageIndex(int AIndex) const;
     void SetTabImageIndex(int AIndex, int AImageIndex);

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 QPointer<TfrmSplash> GSplash;
 }
@@ -54,21 +56,45 @@ QList<TLabelData> TfrmSplash::Labels() const
     return {name, number, legal};
 }
 
-bool TfrmSplash::Prepare(const QString &AFileName)
+QString TfrmSplash::PictureFileFor(const QString &AFileName, qreal ARatio)
+{
+    // A screen above 100 % takes the picture drawn at twice the size, when it is there: scaled
+    // down it stays sharper than the 1x one scaled up.
+    if (ARatio > 1.0) {
+        const QFileInfo info(AFileName);
+        const QString doubled = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("@2x.")
+                              + info.suffix();
+        if (QFileInfo::exists(doubled))
+            return doubled;
+    }
+    return AFileName;
+}
+
+bool TfrmSplash::Prepare(const QString &AFileName, qreal ARatio)
 {
     if (!QFileInfo::exists(AFileName))
         return false;
-    QImage picture(AFileName);
+    // Prepared in device pixels, so picture and texts are sharp on the screen it shows on.
+    const qreal ratio = std::max<qreal>(1.0, ARatio > 0 ? ARatio : devicePixelRatioF());
+    const QString source = PictureFileFor(AFileName, ratio);
+    QImage picture(source);
     if (picture.isNull())
         return false;
+    const qreal sourceRatio = source == AFileName ? 1.0 : 2.0;
+    const QSize logical = (QSizeF(picture.size()) / sourceRatio).toSize();
+    const QSize device = (QSizeF(logical) * ratio).toSize();
+    if (picture.size() != device)
+        picture = picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture = picture.convertToFormat(QImage::Format_ARGB32);
+    picture.setDevicePixelRatio(ratio);
     DrawLabels(picture, Labels());
     PremultiplyAlpha(picture);
     // The channels are premultiplied now: say so, without converting again.
     FPicture = QImage(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
                       QImage::Format_ARGB32_Premultiplied)
                    .copy();
-    setFixedSize(FPicture.size());
+    FPicture.setDevicePixelRatio(ratio);
+    setFixedSize(logical);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return true;
@@ -95,16 +121,21 @@ void TfrmSplash::keyPressEvent(QKeyEvent *)
         close();
 }
 
-void TfrmSplash::ShowSplash(const QStringList &AArguments)
+void TfrmSplash::ShowSplash(const QStringList &AArguments, bool AMayWait)
 {
     if (FindCmdLineSwitch(QStringLiteral("ns"), AArguments) || FindCmdLineSwitch(QStringLiteral("am"), AArguments))
         return;
-    CloseSplash();
-    GSplash = new TfrmSplash;
-    GSplash->setAttribute(Qt::WA_DeleteOnClose);
-    if (!GSplash->Prepare(PictureFileName()))
+    // A splash already up (shown while the login finished) stays: no flicker between the two.
+    if (!GSplash) {
+        GSplash = new TfrmSplash;
+        GSplash->setAttribute(Qt::WA_DeleteOnClose);
+        if (!GSplash->Prepare(PictureFileName()))
+            return;
+    } else if (GSplash->Picture().isNull()) {
         return;
-    if (FindCmdLineSwitch(QStringLiteral("testsplash"), AArguments)) {
+    }
+    if (AMayWait && FindCmdLineSwitch(QStringLiteral("testsplash"), AArguments)) {
+        GSplash->hide();
         GSplash->setWindowModality(Qt::ApplicationModal);
         GSplash->show();
         QEventLoop loop;

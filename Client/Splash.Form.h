@@ -15,15 +15,20 @@ public:
     explicit TfrmSplash(QWidget *AParent = nullptr);
 
     // Shows the splash unless "ns" or "am" is a switch of AArguments; "testsplash" waits until
-    // it is closed. Nothing is shown when the picture is missing.
-    static void ShowSplash(const QStringList &AArguments);
+    // it is closed when AMayWait. Nothing is shown when the picture is missing. A splash that
+    // is up already stays.
+    static void ShowSplash(const QStringList &AArguments, bool AMayWait = true);
     static void CloseSplash();
     static TfrmSplash *Current();
 
     // The folder of the program + "images/Splash-KRD3.png".
     static QString PictureFileName();
-    // Loads the picture and draws the labels; false when the picture file is missing.
-    bool Prepare(const QString &AFileName);
+    // The picture to load for a device pixel ratio: "NAME@2x.png" beside AFileName above 100 %
+    // when it exists, else AFileName.
+    static QString PictureFileFor(const QString &AFileName, qreal ARatio);
+    // Loads the picture and draws the labels at the screen's device pixel ratio; false when the
+    // picture file is missing. ARatio 0: the ratio of the window's screen.
+    bool Prepare(const QString &AFileName, qreal ARatio = 0);
     const QImage &Picture() const { return FPicture; }
     QList<TLabelData> Labels() const;
 
@@ -34,5 +39,5 @@ protected:
     void keyPressEvent(QKeyEvent *AEvent) override;
 
 private:
-    QImage FPicture;   // premultiplied
+    QImage FPicture;   // premultiplied, in device pixels
 };

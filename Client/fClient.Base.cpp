@@ -122,7 +122,8 @@ void TfrmClientBase::SetFormIsBusy(bool Value)
         pbProgressOverall->setRange(0, 100);
         return;
     }
-    pnlBusy->setGeometry(rect());
+    // A screen may keep the overlay in a part of its own (it then covers only that part).
+    pnlBusy->setGeometry(pnlBusy->parentWidget()->rect());
     pnlBusy->show();
     pnlBusy->raise();
     const int left = pnlBusy->width() / 2 - pbProgressOverall->width() / 2;
@@ -143,6 +144,8 @@ void TfrmClientBase::SetBusyText(const QString &Value)
 void TfrmClientBase::resizeEvent(QResizeEvent *AEvent)
 {
     TfrmBaseShared::resizeEvent(AEvent);
+    if (pnlBusy->parentWidget() != this)
+        return;
     const QSize oldSize = pnlBusy->size();
     pnlBusy->setGeometry(rect());
     // Anchored on all four sides: the bar keeps its distances to the overlay's edges,

@@ -300,11 +300,12 @@ void TfrmClientMain::SetVersionInfo()
 
 void TfrmClientMain::LoadCompanyLayout()
 {
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company/editform"))->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
     try {
+        // An answer that cannot be decoded raises here: the banner stays, the start goes on.
+        std::shared_ptr<IRestResult> result;
+        GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company/editform"))->Get(result);
+        if (!result || !result->GetSuccessful())
+            return;
         const std::unique_ptr<TCompanyEditFormFull> company =
             Deserialize::CreateFromJSon<TCompanyEditFormFull>(result->GetContent(), true);
         if (!company)
@@ -349,7 +350,7 @@ void TfrmClientMain::AfterTabChange()
     const std::shared_ptr<ITDIManager> tdi = GetTDIManager();
     TTDITabControl *tabs = tdi->GetTabControl();
     if (tabs && tabs->TabIndex() > 0)
-        lblTopBarCaption->setText(tabs->TabCaption(tabs->TabIndex()));
+        lblTopBarCaption->setText(tabs->TabDrawnCaption(tabs->TabIndex()));
 }
 
 bool TfrmClientMain::ActiveScreenBusy() const

@@ -74,7 +74,8 @@ void TfrmClientMenu::LoadMenu()
     tvnTileControl->TileActions().clear();
     for (int i = 0; i < container->Count(); ++i) {
         TtvnBaseItemEx *item = container->GetItem(i);
-        if (!item || !item->Visible() || item->IsSeparator())
+        // Every visible child gets a tile, a separator too (an empty tile without command).
+        if (!item || !item->Visible())
             continue;
         auto *tile = new TtvnTile(tvnTileControl, tvnTileControl);
         tile->SetAction(item->Action());

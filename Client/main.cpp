@@ -4,8 +4,16 @@
 #include "Shared.ManagerContainer.h"
 #include "Shared.TranslationManager.h"
 #include "cxtvnEditRegistry.h"
+#include "fClient.Farms.h"
 #include "fClient.Main.h"
+#include "fClient.GroupManagement.h"
 #include "fClient.Menu.h"
+#include "fClient.Planning.h"
+#include "fClient.Printing.h"
+#include "fClient.UserManagement.h"
+#include "fClient.EditCompanies.h"
+#include "fClient.MPRCompletion.Overview.h"
+#include "fClient.SystemSettings.h"
 #include "tvnActionMenu.h"
 #include "tvnStatusBar.h"
 #include "tvnThemes.h"
@@ -15,6 +23,7 @@
 #include "uClient.Style.PLQ.h"
 #include "uGeneral.h"
 #include "uKRD.Global.h"
+#include "uMessagePresenter.h"
 #include "uRestObjects.Registry.h"
 
 #include <QApplication>
@@ -23,6 +32,9 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -46,6 +58,39 @@ void ActivateRunningCopy(const QString &AName)
     }
 }
 
+// Runs without anyone at the screen (end-to-end tests): every message box is written to
+// stderr and answered with its default button, and the opened menu is reported.
+class TUnattendedPresenter final : public TRecordingMessagePresenter
+{
+public:
+    int MessageDialog(const TMessageDialogRequest &ARequest) override
+    {
+        Report(ARequest.Caption, ARequest.Message);
+        Records.clear();
+        return TRecordingMessagePresenter::MessageDialog(ARequest);
+    }
+    void ShowMessage(const QString &AText) override { Report(QString(), AText); }
+    int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags) override
+    {
+        Report(ACaption, AText);
+        Records.clear();
+        return TRecordingMessagePresenter::ShowMessageBox(AText, ACaption, AFlags);
+    }
+
+    static void Report(const QString &ACaption, const QString &AText)
+    {
+        QString text = AText;
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+        std::fprintf(stderr, "krd-message: %s: %s\n", qUtf8Printable(ACaption), qUtf8Printable(text));
+        std::fflush(stderr);
+    }
+};
+
+bool Unattended()
+{
+    return qEnvironmentVariableIntValue("KRD_UNATTENDED") == 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,6 +104,14 @@ int main(int argc, char **argv)
     RegisterActionMenuItemClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
+    RegisterClientPlanningForm();
+    RegisterPrintingForm();
+    RegisterUserManagementForm();
+    RegisterGroupManagementForm();
+    RegisterClientFarmsForm();
+    RegisterSystemSettingsForm();
+    RegisterEditCompaniesForm();
+    RegisterMPRCompletionOverviewForm();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();
@@ -79,9 +132,16 @@ int main(int argc, char **argv)
     activation.listen(name);
 
     QApplication::setApplicationName(name);
+    if (Unattended())
+        SetMessagePresenter(std::make_shared<TUnattendedPresenter>());
     int result = 0;
     {
         TfrmClientMain window(CmdLineParams());
+        if (Unattended())
+            QObject::connect(window.tmrOpenMenuDelay, &QTimer::timeout, &window, [] {
+                std::fprintf(stderr, "krd-menu-open\n");
+                std::fflush(stderr);
+            });
         QObject::connect(&activation, &QLocalServer::newConnection, &window, [&activation, &window] {
             while (QLocalSocket *socket = activation.nextPendingConnection())
                 QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

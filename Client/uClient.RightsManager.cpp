@@ -35,14 +35,18 @@ void TRightsManager::Refresh()
     manager->NewAction()->SetRestURI(QStringLiteral("/group"))->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    // An answer that cannot be read leaves no group; the next test after the refresh
-    // interval asks again.
+    // An answer that cannot be read leaves no group, and every test answers False until
+    // the next refresh.
     FGroup = Deserialize::CreateFromJSon<TKRDGroup>(result->GetContent(), true);
 }
 
 bool TRightsManager::Contains(bool ACapabilities, quint8 ACode)
 {
     QMutexLocker lock(&FCriticalSection);
+    // Without a group (an answer that could not be read) there is nothing to refresh: the
+    // next explicit refresh, at login, reads it again.
+    if (!FGroup)
+        return false;
     if (!FLastUpdate.isValid() || FLastUpdate.msecsTo(FClock()) > RefreshAfterSeconds * 1000)
         Refresh();
     if (!FGroup)

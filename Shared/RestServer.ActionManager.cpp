@@ -65,28 +65,67 @@ bool TQueryParams::Remove(const QString &AName)
 
 namespace {
 
+enum class TInflated { Done, Damaged, TooLarge };
+
 // Inflates a whole zlib stream of the given window bits (31 gzip, 15 zlib, -15 raw deflate).
-bool Inflate(const QByteArray &AInput, int AWindowBits, QByteArray &AOutput)
+// A first pass only counts, so a body that inflates past the content cap costs no memory, and
+// the second writes into a buffer of the exact size.
+TInflated Inflate(const QByteArray &AInput, int AWindowBits, QByteArray &AOutput)
 {
-    AOutput.clear();
-    z_stream stream{};
-    if (inflateInit2(&stream, AWindowBits) != Z_OK)
-        return false;
-    const auto cleanup = qScopeGuard([&stream] { inflateEnd(&stream); });
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(AInput.constData()));
-    stream.avail_in = uInt(AInput.size());
-    char buffer[64 * 1024];
-    for (;;) {
-        stream.next_out = reinterpret_cast<Bytef *>(buffer);
-        stream.avail_out = sizeof(buffer);
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        AOutput.append(buffer, qsizetype(sizeof(buffer) - stream.avail_out));
-        if (status == Z_STREAM_END)
-            return true;
-        // A damaged stream, or one that ends before its end marker.
-        if (status != Z_OK || (stream.avail_in == 0 && stream.avail_out != 0))
-            return false;
+    AOutput = QByteArray();
+    const qint64 cap = MaxContentSize();
+    char scratch[64 * 1024];
+    const auto run = [&](char *ATarget, qint64 ASize, qint64 &AProduced) -> TInflated {
+        z_stream stream{};
+        if (inflateInit2(&stream, AWindowBits) != Z_OK)
+            return TInflated::Damaged;
+        const auto cleanup = qScopeGuard([&stream] { inflateEnd(&stream); });
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(AInput.constData()));
+        stream.avail_in = uInt(AInput.size());
+        AProduced = 0;
+        for (;;) {
+            // Once the target is full, anything more goes to the scratch buffer and is a fault.
+            const bool full = ATarget && AProduced >= ASize;
+            char *out = ATarget && !full ? ATarget + AProduced : scratch;
+            const qint64 room = ATarget && !full ? std::min<qint64>(ASize - AProduced, sizeof(scratch))
+                                                 : qint64(sizeof(scratch));
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = uInt(room);
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            const qint64 produced = room - stream.avail_out;
+            if (full && produced > 0)
+                return TInflated::Damaged;
+            AProduced += produced;
+            if (status == Z_STREAM_END)
+                return TInflated::Done;
+            if (!ATarget && AProduced > cap)
+                return TInflated::TooLarge;
+            // A damaged stream, or one that ends before its end marker.
+            if (status != Z_OK || (stream.avail_in == 0 && stream.avail_out != 0))
+                return TInflated::Damaged;
+        }
+    };
+    qint64 size = 0;
+    const TInflated counted = run(nullptr, 0, size);
+    if (counted != TInflated::Done)
+        return counted;
+    if (size > cap)
+        return TInflated::TooLarge;
+    AOutput.resize(qsizetype(size));
+    qint64 written = 0;
+    const TInflated filled = run(AOutput.data(), size, written);
+    if (filled != TInflated::Done || written != size) {
+        AOutput = QByteArray();
+        return TInflated::Damaged;
     }
+    return TInflated::Done;
+}
+
+[[noreturn]] void DecompressionFailed(TInflated AHow, const QString &AEncoding)
+{
+    if (AHow == TInflated::TooLarge)
+        throw EDecompressionError(ContentTooLargeText());
+    throw EDecompressionError(QStringLiteral("The answer of the server cannot be decompressed (%1).").arg(AEncoding));
 }
 
 } // namespace
@@ -103,28 +142,45 @@ void TRestResult::SetStream(const QByteArray &ABytes)
     FContentStream.open(QIODevice::ReadOnly);
 }
 
-bool TRestResult::DecodeBody(const QByteArray &ABody, const QString &AContentEncoding, QByteArray &ADecoded)
+QByteArray TRestResult::DecodeBody(const QByteArray &ABody, const QString &AContentEncoding)
 {
-    ADecoded.clear();
+    if (ABody.size() > MaxContentSize())
+        throw EDecompressionError(ContentTooLargeText());
     const bool deflate = AContentEncoding.compare(QLatin1String("deflate"), Qt::CaseInsensitive) == 0;
     const bool gzip = AContentEncoding.compare(QLatin1String("gzip"), Qt::CaseInsensitive) == 0;
-    if ((!deflate && !gzip) || ABody.isEmpty()) {
-        ADecoded = ABody;
-        return true;
+    if ((!deflate && !gzip) || ABody.isEmpty())
+        return ABody;
+    QByteArray decoded;
+    if (gzip) {
+        const TInflated how = Inflate(ABody, 31, decoded);
+        if (how != TInflated::Done)
+            DecompressionFailed(how, AContentEncoding);
+        return decoded;
     }
-    if (gzip)
-        return Inflate(ABody, 31, ADecoded);
     // "deflate" comes both with the zlib header and without it.
     if (ABody.size() >= 2) {
         const auto first = quint8(ABody[0]);
         const auto second = quint8(ABody[1]);
         if (first == 0x78 && ((first << 8) | second) % 31 == 0) {
-            if (Inflate(ABody, 15, ADecoded))
-                return true;
-            ADecoded.clear();
+            const TInflated how = Inflate(ABody, 15, decoded);
+            if (how == TInflated::Done)
+                return decoded;
+            if (how == TInflated::TooLarge)
+                DecompressionFailed(how, AContentEncoding);
         }
     }
-    return Inflate(ABody, -15, ADecoded);
+    const TInflated how = Inflate(ABody, -15, decoded);
+    if (how != TInflated::Done)
+        DecompressionFailed(how, AContentEncoding);
+    return decoded;
+}
+
+std::shared_ptr<TRestResult> TRestResult::Failure(const QString &AContent)
+{
+    auto result = std::make_shared<TRestResult>();
+    result->SetResponse(nullptr);
+    result->FContent = AContent;
+    return result;
 }
 
 QString TRestResult::DecodeText(const QByteArray &ABytes)
@@ -155,10 +211,13 @@ void TRestResult::SetResponse(const IHTTPResponse &AResponse)
     FContentLength = AResponse->ContentLength();
 
     QByteArray decoded;
-    if (!DecodeBody(AResponse->ContentBytes(), AResponse->ContentEncoding(), decoded)) {
-        // A body we cannot read is no answer to work with.
+    try {
+        decoded = DecodeBody(AResponse->ContentBytes(), AResponse->ContentEncoding());
+    } catch (const EDecompressionError &E) {
+        // A body we cannot read is no answer to work with; the result says why.
         FSuccessful = false;
-        return;
+        FContent = E.Message();
+        throw;
     }
     SetStream(decoded);
     const QString type = FContentType.toLower();
@@ -750,6 +809,17 @@ TBaseRestActionManager::~TBaseRestActionManager()
     qDeleteAll(actions);
 }
 
+void TBaseRestActionManager::SetRequestDeadline(int AMilliseconds)
+{
+    for (TqxHTTPClient *client : FClients)
+        client->SetRequestDeadline(AMilliseconds);
+}
+
+int TBaseRestActionManager::RequestDeadline() const
+{
+    return FClients.front()->RequestDeadline();
+}
+
 TRestAction *TBaseRestActionManager::NewAction()
 {
     return new TRestAction(this);
@@ -947,6 +1017,9 @@ void TBaseRestActionManager::Execute(TRestAction *AAction, std::shared_ptr<IRest
     const QString url = AAction->URL();
     IHTTPResponse response;
     Run(*client, *AAction, url, body, headers, response);
+    // An answer too large to take is a failure with its own message, as one that inflates so.
+    if (!response && AAction->LastErrorMessage() == ContentTooLargeText())
+        throw EDecompressionError(AAction->LastErrorMessage());
 
     const auto result = std::make_shared<TRestResult>();
     result->SetResponse(response);
@@ -1011,13 +1084,22 @@ void TBaseRestActionManager::DoRequestCompleted(QObject *ASender, const IHTTPRes
                     ExecuteAsync(action);
                 }
             } else {
-                result->SetResponse(AResponse);
+                // An answer that cannot be decoded goes on as a failure with its message: the
+                // result procedure sees its status, the server-error procedure a status 0.
+                bool undecodable = false;
+                try {
+                    result->SetResponse(AResponse);
+                } catch (const EDecompressionError &) {
+                    undecodable = true;
+                }
                 if (action->BusyManager())
                     action->BusyManager()->HideBusy();
                 if (action->ResultProc())
                     action->ResultProc()(result);
                 if (!result->GetSuccessful() && !result->GetErrorHandled()) {
-                    if (result->GetHTTPStatus() == 500)
+                    if (undecodable)
+                        HandleServerError(TRestResult::Failure(result->GetContent()));
+                    else if (result->GetHTTPStatus() == 500)
                         HandleServerException(result);
                     else
                         HandleServerError(result);
@@ -1062,8 +1144,10 @@ void TBaseRestActionManager::DoRequestError(QObject *ASender, const QString &AEr
     if (!client->Asynchronous())
         return;   // the synchronous execution makes the result from no answer
     try {
-        const auto result = std::make_shared<TRestResult>();
+        auto result = std::make_shared<TRestResult>();
         result->SetResponse(nullptr);
+        if (AError == ContentTooLargeText())
+            result = TRestResult::Failure(AError);
         if (action->ResultProc())
             action->ResultProc()(result);
         if (!result->GetErrorHandled())

@@ -64,6 +64,13 @@ public:
     virtual void SetErrorHandled(bool AValue) = 0;
 };
 
+// An answer body that cannot be inflated, or that is larger than the content cap when inflated
+// (or as received). Raised while a result is filled.
+class EDecompressionError : public Exception
+{
+    using Exception::Exception;
+};
+
 // A name added twice to a dictionary ("Duplicates not allowed").
 class EDuplicateKeyError : public Exception
 {
@@ -220,8 +227,11 @@ public:
     void SetErrorHandled(bool AValue) override { FErrorHandled = AValue; }
 
     // The body after its Content-Encoding ("gzip", "deflate" with or without zlib header; any
-    // other value: as received). False when it cannot be inflated.
-    static bool DecodeBody(const QByteArray &ABody, const QString &AContentEncoding, QByteArray &ADecoded);
+    // other value: as received). Throws EDecompressionError when it cannot be inflated or
+    // exceeds MaxContentSize().
+    static QByteArray DecodeBody(const QByteArray &ABody, const QString &AContentEncoding);
+    // A result as from no answer, but with AContent (a failure that has its own message).
+    static std::shared_ptr<TRestResult> Failure(const QString &AContent);
     // UTF-8 unless a byte-order mark tells otherwise.
     static QString DecodeText(const QByteArray &ABytes);
 
@@ -469,6 +479,10 @@ public:
 
     virtual bool RequestToken(TRestAction *AAction, std::shared_ptr<IRestResult> &ATokenResult);
     virtual QString GetUserAgent() const { return QStringLiteral("Tervane Rest Client"); }
+
+    // The overall deadline of a synchronous request on every pooled client (ms; <= 0: none).
+    void SetRequestDeadline(int AMilliseconds);
+    int RequestDeadline() const;
 
     // State of the pool, for diagnostics and tests.
     int IdleClientCount() const { return int(FFreeConnections.size()); }

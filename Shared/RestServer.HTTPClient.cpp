@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -113,7 +114,10 @@ int TSortedStringList::IndexOf(const QString &AText) const
 
 namespace {
 
-constexpr const char *TimedOutProperty = "krdTimedOut";
+// Why we ended a transfer ourselves: the text the failure reports.
+constexpr const char *EndedProperty = "krdEndedBecause";
+
+std::atomic<qint64> GMaxContentSize{DefaultMaxContentSize};
 
 // A failed transfer, as opposed to an answer whose status is an error.
 bool IsTransportFailure(QNetworkReply *AReply)
@@ -125,13 +129,18 @@ bool IsTransportFailure(QNetworkReply *AReply)
         return false;
     const bool contentError = error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError;
     const bool serverError = error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError;
-    return !contentError && !serverError;
+    // Qt reports status 400 as ProtocolInvalidOperationError: still an answer with a body.
+    const bool badRequest = error == QNetworkReply::ProtocolInvalidOperationError;
+    return !contentError && !serverError && !badRequest;
 }
 
 QString FailureText(QNetworkReply *AReply)
 {
-    if (AReply->property(TimedOutProperty).toBool())
-        return QStringLiteral("The operation timed out");
+    const QString ended = AReply->property(EndedProperty).toString();
+    if (!ended.isEmpty())
+        return ended;
+    if (AReply->error() == QNetworkReply::ContentReSendError)
+        return QStringLiteral("The connection closed before the answer came; the request was not sent again.");
     return AReply->errorString();
 }
 
@@ -143,16 +152,36 @@ IHTTPResponse ResponseOf(QNetworkReply *AReply)
                                  AReply->rawHeaderPairs(), AReply->readAll(), AReply->url());
 }
 
-// Ends a transfer that stays silent too long: AConnectMs until the request is out,
-// then AResponseMs between any two signs of life.
-void ArmWatchdog(QNetworkReply *AReply, int AConnectMs, int AResponseMs)
+void EndTransfer(QNetworkReply *AReply, const QString &AWhy)
 {
+    if (AReply->isFinished())
+        return;
+    AReply->setProperty(EndedProperty, AWhy);
+    AReply->abort();
+}
+
+// Ends a transfer that stays silent too long: AConnectMs until the request is out,
+// then AResponseMs between any two signs of life. ADeadlineMs, when above 0, bounds the whole
+// transfer; an answer larger than the content cap ends it too.
+void ArmWatchdog(QNetworkReply *AReply, int AConnectMs, int AResponseMs, int ADeadlineMs = 0)
+{
+    if (ADeadlineMs > 0) {
+        auto *deadline = new QTimer(AReply);
+        deadline->setSingleShot(true);
+        deadline->setTimerType(Qt::PreciseTimer);
+        QObject::connect(deadline, &QTimer::timeout, AReply,
+                         [AReply] { EndTransfer(AReply, QStringLiteral("The operation timed out")); });
+        QObject::connect(AReply, &QNetworkReply::finished, deadline, &QTimer::stop);
+        deadline->start(ADeadlineMs);
+    }
+    QObject::connect(AReply, &QNetworkReply::downloadProgress, AReply, [AReply](qint64 AReceived, qint64 ATotal) {
+        if (AReceived > MaxContentSize() || ATotal > MaxContentSize())
+            EndTransfer(AReply, ContentTooLargeText());
+    });
     auto *timer = new QTimer(AReply);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, AReply, [AReply] {
-        AReply->setProperty(TimedOutProperty, true);
-        AReply->abort();
-    });
+    QObject::connect(timer, &QTimer::timeout, AReply,
+                     [AReply] { EndTransfer(AReply, QStringLiteral("The operation timed out")); });
     auto restart = [timer, AResponseMs] {
         if (AResponseMs > 0)
             timer->start(AResponseMs);
@@ -183,9 +212,53 @@ bool CertificateAccepted(QObject *ASender, const QUrl &AURL, const QList<QSslErr
                        [&host](const QString &AHost) { return AHost.compare(host, Qt::CaseInsensitive) == 0; });
 }
 
+// A request body that can be read only once. Qt sends a request again when its connection
+// closes before the answer; with a body it cannot rewind, it fails the request instead.
+class TOnceReadBody final : public QIODevice
+{
+public:
+    explicit TOnceReadBody(const QByteArray &AData) : FData(AData) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return FData.size() - FRead + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+    bool atEnd() const override { return FRead >= FData.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *AData, qint64 AMaxSize) override
+    {
+        const qint64 count = std::min<qint64>(AMaxSize, FData.size() - FRead);
+        if (count <= 0)
+            return FRead >= FData.size() ? -1 : 0;
+        std::memcpy(AData, FData.constData() + FRead, size_t(count));
+        FRead += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FRead = 0;
+};
+
+// Requests that change something on the server: never sent twice.
+bool IsNonIdempotent(const QByteArray &AMethod)
+{
+    return AMethod == "POST" || AMethod == "PUT" || AMethod == "PATCH" || AMethod == "DELETE";
+}
+
 QNetworkReply *Send(QNetworkAccessManager &AManager, const QNetworkRequest &ARequest, const QByteArray &AMethod,
                     const QByteArray *ABody)
 {
+    if (IsNonIdempotent(AMethod)) {
+        QNetworkRequest request = ARequest;
+        const QByteArray body = ABody ? *ABody : QByteArray();
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *device = new TOnceReadBody(body);
+        QNetworkReply *reply = AManager.sendCustomRequest(request, AMethod, device);
+        device->setParent(reply);
+        return reply;
+    }
     // Always a custom request: a plain POST would get a Content-Type we did not ask for.
     return ABody ? AManager.sendCustomRequest(ARequest, AMethod, *ABody)
                  : AManager.sendCustomRequest(ARequest, AMethod, static_cast<QIODevice *>(nullptr));
@@ -217,6 +290,7 @@ struct TSyncJob
     QObject *Sender = nullptr;
     int ConnectionTimeout = 0;
     int ResponseTimeout = 0;
+    int Deadline = 0;
     bool HasProxy = false;
     QNetworkProxy Proxy;
 
@@ -302,7 +376,7 @@ private:
         FManager->setProxy(AJob->HasProxy ? AJob->Proxy : QNetworkProxy(QNetworkProxy::DefaultProxy));
         QNetworkReply *reply = Send(*FManager, AJob->Request, AJob->Method, AJob->HasBody ? &AJob->Body : nullptr);
         AJob->Reply = reply;
-        ArmWatchdog(reply, AJob->ConnectionTimeout, AJob->ResponseTimeout);
+        ArmWatchdog(reply, AJob->ConnectionTimeout, AJob->ResponseTimeout, AJob->Deadline);
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [AJob](qint64 AReceived, qint64 ATotal) {
             {
                 std::lock_guard lock(AJob->Mutex);
@@ -662,6 +736,7 @@ IHTTPResponse TqxHTTPClient::RunSync(const QByteArray &AMethod, const QNetworkRe
     job->Sender = this;
     job->ConnectionTimeout = FConnectionTimeout;
     job->ResponseTimeout = FResponseTimeout;
+    job->Deadline = FRequestDeadline;
     job->HasProxy = FHasProxySettings;
     job->Proxy = FProxySettings;
 
@@ -732,6 +807,23 @@ void TqxHTTPClient::HandOverReceiveData(qint64 AContentLength, qint64 AReadCount
     bool abort = AAbort;
     OnReceiveData(this, AContentLength, AReadCount, abort);
     AAbort = abort;
+}
+
+// ---------------------------------------------------------------------------------------
+
+qint64 MaxContentSize()
+{
+    return GMaxContentSize.load();
+}
+
+void SetMaxContentSize(qint64 AValue)
+{
+    GMaxContentSize = AValue > 0 ? AValue : DefaultMaxContentSize;
+}
+
+QString ContentTooLargeText()
+{
+    return QStringLiteral("The answer of the server is larger than %1 MB.").arg(MaxContentSize() / (1024 * 1024));
 }
 
 // ---------------------------------------------------------------------------------------

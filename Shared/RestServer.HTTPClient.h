@@ -43,6 +43,14 @@ class ENetHTTPClientException : public Exception
     using Exception::Exception;
 };
 
+// The largest answer body taken, as received and after inflating (256 MB unless a test lowers
+// it). A larger one fails with an error that says so.
+constexpr qint64 DefaultMaxContentSize = qint64(256) * 1024 * 1024;
+qint64 MaxContentSize();
+void SetMaxContentSize(qint64 AValue);
+// "The answer of the server is larger than 256 MB."
+QString ContentTooLargeText();
+
 // Extra headers of one request, as name-value pairs.
 using TNetHeaders = QList<QPair<QString, QString>>;
 
@@ -161,6 +169,9 @@ public:
     void SetConnectionTimeout(int AValue) { FConnectionTimeout = AValue; }
     int ResponseTimeout() const { return FResponseTimeout; }       // ms without a byte; <= 0: none
     void SetResponseTimeout(int AValue) { FResponseTimeout = AValue; }
+    // ms for a whole synchronous request, however steadily its answer arrives; <= 0: none.
+    int RequestDeadline() const { return FRequestDeadline; }
+    void SetRequestDeadline(int AValue) { FRequestDeadline = AValue; }
     bool AllowCookies() const { return FAllowCookies; }
     void SetAllowCookies(bool AValue) { FAllowCookies = AValue; }
     bool HandleRedirects() const { return FHandleRedirects; }
@@ -222,6 +233,7 @@ private:
 
     int FConnectionTimeout = 60000;
     int FResponseTimeout = 60000;
+    int FRequestDeadline = 90000;
     bool FAllowCookies = true;
     bool FHandleRedirects = true;
     int FMaxRedirects = 5;

@@ -2,7 +2,14 @@
 
 #include "Shared.ManagerContainer.h"
 
-TKRDRestActionManager::TKRDRestActionManager() = default;
+TKRDRestActionManager::TKRDRestActionManager()
+{
+    // A shorter overall deadline for synchronous requests, in seconds (test runs use it).
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("KRD_REQUEST_DEADLINE", &ok);
+    if (ok && seconds > 0)
+        SetRequestDeadline(seconds * 1000);
+}
 
 void RegisterRestActionManager(TManagerContainer &AContainer)
 {

@@ -1057,11 +1057,26 @@ void TqxMultipartFormData::AdjustClosingBoundary()
     }
 }
 
+namespace {
+
+// A name inside the quotes of a part's header: a quote or line break of its own would end the
+// parameter or the header line early, so they go percent-encoded, as browsers send them.
+QString QuotedParameter(const QString &AValue)
+{
+    QString value = AValue;
+    value.replace(QLatin1Char('"'), QLatin1String("%22"));
+    value.replace(QLatin1Char('\r'), QLatin1String("%0D"));
+    value.replace(QLatin1Char('\n'), QLatin1String("%0A"));
+    return value;
+}
+
+} // namespace
+
 void TqxMultipartFormData::AddField(const QString &AField, const QString &AValue, const QString &AContentType)
 {
     AdjustClosingBoundary();
     WriteLine(QStringLiteral("--") + FBoundary);
-    WriteLine(QStringLiteral("Content-Disposition: form-data; name=\"") + AField + QLatin1Char('"'));
+    WriteLine(QStringLiteral("Content-Disposition: form-data; name=\"") + QuotedParameter(AField) + QLatin1Char('"'));
     if (!AContentType.isEmpty())
         WriteLine(QStringLiteral("Content-Type: ") + AContentType);
     WriteLine(QString());
@@ -1073,8 +1088,8 @@ void TqxMultipartFormData::WriteFilePart(const QString &AFieldName, const QStrin
 {
     AdjustClosingBoundary();
     WriteLine(QStringLiteral("--") + FBoundary);
-    WriteLine(QStringLiteral("Content-Disposition: form-data; name=\"") + AFieldName + QStringLiteral("\"; filename=\"")
-              + AFileName + QLatin1Char('"'));
+    WriteLine(QStringLiteral("Content-Disposition: form-data; name=\"") + QuotedParameter(AFieldName)
+              + QStringLiteral("\"; filename=\"") + QuotedParameter(AFileName) + QLatin1Char('"'));
     WriteLine(QStringLiteral("Content-Type: ") + AContentType + QStringLiteral("\r\n"));
     WriteBytes(AContent);
     WriteLine(QString());

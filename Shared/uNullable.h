@@ -103,9 +103,11 @@ public:
 
     QXNullable() = default;
     QXNullable(const T &value) : FValue(value), FHasValue(true) {}
-    // UTF-8 text; a nil text clears like any nil pointer.
+    // UTF-8 text; a nil text clears like any nil pointer. (A member template, so that an
+    // explicit instantiation for another T leaves it out with every compiler.)
+    template <typename C = T>
+        requires std::is_same_v<C, QString>
     QXNullable(const char *text)
-        requires std::is_same_v<T, QString>
         : FValue(text ? QString::fromUtf8(text) : QString()), FHasValue(text != nullptr) {}
     // nullptr clears.
     template <typename N>
@@ -122,8 +124,9 @@ public:
     explicit QXNullable(const Variant &value) { FHasValue = krd::nullable::FromVariant(value, FValue); }
 
     static QXNullable Create(const T &value) { return QXNullable(value); }
+    template <typename C = T>
+        requires std::is_same_v<C, QString>
     static QXNullable Create(const char *text)
-        requires std::is_same_v<T, QString>
     {
         return QXNullable(text);
     }

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -21,6 +22,13 @@ constexpr qint64 MSecsPerDay = 86400000;
 constexpr qint64 UnixDateDelta = 25569;   // day number of 1970-01-01
 // Beyond this a day number has no calendar date we print (and ms counts would overflow).
 constexpr double MaxDayMagnitude = 1.0e9;
+// The calendar the texts can hold: 0001-01-01 to 9999-12-31 (day numbers).
+constexpr qint64 FirstCalendarDay = -693593;
+constexpr qint64 LastCalendarDay = 2958465;
+constexpr qint64 FirstCalendarMs = FirstCalendarDay * MSecsPerDay;
+constexpr qint64 LastCalendarMs = (LastCalendarDay + 1) * MSecsPerDay - 1;
+// Zone offsets in use reach from -12:00 to +14:00.
+constexpr int MaxZoneOffsetMinutes = 14 * 60;
 constexpr unsigned ParseFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
 
 // ---------------------------------------------------------------------------------------
@@ -113,14 +121,68 @@ double EncodeSplit(const TSplitDateTime &ASplit)
     return ASplit.Day >= 0 ? double(ASplit.Day) + time : double(ASplit.Day) - time;
 }
 
+// A moment before 0001-01-01 becomes its first millisecond, one after 9999-12-31 its last:
+// no text of ours carries a year the reader cannot read back.
+qint64 ClampToCalendar(qint64 ALinear)
+{
+    return qBound(FirstCalendarMs, ALinear, LastCalendarMs);
+}
+
+TSplitDateTime SplitForWriting(double AValue)
+{
+    if (std::isnan(AValue))
+        throw EConvertError(QStringLiteral("Invalid date-time value"));
+    const double bounded = qBound(double(FirstCalendarDay - 2), AValue, double(LastCalendarDay + 2));
+    return SplitLinear(ClampToCalendar(SplitDayNumber(bounded).Linear()));
+}
+
+// The local zone. Asking the system for local time re-reads the zone file on every call
+// when TZ is unset, so the zone is looked up once per thread and again only when TZ changes.
+const QTimeZone *LocalZone()
+{
+    struct TCache
+    {
+        bool Filled = false;
+        bool HadTz = false;
+        std::string Tz;
+        QTimeZone Zone;
+    };
+    thread_local TCache cache;
+    const char *tz = std::getenv("TZ");
+    if (!cache.Filled || cache.HadTz != (tz != nullptr) || (tz && cache.Tz != tz)) {
+        cache.Filled = true;
+        cache.HadTz = tz != nullptr;
+        cache.Tz = tz ? tz : "";
+        cache.Zone = QTimeZone::systemTimeZone();
+    }
+    return cache.Zone.isValid() ? &cache.Zone : nullptr;
+}
+
 // Offset of local time from UTC (seconds) at an instant (ms since 1970 UTC).
 bool LocalOffsetAtInstant(qint64 AEpochMs, int &AOffset)
 {
+    if (const QTimeZone *zone = LocalZone()) {
+        AOffset = zone->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(AEpochMs, Qt::UTC));
+        return true;
+    }
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(AEpochMs, Qt::LocalTime);
     if (!local.isValid())
         return false;
     AOffset = local.offsetFromUtc();
     return true;
+}
+
+// A time alone has no date to take an offset from; it takes the one in force now (never
+// the local mean time of 30 December 1899, which would move it by odd minutes and seconds).
+bool LocalOffsetNow(int &AOffset)
+{
+    return LocalOffsetAtInstant(QDateTime::currentMSecsSinceEpoch(), AOffset);
+}
+
+// A time of day (ms, any sign or size) wrapped into one day.
+qint64 WrapToDay(qint64 AMs)
+{
+    return ((AMs % MSecsPerDay) + MSecsPerDay) % MSecsPerDay;
 }
 
 // Offset of local time from UTC (seconds) at a local wall-clock time; false when the
@@ -149,17 +211,17 @@ bool LocalOffsetAtLocal(const TSplitDateTime &ALocal, int &AOffset)
     return false;
 }
 
-// UTC milliseconds on the straight time line -> local day number; AFallback when the
-// system cannot convert it.
-double UtcLinearToLocal(qint64 AUtcLinear, double AFallback)
+// UTC milliseconds on the straight time line -> local day number within the calendar (the
+// UTC value when the system cannot convert it).
+double UtcLinearToLocal(qint64 AUtcLinear)
 {
     constexpr qint64 Limit = qint64(MaxDayMagnitude) * MSecsPerDay;
-    if (AUtcLinear > Limit || AUtcLinear < -Limit)
-        return AFallback;
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(AUtcLinear - UnixDateDelta * MSecsPerDay, Qt::LocalTime);
-    if (!local.isValid())
-        return AFallback;
-    return EncodeSplit(SplitLinear(AUtcLinear + qint64(local.offsetFromUtc()) * 1000));
+    qint64 local = AUtcLinear;
+    int offset = 0;
+    if (AUtcLinear <= Limit && AUtcLinear >= -Limit
+        && LocalOffsetAtInstant(AUtcLinear - UnixDateDelta * MSecsPerDay, offset))
+        local = AUtcLinear + qint64(offset) * 1000;
+    return EncodeSplit(SplitLinear(ClampToCalendar(local)));
 }
 
 char *PutDigits(char *AOut, qint64 AValue, int AMinDigits)
@@ -477,14 +539,19 @@ int JsonUtils::DateTimeToJSON(double AValue, TJsonDateTimeFormat ADateTimeFormat
                                                                        : ADateTimeBehavior;
     if (behavior == dtbUseGlobal)
         behavior = dtbNormal;
-    TSplitDateTime value = SplitDayNumber(AValue);
+    TSplitDateTime value = SplitForWriting(AValue);
     char *out = ABuffer;
+    const bool timeAlone = ADateTimeFormat == dtfTime;
 
     if (behavior == dtbNormalAsUTC) {
         int offset = 0;
-        if (LocalOffsetAtLocal(value, offset))
-            value = SplitLinear(value.Linear() - qint64(offset) * 1000);
-        if (ADateTimeFormat != dtfTime) {
+        if (timeAlone) {
+            if (LocalOffsetNow(offset))
+                value.MSecOfDay = WrapToDay(value.MSecOfDay - qint64(offset) * 1000);
+        } else if (LocalOffsetAtLocal(value, offset)) {
+            value = SplitLinear(ClampToCalendar(value.Linear() - qint64(offset) * 1000));
+        }
+        if (!timeAlone) {
             out = PutDate(out, value.Day);
             *out++ = 'T';
         }
@@ -507,10 +574,10 @@ int JsonUtils::DateTimeToJSON(double AValue, TJsonDateTimeFormat ADateTimeFormat
     }
     if (behavior == dtbNormal) {
         int offset = 0;
-        // An offset with seconds (the local mean time of old dates, and of every time alone,
-        // which counts as 30 December 1899) cannot be written in hours and minutes; the value
-        // then goes as local time, which reads back exactly.
-        if (LocalOffsetAtLocal(value, offset) && offset % 60 == 0) {
+        // An offset with seconds (the local mean time of old dates) cannot be written in hours
+        // and minutes; the value then goes as local time, which reads back exactly.
+        const bool known = timeAlone ? LocalOffsetNow(offset) : LocalOffsetAtLocal(value, offset);
+        if (known && offset % 60 == 0 && std::abs(offset) <= MaxZoneOffsetMinutes * 60) {
             if (offset == 0) {
                 *out++ = 'Z';
             } else {
@@ -570,17 +637,27 @@ double JsonUtils::JSONToDateTime(const char *AText, size_t ALength, TJsonDateTim
         }
         if (end - p != 2 || p[0] != ')' || p[1] != '/')
             return 0;
-        const double utc = double(ms) / double(MSecsPerDay) + double(UnixDateDelta);
         if (ms > quint64(MaxDayMagnitude) * quint64(MSecsPerDay))
-            return utc;
-        return UtcLinearToLocal(qint64(ms) + UnixDateDelta * MSecsPerDay, utc);
+            return EncodeSplit(SplitLinear(LastCalendarMs));
+        return UtcLinearToLocal(qint64(ms) + UnixDateDelta * MSecsPerDay);
     }
 
     TSplitDateTime value;   // 30 December 1899 without a date part
-    if (at(p) != 'T') {
+    const bool timeAlone = at(p) == 'T';
+    if (!timeAlone) {
         if (at(p) == '-')   // skipped: it does not make the year negative
             ++p;
         const int year = digits(4);
+        if (isDigit(at(p))) {
+            // A longer year is a date all the same, one the calendar cannot hold; digits
+            // without a dash are no date at all.
+            const char *q = p;
+            while (isDigit(at(q)))
+                ++q;
+            if (at(q) == '-')
+                throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+            return 0;
+        }
         if (at(p) != '-')
             return 0;
         ++p;
@@ -608,17 +685,27 @@ double JsonUtils::JSONToDateTime(const char *AText, size_t ALength, TJsonDateTim
             }
             value.MSecOfDay = EncodeTime(hour, minute, second, msec);
             const char zone = at(p);
-            if (zone == 'Z') {
-                return UtcLinearToLocal(value.Linear(), EncodeSplit(value));
-            } else if (zone == '+' || zone == '-') {
-                ++p;
-                const int offsetHours = digits(2);
-                if (at(p) == ':')
+            if (zone == 'Z' || zone == '+' || zone == '-') {
+                qint64 offset = 0;
+                if (zone != 'Z') {
                     ++p;
-                const int offsetMinutes = digits(2);
-                const qint64 offset = (qint64(offsetHours) * 60 + offsetMinutes) * 60000;
-                const qint64 utc = zone == '+' ? value.Linear() - offset : value.Linear() + offset;
-                return UtcLinearToLocal(utc, EncodeSplit(SplitLinear(utc)));
+                    const int offsetHours = digits(2);
+                    if (at(p) == ':')
+                        ++p;
+                    const int offsetMinutes = digits(2);
+                    if (offsetMinutes >= 60 || offsetHours * 60 + offsetMinutes > MaxZoneOffsetMinutes)
+                        throw EConvertError(QStringLiteral("Invalid time zone offset"));
+                    offset = (qint64(offsetHours) * 60 + offsetMinutes) * 60000;
+                }
+                const qint64 utc = zone == '-' ? value.Linear() + offset : value.Linear() - offset;
+                if (timeAlone) {
+                    int local = 0;
+                    if (!LocalOffsetNow(local))
+                        local = 0;
+                    value.MSecOfDay = WrapToDay(utc + qint64(local) * 1000);
+                    return EncodeSplit(value);
+                }
+                return UtcLinearToLocal(utc);
             }
         }
     }
@@ -1469,8 +1556,9 @@ private:
         // Old element objects go first, so a failing read leaves no freed objects behind.
         if (accessor.ElementType == rftClass)
             accessor.ArrayClear(p);
-        // Absent and null both read as an empty array.
-        const TJsonValue *array = AValue && !AValue->IsNull() ? AValue : nullptr;
+        // An absent key reads as an empty array; any other value that is not an array, null
+        // included, fails the read.
+        const TJsonValue *array = AValue;
         if (array && !array->IsArray())
             ThrowCast(*array, "an array");
 

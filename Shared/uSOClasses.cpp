@@ -355,8 +355,8 @@ QXNullable<qint64> TSerializableObject::KeyFieldValue() const
 void TSerializableObject::Assign(TSerializableObject &ASource)
 {
     const TJsonDocument tree = Serialize::ToJsonObject(ASource, true, false);
-    // Missing members are reset, so members the source leaves out do not survive.
-    Deserialize::DoProcessJSon(this, tree, false);
+    // Members the source leaves out (null, nil) keep their values.
+    Deserialize::DoProcessJSon(this, tree, true);
 }
 
 void TSerializableObject::ObjectToVariant(const TSerializableObject *AObject, Variant &AValue) const

@@ -12,6 +12,11 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInJobRoutes(AServer);
     RegisterStandInSharedRoutes(AServer);
     RegisterStandInSessionRoutes(AServer);
+    RegisterStandInPlanningRoutes(AServer);
+    RegisterStandInUserRoutes(AServer);
+    RegisterStandInFarmRoutes(AServer);
+    RegisterStandInFarmDialogRoutes(AServer);
+    RegisterStandInSettingsRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 

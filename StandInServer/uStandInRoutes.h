@@ -23,6 +23,18 @@ void RegisterStandInJobRoutes(TStandInServer &AServer);
 void RegisterStandInSharedRoutes(TStandInServer &AServer);
 // The recording-session dialog, the batch entry and the rack numbers (uStandInSessionRoutes.cpp).
 void RegisterStandInSessionRoutes(TStandInServer &AServer);
+// The planning of visits and the printing of result reports (uStandInPlanningRoutes.cpp).
+void RegisterStandInPlanningRoutes(TStandInServer &AServer);
+// Users and groups: /users, /user, /groups, /groups/names, /groups/codes, /group (POST, DELETE).
+void RegisterStandInUserRoutes(TStandInServer &AServer);
+// The farm overview: overview form, session progress, account mail, file uploads, EMM reload,
+// rack positions, and the farm jobs whose end changes the world.
+void RegisterStandInFarmRoutes(TStandInServer &AServer);
+// The farm, animal and sampler dialogs: edit forms, settings, samplers, external data, base upload.
+void RegisterStandInFarmDialogRoutes(TStandInServer &AServer);
+// The administration screens: /settings, /conceptionservices, the completion and ICAR frequency
+// overviews and POST /company/editform.
+void RegisterStandInSettingsRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.
 void RegisterStandInControlRoutes(TStandInServer &AServer);
 

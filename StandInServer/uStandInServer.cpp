@@ -1075,9 +1075,12 @@ void TStandInServer::JobStep(const std::shared_ptr<TJob> &AJob)
     }
     if (AJob->Script.Fail)
         DoPublish(AJob->Channel, JobMessage(*AJob, QJsonObject{{QStringLiteral("error"), AJob->Script.ErrorText}}));
-    else
+    else {
+        if (AJob->Script.OnFinished)
+            AJob->Script.OnFinished(*this);
         DoPublish(AJob->Channel, JobMessage(*AJob, QJsonObject{{QStringLiteral("message"), QStringLiteral("Finished")},
                                                                {QStringLiteral("finished"), true}}));
+    }
     EndJob(AJob);
 }
 

@@ -94,6 +94,9 @@ struct TStandInJobScript
     QString ErrorText = QStringLiteral("The job failed.");
     bool Base64 = false;
     int WaitForSubscriberMs = 60000;
+    // Runs in the server's thread just before a job that did not fail says "finished" (not
+    // for a terminated one): how a finished job changes the world. Not part of the JSON form.
+    std::function<void(TStandInServer &AServer)> OnFinished;
 
     // Members the JSON lacks keep the values of ADefaults.
     static TStandInJobScript FromJson(const QJsonObject &AJson, const TStandInJobScript &ADefaults);

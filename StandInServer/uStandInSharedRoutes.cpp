@@ -14,6 +14,18 @@
 
 namespace {
 
+// The records in the order of their keys; records with equal keys keep their stored order.
+template <typename TKey>
+QJsonArray SortedByKey(std::vector<std::pair<TKey, QJsonObject>> ARecords)
+{
+    std::stable_sort(ARecords.begin(), ARecords.end(),
+                     [](const auto &A, const auto &B) { return A.first < B.first; });
+    QJsonArray answer;
+    for (const auto &record : ARecords)
+        answer.append(record.second);
+    return answer;
+}
+
 qint64 IdOf(const QJsonObject &AObject, const QString &AKey)
 {
     return static_cast<qint64>(AObject.value(AKey).toDouble());
@@ -142,12 +154,7 @@ void RegisterStandInSharedRoutes(TStandInServer &AServer)
                 continue;
             sessions.emplace_back(day, session);
         }
-        std::stable_sort(sessions.begin(), sessions.end(),
-                         [](const auto &A, const auto &B) { return A.first < B.first; });
-        QJsonArray answer;
-        for (const auto &session : sessions)
-            answer.append(session.second);
-        return TStandInResponse::Json(answer);
+        return TStandInResponse::Json(SortedByKey(std::move(sessions)));
     });
 
     // Removing a session: refused while it has results (lab values or reports).
@@ -190,12 +197,7 @@ void RegisterStandInSharedRoutes(TStandInServer &AServer)
             if (IdOf(animal, QStringLiteral("FARMID")) == *farmId)
                 animals.emplace_back(IdOf(animal, QStringLiteral("ANIMALID")), animal);
         }
-        std::stable_sort(animals.begin(), animals.end(),
-                         [](const auto &A, const auto &B) { return A.first < B.first; });
-        QJsonArray answer;
-        for (const auto &animal : animals)
-            answer.append(animal.second);
-        return TStandInResponse::Json(answer);
+        return TStandInResponse::Json(SortedByKey(std::move(animals)));
     });
 
     // The company list: id and name of each.

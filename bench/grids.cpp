@@ -5,7 +5,7 @@
 #include "tvnGridSortProxy.h"
 #include "uRestObjects.Animal.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 #include <rapidjson/document.h>
 
 #include <cstdio>
@@ -119,32 +119,6 @@ void RapidJsonParse(benchmark::State &state)
     }
 }
 
-// Keeps the console output and remembers each benchmark's time per iteration.
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const std::string name = run.run_name.str();
-            const TTimes times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Medians[name] = times;
-            else if (run.run_type == Run::RT_Iteration)
-                Times[name] = times;
-        }
-        for (const auto &[name, times] : Medians)
-            Times[name] = times;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    struct TTimes
-    {
-        double Real = 0;
-        double CPU = 0;
-    };
-    std::map<std::string, TTimes> Times;
-    std::map<std::string, TTimes> Medians;
-};
 
 } // namespace
 
@@ -159,21 +133,9 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("grid/sort", SortOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/rapidjson", RapidJsonParse)->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    // CPU time as well: on a busy machine the wall-clock times mostly measure the other processes.
-    auto ratio = [&](const char *ours, const char *theirs) {
-        const auto a = reporter.Times.find(ours), b = reporter.Times.find(theirs);
-        if (a != reporter.Times.end() && b != reporter.Times.end() && b->second.Real > 0 && b->second.CPU > 0)
-            std::printf("%-20s / %-16s = %5.2f  %5.2f\n", ours, theirs, a->second.Real / b->second.Real,
-                        a->second.CPU / b->second.CPU);
-    };
-    std::printf("\nRatios (ours / RapidJSON alone), by real and by CPU time:\n");
-    ratio("grid/read_and_sort", "read/rapidjson");
-    ratio("grid/read", "read/rapidjson");
-    ratio("grid/sort", "read/rapidjson");
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, {
+        {"grid/read_and_sort", "read/rapidjson"},
+        {"grid/read", "read/rapidjson"},
+        {"grid/sort", "read/rapidjson"},
+    });
 }

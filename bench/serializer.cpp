@@ -4,7 +4,7 @@
 #include "uSO.h"
 #include "uSOClasses.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -145,6 +145,19 @@ void OursWrite(benchmark::State &state)
     }
 }
 
+// The default behaviour writes every date with its zone offset: the zone is looked up once,
+// not re-read per value.
+void OursWriteNormal(benchmark::State &state)
+{
+    const TJsonDateTimeBehavior former = JsonDefaultDateTimeBehavior;
+    JsonDefaultDateTimeBehavior = dtbNormal;
+    for (auto _ : state) {
+        QByteArray text = Serialize::ListToJsonUtf8(Data().List, true, false);
+        benchmark::DoNotOptimize(text.data());
+    }
+    JsonDefaultDateTimeBehavior = former;
+}
+
 void OursWriteQString(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -201,33 +214,6 @@ void RapidJsonParseDefaultFlags(benchmark::State &state)
     }
 }
 
-// Keeps the console output and remembers each benchmark's time per iteration.
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        // The median when the run is repeated (--benchmark_repetitions), else the run itself.
-        for (const Run &run : runs) {
-            const std::string name = run.run_name.str();
-            const TTimes times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Medians[name] = times;
-            else if (run.run_type == Run::RT_Iteration)
-                Times[name] = times;
-        }
-        for (const auto &[name, times] : Medians)
-            Times[name] = times;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    struct TTimes
-    {
-        double Real = 0;
-        double CPU = 0;
-    };
-    std::map<std::string, TTimes> Times;
-    std::map<std::string, TTimes> Medians;
-};
 
 } // namespace
 
@@ -240,29 +226,19 @@ int main(int argc, char **argv)
 
     benchmark::RegisterBenchmark("write/ours", OursWrite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write/ours_qstring", OursWriteQString)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("write/ours_dtbNormal", OursWriteNormal)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write/rapidjson", RapidJsonWrite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/ours", OursRead)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/ours_qstring", OursReadQString)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/rapidjson", RapidJsonParse)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/rapidjson_default_flags", RapidJsonParseDefaultFlags)->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    // CPU time as well: on a busy machine the wall-clock times mostly measure the other processes.
-    auto ratio = [&](const char *ours, const char *theirs) {
-        const auto a = reporter.Times.find(ours), b = reporter.Times.find(theirs);
-        if (a != reporter.Times.end() && b != reporter.Times.end() && b->second.Real > 0 && b->second.CPU > 0)
-            std::printf("%-22s / %-28s = %5.2f  %5.2f\n", ours, theirs, a->second.Real / b->second.Real,
-                        a->second.CPU / b->second.CPU);
-    };
-    std::printf("\nRatios (ours / RapidJSON alone), by real and by CPU time:\n");
-    ratio("write/ours", "write/rapidjson");
-    ratio("write/ours_qstring", "write/rapidjson");
-    ratio("read/ours", "read/rapidjson");
-    ratio("read/ours_qstring", "read/rapidjson");
-    ratio("read/ours", "read/rapidjson_default_flags");
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, {
+        {"write/ours", "write/rapidjson"},
+        {"write/ours_qstring", "write/rapidjson"},
+        {"write/ours_dtbNormal", "write/rapidjson"},
+        {"read/ours", "read/rapidjson"},
+        {"read/ours_qstring", "read/rapidjson"},
+        {"read/ours", "read/rapidjson_default_flags"},
+    });
 }

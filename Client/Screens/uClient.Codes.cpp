@@ -73,6 +73,22 @@ const TSOQXCode *RowOf(const TSerializableObject *AObject)
     return dynamic_cast<const TSOQXCode *>(AObject);
 }
 
+// Appends an item per accepted row: the row itself, or its code as an integer.
+template <typename TCombo>
+void AddComboRows(const TCodeList &AArray, TCombo *ACombo, bool AUseObject, TCodeListField AField,
+                  const TCodeFilter &AFilterProc)
+{
+    for (const std::unique_ptr<TSOQXCode> &row : AArray) {
+        if (!row || !Accepted(AFilterProc, *row))
+            continue;
+        const QString text = TKRDCodeListUtility::FieldText(*row, AField);
+        if (AUseObject)
+            ACombo->AddItem(text, row.get());
+        else
+            ACombo->AddItem(text, qint64(qint32(row->code)));
+    }
+}
+
 } // namespace
 
 QString TKRDCodeListUtility::FieldText(const TSOQXCode &ARow, TCodeListField AField)
@@ -96,15 +112,7 @@ void TKRDCodeListUtility::Fill(const TCodeList &AArray, TcxComboBox *AComboBox, 
     TPaintBracket bracket(AComboBox);
     if (AClearList)
         AComboBox->clear();
-    for (const std::unique_ptr<TSOQXCode> &row : AArray) {
-        if (!row || !Accepted(AFilterProc, *row))
-            continue;
-        const QString text = FieldText(*row, AField);
-        if (AUseObject)
-            AComboBox->AddItem(text, row.get());
-        else
-            AComboBox->AddItem(text, qint64(qint32(row->code)));
-    }
+    AddComboRows(AArray, AComboBox, AUseObject, AField, AFilterProc);
 }
 
 void TKRDCodeListUtility::Fill(const TCodeList &AArray, TcxCheckComboBox *AComboBox, bool AUseObject,
@@ -114,15 +122,7 @@ void TKRDCodeListUtility::Fill(const TCodeList &AArray, TcxCheckComboBox *ACombo
     TListBracket<TcxCheckComboBox> bracket(AComboBox);
     if (AClearList)
         AComboBox->ClearItems();
-    for (const std::unique_ptr<TSOQXCode> &row : AArray) {
-        if (!row || !Accepted(AFilterProc, *row))
-            continue;
-        const QString text = FieldText(*row, AField);
-        if (AUseObject)
-            AComboBox->AddItem(text, row.get());
-        else
-            AComboBox->AddItem(text, qint64(qint32(row->code)));
-    }
+    AddComboRows(AArray, AComboBox, AUseObject, AField, AFilterProc);
 }
 
 void TKRDCodeListUtility::Fill(const TCodeList &AArray, TcxImageComboBoxItems *AItems, bool AUseObject,

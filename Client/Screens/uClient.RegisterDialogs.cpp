@@ -3,9 +3,15 @@
 
 #include "uClient.DialogLaunchers.h"
 
-void RegisterEditMPRDialog();
-void RegisterEditMPRAnimalsDialog();
-void RegisterEditRackNumbersDialog();
+#include "fClient.EditMPR.h"
+#include "fClient.EditMPRAnimals.h"
+#include "fClient.EditRackNumber.h"
+#include "fClient.EditGroup.h"
+#include "fClient.EditUser.h"
+#include "fClient.EditAnimal.h"
+#include "fClient.EditFarm.h"
+#include "fClient.EditSampler.h"
+#include "fClient.EditConceptionService.h"
 
 void RegisterDialogLaunchers()
 {
@@ -13,4 +19,10 @@ void RegisterDialogLaunchers()
     RegisterEditMPRDialog();
     RegisterEditMPRAnimalsDialog();
     RegisterEditRackNumbersDialog();
+    RegisterEditUserDialog();
+    RegisterEditGroupDialog();
+    RegisterEditSamplerDialog();
+    RegisterEditAnimalDialog();
+    RegisterEditFarmDialog();
+    RegisterEditConceptionServiceDialog();
 }

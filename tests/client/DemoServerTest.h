@@ -3,6 +3,7 @@
 // its own thread, a private folder for the settings and the remembered login, the payload
 // classes, and a message presenter that records instead of showing.
 
+#include "Splash.Form.h"
 #include "uMessagePresenter.h"
 #include "uRestObjects.Registry.h"
 #include "uStandInServer.h"
@@ -37,6 +38,8 @@ protected:
     }
     void TearDown() override
     {
+        // A login shows the splash for the main window to take over; here nobody does.
+        TfrmSplash::CloseSplash();
         FPresenterScope.reset();
         FServer.reset();
         qputenv("LOCALAPPDATA", FFormerLocalAppData);

@@ -29,9 +29,22 @@ public:
     QImage Image(int AIndex) const;
     // Draws image AIndex with its top-left at (X, Y); nothing for an index outside the list.
     void Draw(QPainter *ACanvas, int X, int Y, int AIndex, bool AEnabled = true) const;
+    // The image as a disabled item shows it.
+    static QImage GreyedImage(const QImage &AImage);
 
 private:
     int FWidth;
     int FHeight;
     QList<QImage> FImages;
+};
+
+// The image list the office-style themes draw from: its images are stretched smoothly to
+// any box and greyed for disabled items. The themes show no image from another list.
+class TcxImageList : public TCustomImageList
+{
+    Q_OBJECT
+public:
+    using TCustomImageList::TCustomImageList;
+    // Image AIndex stretched over ARect; nothing for an index outside the list or an empty box.
+    void DrawStretched(QPainter *ACanvas, const QRect &ARect, int AIndex, bool AEnabled = true) const;
 };

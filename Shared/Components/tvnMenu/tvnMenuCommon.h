@@ -3,6 +3,7 @@
 // link, container items with a child list, the container interface and the interface
 // through which an item reaches the viewer that shows it.
 
+#include "tvnLookAndFeel.h"
 #include "tvnMenuActions.h"
 #include "tvnMenuConsts.h"
 
@@ -11,11 +12,17 @@
 #include <QPointer>
 
 #include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
 class QPainter;
 class TtvnBaseItemEx;
 class TtvnSubMenuItemEx;
 class TtvnLookAndFeelController;
 class TtvnTheme;
+class TtvnPopupView;
 
 // A viewer that lays out and paints one level of items.
 class ItvnMenuViewer
@@ -49,24 +56,34 @@ public:
     bool MouseDown = false;
 };
 
-// A list of items that does not own them.
+// A list of items that does not own them. An item freed while listed leaves the list.
 class TtvnMenuItemList
 {
 public:
+    TtvnMenuItemList() = default;
+    TtvnMenuItemList(const TtvnMenuItemList &) = delete;
+    TtvnMenuItemList &operator=(const TtvnMenuItemList &) = delete;
+    ~TtvnMenuItemList() { Clear(); }
+
     int Count() const { return int(FItems.size()); }
     TtvnBaseItemEx *GetMenuItem(int AIndex) const;
     void SetMenuItem(int AIndex, TtvnBaseItemEx *AItem);
     // The last item, or nil when the list is empty.
     TtvnBaseItemEx *Last() const { return FItems.isEmpty() ? nullptr : FItems.last(); }
-    int Add(TtvnBaseItemEx *AItem) { FItems.append(AItem); return int(FItems.size()) - 1; }
+    int Add(TtvnBaseItemEx *AItem);
     void Insert(int AIndex, TtvnBaseItemEx *AItem);
     int IndexOf(const TtvnBaseItemEx *AItem) const;
     bool Remove(const TtvnBaseItemEx *AItem);
     void Exchange(int AIndex1, int AIndex2);
-    void Clear() { FItems.clear(); }
+    void Clear();
     const QList<TtvnBaseItemEx *> &Items() const { return FItems; }
 
 private:
+    friend class TtvnBaseItemEx;
+    // Entries are counted on the item too, so a freed item can find every list that holds it.
+    void Listed(TtvnBaseItemEx *AItem);
+    void Unlisted(TtvnBaseItemEx *AItem);
+
     QList<TtvnBaseItemEx *> FItems;
 };
 
@@ -229,6 +246,9 @@ private:
     QString FPackageFile;
     QString FClassFormName;
     int FFormID = 0;
+    friend class TtvnMenuItemList;
+    // One entry per listing of this item (a list may hold it more than once).
+    QList<TtvnMenuItemList *> FListedIn;
 };
 
 // An item with children (not owned by the list).
@@ -300,4 +320,232 @@ public:
     void SetSingleInstance(bool Value) override;
     void SetVisibleInToolbar(bool Value) override;
     void SetKeepOpen(bool Value) override;
+};
+
+// ---- Viewers ----
+
+// The base of the themed item controls (menu viewers and the tool bar).
+class TtvnControlViewer : public QWidget, public ItvnLookAndFeel
+{
+    Q_OBJECT
+public:
+    explicit TtvnControlViewer(QWidget *AParent = nullptr);
+
+    void BeginUpdate();
+    // Lowers the update count (never below 0); at 0 the layout runs.
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+
+    bool ShowImages() const { return FShowImages; }
+    void SetShowImages(bool Value);
+    TCustomImageList *ImageList() const { return FImages.data(); }
+    void SetImages(TCustomImageList *Value);
+    bool ShowMenuNumbersFlag() const { return FShowMenuNumbers; }
+    void SetShowMenuNumbers(bool Value);
+    TtvnLookAndFeelController *Controller() const;
+    void SetLookAndFeelController(TtvnLookAndFeelController *Value);
+    bool ShowCaptions() const { return FShowCaptions; }
+    void SetShowCaptions(bool Value);
+    // The current theme, or nil.
+    TtvnTheme *Theme() const;
+    // A free number for the form's own use; some themes read it.
+    int Tag() const { return FTag; }
+    void SetTag(int Value) { FTag = Value; }
+
+    // The theme or its colour scheme changed.
+    void LookAndFeelChanged() override;
+    // Arranges child controls (the tool bar's buttons); nothing here.
+    virtual void UpdateLayout() {}
+
+protected:
+    void changeEvent(QEvent *AEvent) override;
+
+private:
+    int FUpdateCount = 0;
+    bool FShowImages = true;
+    QPointer<TCustomImageList> FImages;
+    bool FShowMenuNumbers = true;
+    QPointer<TtvnLookAndFeelController> FLookAndFeelController;
+    bool FShowCaptions = true;
+    int FTag = 0;
+};
+
+// One level of menu items laid out, painted through the theme, tracked under the mouse,
+// with the sub-menus of sub-menu items opened in popup views.
+class TtvnMenuViewer : public TtvnControlViewer, public ItvnMenuViewer
+{
+    Q_OBJECT
+public:
+    explicit TtvnMenuViewer(QWidget *AParent = nullptr);
+    ~TtvnMenuViewer() override;
+
+    // ItvnMenuViewer
+    bool IsPopupView() const override;
+    TCustomImageList *Images() const override { return ImageList(); }
+    TCustomImageList *RootImages() const override { return FRootImages.data(); }
+    bool MouseInView() const override { return FMouseInView; }
+    TtvnLookAndFeelController *LookAndFeelController() const override { return Controller(); }
+    bool ShowMenuCaptions() const override { return ShowCaptions(); }
+    bool ShowMenuImages() const override { return ShowImages(); }
+    bool ShowMenuNumbers() const override { return ShowMenuNumbersFlag(); }
+    bool ShowDropDownArrows() const override { return FShowDropDownArrows; }
+    bool ShowSpine() const override { return FShowSpine; }
+    TPaintRootItems PaintRootItems() const override { return FPaintRootItems; }
+    // Opens the sub-menu of AItem now (a clicked or force-opened sub-menu item).
+    void DoPopup(TtvnSubMenuItemEx *AItem) override;
+
+    // A new theme has other item sizes: a root viewer lays out again.
+    void LookAndFeelChanged() override;
+
+    void SetRootImages(TCustomImageList *Value);
+    void SetShowDropDownArrows(bool Value);
+    void SetShowSpine(bool Value);
+    void SetPaintRootItems(TPaintRootItems Value);
+    bool DrawOwnBackground() const { return FDrawOwnBackground; }
+    void SetDrawOwnBackground(bool Value);
+
+    virtual bool IsVertical() const = 0;
+    virtual bool HoverOpensSubMenus() const = 0;
+
+    TtvnPopupView *PopupView() const { return FPopupView.data(); }
+    TtvnBaseItemEx *PopupItem() const { return FPopupItem.data(); }
+    TtvnBaseItemEx *ActivePopupItem() const { return FActivePopupItem.data(); }
+    bool ForceOpen() const { return FForceOpen; }
+    bool PopupTimerActive() const { return FPopupTimer.isActive(); }
+    bool ShowingPopupMenu() const { return FShowingPopupMenu; }
+    int Columns() const { return FColumns; }
+    int ColumnWidth() const { return FColumnWidth; }
+    int ColumnHeight() const { return FColumnHeight; }
+    TRect MenuRect() const { return FMenuRect; }
+    const TtvnMenuItemList &MenuItems() const { return FMenuItems; }
+
+    // The items' area: the widget less a popup's border.
+    virtual QPoint ClientOrigin() const { return QPoint(0, 0); }
+    virtual int ClientWidth() const { return width(); }
+    virtual int ClientHeight() const { return height(); }
+
+    virtual void CalculateColumns();
+    virtual void CalculateColumnWidth();
+    virtual void MouseEntered() {}
+    virtual void MouseLeft();
+    virtual void StartPopupTimer(TtvnBaseItemEx *AItem);
+    virtual void StopPopupTimer();
+    virtual void ClosePopup();
+    virtual void CloseInnermostPopup();
+    virtual void PaintBackground(QPainter *ACanvas);
+    virtual void DoPopup();
+    virtual void CalculateItemRects();
+    // Columns, column width and item rectangles, in that order.
+    void Relayout();
+
+    // The item's own context menu, else the nearest ancestor item's, else that of the menu
+    // editor above them; nil when none has one.
+    static QMenu *FindContextMenu(TtvnBaseItemEx *AItem);
+    // The first item whose rectangle holds APoint (client coordinates).
+    TtvnBaseItemEx *ItemAt(const QPoint &APoint) const;
+    // The first viewer of the chain: the one that is no popup view.
+    TtvnMenuViewer *RootViewer();
+
+    // The control as painted now, in device pixels.
+    QImage PaintBitmap();
+
+protected:
+    TtvnMenuItemList &Items() { return FMenuItems; }
+    // Lists an item shown by this viewer.
+    void AddMenuItem(TtvnBaseItemEx *AItem);
+    // Drops AItem from the list when it is freed.
+    void WatchItem(TtvnBaseItemEx *AItem);
+    virtual bool IsToolBar() const { return false; }
+    // Paints the items' area into ACanvas in client coordinates.
+    virtual void PaintContents(QPainter *ACanvas);
+    // Runs an item clicked with the left button.
+    virtual void ItemClicked(TtvnBaseItemEx *AItem);
+    void FreePopupView();
+
+    int FColumns = 1;
+    int FColumnWidth = 0;
+    int FColumnHeight = 0;
+
+    void paintEvent(QPaintEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void mouseMoveEvent(QMouseEvent *AEvent) override;
+    void mousePressEvent(QMouseEvent *AEvent) override;
+    void mouseReleaseEvent(QMouseEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void focusOutEvent(QFocusEvent *AEvent) override;
+    void enterEvent(QEnterEvent *AEvent) override;
+    void leaveEvent(QEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    // Whether AWidget is this viewer or one of the popups of its chain.
+    bool InChain(const QWidget *AWidget) const;
+    void ShowContextMenu(const QPoint &APoint);
+
+    QPointer<TtvnBaseItemEx> FPopupItem;
+    QPointer<TtvnBaseItemEx> FActivePopupItem;
+    QTimer FPopupTimer;
+    QPointer<TtvnPopupView> FPopupView;
+    TRect FMenuRect;
+    TPaintRootItems FPaintRootItems = priAsSubItems;
+    bool FForceOpen = false;
+    QPointer<TCustomImageList> FRootImages;
+    bool FShowDropDownArrows = true;
+    bool FShowingPopupMenu = false;
+    bool FShowSpine = true;
+    bool FDrawOwnBackground = false;
+    bool FMouseInView = false;
+    bool FWatchingPresses = false;
+    TtvnMenuItemList FMenuItems;
+};
+
+// Where a popup of ASize opens for the anchor APoint on the monitor AScreen: moved up to
+// stay above the bottom edge (its top kept on the monitor); past the right edge it opens
+// left of its parent popup's last column, or against the right edge below a non-popup.
+QPoint PlacePopup(const QRect &AScreen, const QPoint &APoint, const QSize &ASize, bool AParentIsPopup,
+                  int AParentLeft, int AParentColumns, int AParentColumnWidth, const QPoint &AOffset);
+
+// Distributes items of the given heights over columns on a monitor AMonitorHeight high:
+// column 1 takes items while they stay below the monitor height, every later column as
+// much as column 1. Returns the column of each item (from 1); AColumnHeight gets the
+// height of the tallest column.
+QList<int> CalculatePopupColumns(const QList<int> &AHeights, int AMonitorHeight, int &AColumnHeight);
+
+// The popup menu window: a frameless, always-on-top tool window listing the visible
+// entries of one sub-menu in columns, with a border painted by the theme.
+class TtvnPopupView : public TtvnMenuViewer
+{
+    Q_OBJECT
+public:
+    explicit TtvnPopupView(TtvnMenuViewer *AParentView);
+    ~TtvnPopupView() override;
+
+    bool IsVertical() const override { return true; }
+    bool HoverOpensSubMenus() const override { return true; }
+    void CalculateColumns() override;
+    void CalculateColumnWidth() override;
+
+    QPoint ClientOrigin() const override;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+
+    TtvnMenuViewer *ParentView() const { return FParentView.data(); }
+
+    // Creates, fills, places and shows the popup for the sub-menu of AMenuItem at the
+    // screen point APoint; the caller owns it.
+    static TtvnPopupView *Popup(TtvnMenuViewer *AParentView, const QPoint &APoint, TtvnBaseItemEx *AMenuItem);
+
+    // The monitor that holds a screen point; replaceable so tests can lay out screens.
+    static std::function<QRect(const QPoint &)> ScreenGeometryAt;
+
+    // Starts the show animation (posted after the window is shown).
+    void StartShowAnimation();
+
+protected:
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void ItemClicked(TtvnBaseItemEx *AItem) override;
+
+private:
+    QPointer<TtvnMenuViewer> FParentView;
+    int FMonitorHeight = 0;
 };

@@ -44,38 +44,15 @@ void Pixel(QPainter *ACanvas, int X, int Y, const QColor &AColor)
     ACanvas->fillRect(QRect(X, Y, 1, 1), AColor);
 }
 
-// A horizontal or vertical line from (X0, Y0) toward (X1, Y1), without its end point.
-void LineTo(QPainter *ACanvas, int X0, int Y0, int X1, int Y1, TColor AColor)
-{
-    const QColor color = ToQColor(AColor);
-    if (Y0 == Y1) {
-        if (X1 > X0)
-            ACanvas->fillRect(QRect(X0, Y0, X1 - X0, 1), color);
-        else if (X1 < X0)
-            ACanvas->fillRect(QRect(X1 + 1, Y0, X0 - X1, 1), color);
-    } else if (X0 == X1) {
-        if (Y1 > Y0)
-            ACanvas->fillRect(QRect(X0, Y0, 1, Y1 - Y0), color);
-        else
-            ACanvas->fillRect(QRect(X0, Y1 + 1, 1, Y0 - Y1), color);
-    }
-}
-
-void FillRect(QPainter *ACanvas, const TRect &ARect, TColor AColor)
-{
-    if (!ARect.IsEmpty())
-        ACanvas->fillRect(ARect.ToQRect(), ToQColor(AColor));
-}
-
 // One ring of a 3-D edge: top and left in ATopLeft, bottom and right in ABottomRight.
 void EdgeRing(QPainter *ACanvas, const TRect &R, TColor ATopLeft, TColor ABottomRight)
 {
     if (R.IsEmpty())
         return;
-    LineTo(ACanvas, R.Left, R.Top, R.Right - 1, R.Top, ATopLeft);
-    LineTo(ACanvas, R.Left, R.Top, R.Left, R.Bottom - 1, ATopLeft);
-    LineTo(ACanvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1, ABottomRight);
-    LineTo(ACanvas, R.Right - 1, R.Top, R.Right - 1, R.Bottom - 1, ABottomRight);
+    DrawLine(ACanvas, R.Left, R.Top, R.Right - 1, R.Top, ATopLeft);
+    DrawLine(ACanvas, R.Left, R.Top, R.Left, R.Bottom - 1, ATopLeft);
+    DrawLine(ACanvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1, ABottomRight);
+    DrawLine(ACanvas, R.Right - 1, R.Top, R.Right - 1, R.Bottom - 1, ABottomRight);
 }
 
 void Edge(QPainter *ACanvas, const TRect &R, TColor AOuterTL, TColor AOuterBR, TColor AInnerTL, TColor AInnerBR,
@@ -184,19 +161,19 @@ void DrawPanelFrame(QPainter *ACanvas, const TRect &R, TtvnPanelStyle AStyle, TC
     case psNone:
         break;
     case psUltraFlat:
-        LineTo(ACanvas, L, B - 2, L, T, AUltraFlatColor);
-        LineTo(ACanvas, L + 1, T, Rt - 1, T, AUltraFlatColor);
-        LineTo(ACanvas, Rt - 1, T + 1, Rt - 1, B - 1, AUltraFlatColor);
-        LineTo(ACanvas, Rt - 2, B - 1, L, B - 1, AUltraFlatColor);
+        DrawLine(ACanvas, L, B - 2, L, T, AUltraFlatColor);
+        DrawLine(ACanvas, L + 1, T, Rt - 1, T, AUltraFlatColor);
+        DrawLine(ACanvas, Rt - 1, T + 1, Rt - 1, B - 1, AUltraFlatColor);
+        DrawLine(ACanvas, Rt - 2, B - 1, L, B - 1, AUltraFlatColor);
         break;
     case psFlatRaised:
     case psFlatlowered: {
         const TColor first = AStyle == psFlatRaised ? clBtnHighlight : clBtnShadow;
         const TColor second = AStyle == psFlatRaised ? clBtnShadow : clBtnHighlight;
-        LineTo(ACanvas, L, B - 1, L, T, first);
-        LineTo(ACanvas, L, T, Rt - 1, T, first);
-        LineTo(ACanvas, Rt - 1, T, Rt - 1, B - 1, second);
-        LineTo(ACanvas, Rt - 1, B - 1, L, B - 1, second);
+        DrawLine(ACanvas, L, B - 1, L, T, first);
+        DrawLine(ACanvas, L, T, Rt - 1, T, first);
+        DrawLine(ACanvas, Rt - 1, T, Rt - 1, B - 1, second);
+        DrawLine(ACanvas, Rt - 1, B - 1, L, B - 1, second);
         break;
     }
     case psRaised:
@@ -882,7 +859,7 @@ void TtvnProgressPanel::PaintPanel(QPainter *ACanvas)
         const TColor from = FGradientStyle == gtLeftRight ? FColorStart : FColorEnd;
         const TColor to = FGradientStyle == gtLeftRight ? FColorEnd : FColorStart;
         for (int x = bar.Left; x < bar.Right; ++x)
-            LineTo(ACanvas, x, bar.Top, x, bar.Bottom, GradientColor(bar.Left, bar.Right, x, from, to));
+            DrawLine(ACanvas, x, bar.Top, x, bar.Bottom, GradientColor(bar.Left, bar.Right, x, from, to));
         break;
     }
     case gtTopBottom:
@@ -890,7 +867,7 @@ void TtvnProgressPanel::PaintPanel(QPainter *ACanvas)
         const TColor from = FGradientStyle == gtTopBottom ? FColorStart : FColorEnd;
         const TColor to = FGradientStyle == gtTopBottom ? FColorEnd : FColorStart;
         for (int y = bar.Top; y < bar.Bottom; ++y)
-            LineTo(ACanvas, bar.Left, y, bar.Right, y, GradientColor(bar.Top, bar.Bottom, y, from, to));
+            DrawLine(ACanvas, bar.Left, y, bar.Right, y, GradientColor(bar.Top, bar.Bottom, y, from, to));
         break;
     }
     }

@@ -32,6 +32,24 @@ public:
     int MenuItemHeight(QPainter *ACanvas, QObject *AItem) override;
     int MenuSpineWidth(QPainter *ACanvas, TCustomImageList *AImageList) override;
 
+    void PaintMenuBackGround(QPainter *ACanvas, TRect ARect, QObject *AtvnMenuViewer, int ARows) override;
+    void PaintMenuBorder(QPainter *ACanvas, TRect ARect) override;
+    void PaintColumnSeparator(QPainter *ACanvas, TRect ARect) override;
+    void PaintEmptyMenuSpace(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintMenuItem(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintSubMenuItem(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintSeparatorMenuItem(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintRootMenuItem(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintRootSubMenuItem(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintRootSeparatorMenuItem(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintToolbarItem(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintSeparatorToolbarItem(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintTile(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintOutlookBarHeader(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintOutlookBarGroup(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintOutlookBarFooter(QPainter *ACanvas, TtvnItemPaintData APaintData) override;
+    void PaintOutlookBarSplitter(QPainter *ACanvas, TRect ASplitterRect) override;
+
     TColor GetSelectionColor(int AIndex) override;
     TColor GetBackGroundColor() override;
 
@@ -49,6 +67,15 @@ public:
     // The index of the active scheme: 0 Blue, 1 Black, 2 Silver, 3 Green, 4 Gray.
     int SchemeIndex() const { return FSchemeIndex; }
 
+protected:
+    // The white strip left of the items with its two-tone edge.
+    void PaintSpine(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AImages);
+    // The scheme's three-layer highlight over ARect.
+    void PaintSelection(QPainter *ACanvas, const TRect &ARect);
+
 private:
+    // The image of a tool-bar-mode root item, AShift pixels left of the centre.
+    void PaintRootImage(QPainter *ACanvas, const TtvnItemPaintData &APaintData, int AShift, int ACaptionHeight);
+
     int FSchemeIndex;
 };

@@ -233,7 +233,7 @@ TtvnItemPaintData TtvnTile::PaintData()
     data.ShowMenuNumbers = FMenuNumber >= 1;
     data.MenuNumber = FMenuNumber;
     data.MenuItemStatus = umsNormal;
-    data.Enabled = isEnabled();
+    data.Enabled = Enabled();
     data.Selected = FMouseInButton == 1 || FMouseInButton == 2;
     data.Down = FLeftButtonHeld;
     data.Picture = &FPicture;

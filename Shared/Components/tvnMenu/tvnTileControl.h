@@ -88,7 +88,9 @@ public:
     bool ParentColor() const { return FParentColor; }
     bool Down() const { return FDown; }
     void SetDown(bool Value) { FDown = Value; }
-    bool Enabled() const { return isEnabled(); }
+    // The tile's own value: a disabled parent (the main window under a modal screen) does
+    // not make the tile paint as disabled.
+    bool Enabled() const { return !testAttribute(Qt::WA_ForceDisabled); }
     void SetEnabled(bool Value);
     int FormID() const { return FFormID; }
     void SetFormID(int Value) { FFormID = Value; }

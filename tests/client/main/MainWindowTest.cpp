@@ -4,7 +4,7 @@
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
 
-#include "DemoServerTest.h"
+#include "MainWindowRunTest.h"
 
 #include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.h"
@@ -55,37 +55,6 @@ TEST(MainWindowTest, IdentificationTextKeepsTheComputerNameAsItIs)
     EXPECT_EQ(empty.size(), 48 + 24);
 }
 
-class MainWindowRunTest : public TDemoServerTest
-{
-protected:
-    void SetUp() override
-    {
-        TDemoServerTest::SetUp();
-        RegisterClientMenuForm();
-        CreateManagerContainer();
-        RegisterManagers(*GetManagerContainer());
-    }
-    void TearDown() override
-    {
-        FWindow.reset();   // frees the container
-        TDemoServerTest::TearDown();
-    }
-
-    // Starts the window logged in as admin; waits until the tile menu is the first tab.
-    void Start(const QStringList &AExtra = {})
-    {
-        QStringList arguments{QStringLiteral("/server:") + ServerText(),
-                              QStringLiteral("/username:admin"), QStringLiteral("/password:admin"),
-                              QStringLiteral("/autologin"), QStringLiteral("/ns")};
-        arguments << AExtra;
-        FWindow = std::make_unique<TfrmClientMain>(arguments);
-        ASSERT_FALSE(FWindow->StartFailed());
-        FWindow->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 5000));
-    }
-
-    std::unique_ptr<TfrmClientMain> FWindow;
-};
 
 TEST_F(MainWindowRunTest, FirstShowingLogsInIdentifiesAndOpensTheTileMenu)
 {

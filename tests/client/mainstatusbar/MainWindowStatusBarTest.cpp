@@ -4,7 +4,7 @@
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
 
-#include "DemoServerTest.h"
+#include "MainWindowRunTest.h"
 
 #include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.h"
@@ -19,34 +19,11 @@
 
 namespace {
 
-class MainWindowStatusBarTest : public TDemoServerTest
-{
-protected:
-    void SetUp() override
-    {
-        TDemoServerTest::SetUp();
-        RegisterClientMenuForm();
-        CreateManagerContainer();
-        RegisterManagers(*GetManagerContainer());
-    }
-    void TearDown() override
-    {
-        FWindow.reset();   // frees the container
-        TDemoServerTest::TearDown();
-    }
 
-    std::unique_ptr<TfrmClientMain> FWindow;
-};
-
-TEST_F(MainWindowStatusBarTest, HiddenBarWithOneProgressPanelLastInTheLayout)
+TEST_F(MainWindowRunTest, StatusBarHiddenWithOneProgressPanelLastInTheLayout)
 {
-    FWindow = std::make_unique<TfrmClientMain>(QStringList{
-        QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"), QStringLiteral("/password:admin"),
-        QStringLiteral("/autologin"), QStringLiteral("/ns")});
-    ASSERT_FALSE(FWindow->StartFailed());
+    Start();
     FWindow->resize(1008, 729);
-    FWindow->show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 5000));
 
     auto *bar = FWindow->findChild<TtvnStatusBar *>(QStringLiteral("tvnStatusBar"));
     ASSERT_NE(bar, nullptr);

@@ -1,7 +1,7 @@
 // The real program against the stand-in server: a logged-in start, and a second start that
 // only wakes the first one.
 
-#include "uStandInServer.h"
+#include "ProgramTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -13,18 +13,9 @@
 
 namespace {
 
-class ClientProgramTest : public ::testing::Test
+class ClientProgramTest : public TProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FFolder.isValid());
-        TStandInOptions options;
-        options.DataFolder = QStringLiteral(KRD_DEMO_DATA_DIR);
-        FServer = std::make_unique<TStandInServerThread>(options);
-        QString error;
-        ASSERT_TRUE(FServer->Start(&error)) << error.toStdString();
-    }
     void TearDown() override
     {
         for (QProcess *process : {&FFirst, &FSecond})
@@ -32,25 +23,12 @@ protected:
                 process->kill();
                 process->waitForFinished(5000);
             }
-        FServer.reset();
+        TProgramTest::TearDown();
     }
 
     void Prepare(QProcess &AProcess)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("LOCALAPPDATA"), FFolder.filePath(QStringLiteral("local")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), FFolder.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FFolder.path());
-        environment.insert(QStringLiteral("TMPDIR"), FFolder.path());
-        // A killed copy leaves no leak report.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        AProcess.setProcessEnvironment(environment);
-        AProcess.setProgram(QStringLiteral(KRD_CLIENTAPP_PATH));
-        AProcess.setArguments({QStringLiteral("/server:http://127.0.0.1:%1").arg(FServer->Port()),
-                               QStringLiteral("/username:admin"), QStringLiteral("/password:admin"),
-                               QStringLiteral("/autologin")});
+        PrepareProgram(AProcess);
         AProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
 
@@ -59,8 +37,6 @@ protected:
         return !FServer->Server().Requests(AVerb, QStringLiteral("/restapi/V1") + APath).isEmpty();
     }
 
-    QTemporaryDir FFolder;
-    std::unique_ptr<TStandInServerThread> FServer;
     QProcess FFirst;
     QProcess FSecond;
 };

@@ -146,7 +146,7 @@ TEST_F(RightsManagerTest, GroupWithoutRightsHasNoName)
     EXPECT_FALSE(rights->HasRight(11));
 }
 
-TEST_F(RightsManagerTest, UnreadableAnswerIsReadAgainAfterTheInterval)
+TEST_F(RightsManagerTest, WithoutAGroupTestsAnswerFalseWithoutAskingAgain)
 {
     TStandInFault garbage = TStandInFault::StatusHtml("GET", QStringLiteral("/group"), 200, QStringLiteral("<html>"));
     garbage.Calls = 1;
@@ -155,9 +155,17 @@ TEST_F(RightsManagerTest, UnreadableAnswerIsReadAgainAfterTheInterval)
     EXPECT_FALSE(rights->HasGroup());
     EXPECT_FALSE(rights->HasRight(11));
     EXPECT_EQ(GroupReads(), 1);
-    FNow = FNow.addSecs(61);
-    EXPECT_TRUE(rights->HasRight(11));
+    // Long past the interval: still no group, and "/group" is not read for a test.
+    for (int minute = 1; minute <= 3; ++minute) {
+        FNow = FNow.addSecs(61);
+        EXPECT_FALSE(rights->HasRight(11));
+        EXPECT_FALSE(rights->HasCapability(5));
+    }
+    EXPECT_EQ(GroupReads(), 1);
+    // The next refresh (the login's) reads it again.
+    rights->Refresh();
     EXPECT_EQ(GroupReads(), 2);
+    EXPECT_TRUE(rights->HasRight(11));
 }
 
 TEST_F(RightsManagerTest, AccessorReadsThroughTheContainersRestManager)

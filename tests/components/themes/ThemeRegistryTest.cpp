@@ -4,6 +4,10 @@
 #include "tvnLookAndFeel.h"
 #include "tvnThemeDefault.h"
 #include "tvnThemeKRD.h"
+#include "tvnThemeMirebo.h"
+#include "tvnThemeOstrel.h"
+#include "tvnThemeQuellan.h"
+#include "tvnThemeTavrin.h"
 #include "tvnThemeTervane.h"
 #include "tvnThemes.h"
 
@@ -12,6 +16,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace {
 
@@ -58,12 +64,18 @@ protected:
 TEST_F(ThemeRegistry, DefaultIsFirstAndTheFallback)
 {
     RegisterThemeClasses();   // again: no duplicates
-    ASSERT_GE(ThemeClassCount(), 4);
-    EXPECT_EQ(ThemeClassAt(0), &TtvnThemeDefault::ClassObject());
-    EXPECT_EQ(ThemeClassAt(1), &TtvnThemeTervane::ClassObject());
-    EXPECT_EQ(ThemeClassAt(2), &TtvnThemeKRD::ClassObject());
+    // The start-up order; the first is the fallback.
+    const TtvnThemeClass *const order[] = {
+        &TtvnThemeDefault::ClassObject(), &TtvnThemeTervane::ClassObject(), &TtvnThemeOstrel::ClassObject(),
+        &TtvnThemeTavrin::ClassObject(),  &TtvnThemeKRD::ClassObject(),     &TtvnThemeQuellan::ClassObject(),
+        &TtvnThemeMirebo::ClassObject(),
+    };
+    const int library = int(std::size(order));
+    ASSERT_GE(ThemeClassCount(), library + 1);
+    for (int i = 0; i < library; ++i)
+        EXPECT_EQ(ThemeClassAt(i), order[i]) << i << " " << ThemeClassAt(i)->ClassName().toStdString();
     bool counted = false;   // tests register their own classes after the library's
-    for (int i = 3; i < ThemeClassCount(); ++i)
+    for (int i = library; i < ThemeClassCount(); ++i)
         counted = counted || ThemeClassAt(i) == &CountingClass();
     EXPECT_TRUE(counted);
     EXPECT_EQ(ThemeClassAt(ThemeClassCount()), nullptr);
@@ -76,6 +88,11 @@ TEST_F(ThemeRegistry, DefaultIsFirstAndTheFallback)
         {"TtvnThemeOffice2010KRD", &TtvnThemeDefault::ClassObject()},
         {"", &TtvnThemeDefault::ClassObject()},
         {"TtvnThemeDefault", &TtvnThemeDefault::ClassObject()},
+        {"TtvnThemeOstrel", &TtvnThemeOstrel::ClassObject()},
+        {"TtvnThemeTavrin", &TtvnThemeTavrin::ClassObject()},
+        {"TtvnThemeQuellan", &TtvnThemeQuellan::ClassObject()},
+        {"TtvnThemeMirebo", &TtvnThemeMirebo::ClassObject()},
+        {"TtvnThemeMIREBO", &TtvnThemeDefault::ClassObject()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FindThemeClass(c.Name), c.Expected) << c.Name;

@@ -109,7 +109,7 @@ TEST_F(HTTPClientTest, AsynchronousVerbReturnsAtOnceAndAnswersOnTheGuiThread)
 
 TEST_F(HTTPClientTest, ErrorStatusIsAnAnswerNotATransferFailure)
 {
-    for (const int status : {401, 403, 404, 500}) {
+    for (const int status : {400, 401, 403, 404, 409, 500}) {
         for (const bool asynchronous : {false, true}) {
             SCOPED_TRACE(testing::Message() << status << (asynchronous ? " async" : " sync"));
             TqxHTTPClient client;

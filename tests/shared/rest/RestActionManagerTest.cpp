@@ -442,6 +442,13 @@ TEST_F(RestActionManagerTest, DecodingTable)
                 action->GetASync(keep);
                 ASSERT_TRUE(WaitFor([&result] { return result != nullptr; }));
                 ASSERT_TRUE(WaitFor([this] { return FManager->IdleClientCount() == 10; }));
+            } else if (!test.Successful) {
+                // A body that cannot be inflated reaches a synchronous caller as the error.
+                EXPECT_THROW(action->Get(keep), EDecompressionError);
+                EXPECT_EQ(result, nullptr);
+                EXPECT_EQ(FManager->IdleClientCount(), 10);
+                EXPECT_FALSE(busy->Shown);
+                continue;
             } else {
                 action->Get(keep);
             }
@@ -450,7 +457,10 @@ TEST_F(RestActionManagerTest, DecodingTable)
             EXPECT_EQ(result->GetSuccessful(), test.Successful);
             EXPECT_EQ(result->GetContentBytes(), test.Stream);
             EXPECT_EQ(result->GetContentStream().readAll(), test.Stream);
-            EXPECT_EQ(result->GetContent(), test.Content);
+            EXPECT_EQ(result->GetContent(),
+                      test.Successful ? test.Content
+                                      : QStringLiteral("The answer of the server cannot be decompressed (%1).")
+                                            .arg(QString::fromLatin1(test.Encoding)));
             EXPECT_EQ(result->GetContentType(), QString::fromLatin1(test.ContentType));
             EXPECT_EQ(result->GetContentLength(), test.Body.size());
             EXPECT_FALSE(busy->Shown);

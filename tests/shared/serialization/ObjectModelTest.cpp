@@ -175,7 +175,7 @@ TEST_F(SerializationTest, ClassRegistryByExactName)
     EXPECT_EQ(TSampleCodeEx::StaticClassInfo().ClassParent(), &TSampleCode::StaticClassInfo());
 }
 
-TEST_F(SerializationTest, AssignCopiesAndResets)
+TEST_F(SerializationTest, AssignCopiesAndKeepsWhatTheSourceLeavesOut)
 {
     TSampleAnimal source;
     source.Count = 4;
@@ -184,19 +184,21 @@ TEST_F(SerializationTest, AssignCopiesAndResets)
     source.Codes[0]->Code = 3;
 
     TSampleAnimal target;
-    target.NBig = qint64(5);   // not in the source: reset
+    target.NBig = qint64(5);   // not in the source: kept
     target.Breed = std::make_unique<TSampleCode>();
     target.Numbers = {1, 2};
     TSampleHooked::Log().clear();
     target.Assign(source);
     EXPECT_EQ(target.Count, 4);
     EXPECT_EQ(target.NName, QXNullable<QString>(QStringLiteral("n")));
-    EXPECT_TRUE(target.NBig.IsNull());
-    EXPECT_FALSE(target.Breed);
-    EXPECT_TRUE(target.Numbers.empty());
+    EXPECT_EQ(target.NBig, QXNullable<qint64>(5));
+    EXPECT_TRUE(target.Breed);
+    EXPECT_TRUE(target.Numbers.empty());   // arrays are always read
     ASSERT_EQ(target.Codes.size(), 1u);
     EXPECT_EQ(target.Codes[0]->ClassName(), QStringLiteral("TSampleCodeEx"));
     EXPECT_NE(target.Codes[0].get(), source.Codes[0].get());
+    target.NBig = nullptr;
+    target.Breed.reset();
     EXPECT_EQ(Json(target), Json(source));
 
     // No deserialisation hook of the target runs.

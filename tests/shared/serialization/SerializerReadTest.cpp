@@ -235,8 +235,8 @@ TEST_F(SerializationTest, ArrayMembers)
     TSampleAnimal a;
     a.Numbers = {1};
     a.Codes.push_back(std::make_unique<TSampleCode>());
-    Deserialize::FromJSon(&a, QStringLiteral(R"({"Numbers":null,"Codes":null})"), true);
-    EXPECT_TRUE(a.Numbers.empty());   // null reads as an empty array
+    Deserialize::FromJSon(&a, QStringLiteral(R"({})"), true);
+    EXPECT_TRUE(a.Numbers.empty());   // absent reads as an empty array
     EXPECT_TRUE(a.Codes.empty());
 
     TJsonDocument doc;

@@ -249,19 +249,16 @@ TEST_F(SerializationTest, DateTimeTextsInEachBehaviour)
     }
 }
 
-TEST_F(SerializationTest, TimeAloneUnderNormalCarriesTheOffsetOfDayZero)
+TEST_F(SerializationTest, TimeAloneUnderNormalCarriesTodaysOffset)
 {
-    // The offset of 30 December 1899 by the zone's own history; left out when it has seconds
-    // (a local mean time), which hours and minutes cannot hold.
-    const QDateTime dayZero(QDate(1899, 12, 30), QTime(7, 8, 9, 5), QTimeZone("Europe/Amsterdam"));
-    const int seconds = dayZero.offsetFromUtc();
+    // A time alone has no date: it carries the offset its zone has today.
+    const int seconds = QTimeZone("Europe/Amsterdam").offsetFromUtc(QDateTime::currentDateTimeUtc());
     const int minutes = seconds / 60;
-    const QString suffix = seconds % 60 != 0 ? QString()
-        : minutes == 0                       ? QStringLiteral("Z")
-                                             : QStringLiteral("%1%2:%3")
-                                                   .arg(QChar(minutes < 0 ? u'-' : u'+'))
-                                                   .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
-                                                   .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0'));
+    const QString suffix = minutes == 0 ? QStringLiteral("Z")
+                                        : QStringLiteral("%1%2:%3")
+                                              .arg(QChar(minutes < 0 ? u'-' : u'+'))
+                                              .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                                              .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0'));
     const TDateTime value = MakeDateTime(2020, 3, 5, 7, 8, 9, 5);
     const QString text = JsonUtils::DateTimeToJSON(TDateTime(value.Value - std::trunc(value.Value)), dtfTime, dtbNormal);
     EXPECT_EQ(text, QStringLiteral("07:08:09.5") + suffix);

@@ -63,7 +63,15 @@ TEST_F(TWorldTest, ScaledWorldAnswersFarmListAndAnimalsInOrder)
     EXPECT_LE(QDate::fromString(session.value(QStringLiteral("MCDate")).toString(), QStringLiteral("yyyy-MM-dd")), Day());
 }
 
-// A loose sanity bound on the program's start with a large world (not a benchmark).
+// A loose sanity bound on the program's start with a large world (not a benchmark). The aim of
+// 3 s holds for an optimised program; under the sanitizers on a busy machine it is only a guard
+// against a start that has gone quadratic.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 StartBoundMs = 30000;
+#else
+constexpr qint64 StartBoundMs = 3000;
+#endif
+
 TEST(StandInScale, ProgramStartsQuicklyWithALargeWorld)
 {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../StandInServer/StandInServer");
@@ -78,7 +86,7 @@ TEST(StandInScale, ProgramStartsQuicklyWithALargeWorld)
     ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, WaitMs)) << process.readAllStandardError().toStdString();
     const qint64 elapsed = clock.elapsed();
     EXPECT_TRUE(QString::fromUtf8(process.readLine()).startsWith(QStringLiteral("listening on http://")));
-    EXPECT_LT(elapsed, 3000);
+    EXPECT_LT(elapsed, StartBoundMs);
     process.kill();
     process.waitForFinished(WaitMs);
 }

@@ -1,0 +1,678 @@
+#include "fClient.EditAnimal.h"
+
+#include "uClient.Animals.Datasource.h"
+#include "uClient.Clock.h"
+#include "uClient.Codes.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uEditorValueUtility.h"
+#include "uFormatSettings.h"
+#include "uKRD.Global.h"
+#include "uMessageDialog.h"
+#include "uSO.h"
+#include "tvnGridSortProxy.h"
+#include "tvnGridView.h"
+
+#include "ui_fClient.EditAnimal.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PopupWidth = 470;
+constexpr int PopupHeight = 210;
+
+// Lets through only the characters AAllowed accepts (Backspace and keys without text, such
+// as the arrows and Delete, always pass).
+class TCharacterFilter : public QObject
+{
+public:
+    TCharacterFilter(QObject *AParent, std::function<bool(QChar)> AAllowed) : QObject(AParent), FAllowed(std::move(AAllowed)) {}
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(AEvent);
+            const QString text = key->text();
+            if (!text.isEmpty() && key->key() != Qt::Key_Backspace && text.at(0).isPrint() &&
+                !(key->modifiers() & Qt::ControlModifier)) {
+                for (QChar c : text)
+                    if (!FAllowed(c))
+                        return true;
+            }
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    std::function<bool(QChar)> FAllowed;
+};
+
+bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
+bool IsLetter(QChar C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
+
+QString Part(const QXNullable<QString> &AValue)
+{
+    return AValue.HasValue() ? AValue.Value() : QString();
+}
+
+QString DateText(const QXNullable<TDateTime> &AValue)
+{
+    return AValue.HasValue() ? DateToStr(TDate(std::floor(AValue.Value().Value))) : QString();
+}
+
+bool ReportedByMainWindow(int AStatus)
+{
+    return AStatus == 403 || AStatus == 0;
+}
+
+QString FailureText(const IRestResult &AResult)
+{
+    const QString content = AResult.GetContent();
+    return content.isEmpty() ? AResult.GetHTTPStatusMsg() : content;
+}
+
+enum TReproductionCode { rcType = 1, rcDate, rcInsType, rcSource, rcCreated, rcUpdated };
+
+} // namespace
+
+TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
+    : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditAnimal>())
+{
+    setObjectName(QStringLiteral("frmEditAnimal"));
+    setWindowTitle(QStringLiteral("Edit Animal"));
+    auto *pages = new QTabWidget(this);
+    ui->setupUi(pages);
+    while (pages->count() > 0) {
+        QWidget *page = pages->widget(0);
+        const QString title = pages->tabText(0);
+        pages->removeTab(0);
+        pcBase->addTab(page, title);
+    }
+    pages->hide();
+    SetButtonModalResult(btnSave, mrNone);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEditAnimal::Save);
+    resize(1080, 470);
+
+    for (QLabel *value : {ui->lblCreated, ui->lblModified, ui->lblCreatedByVal, ui->lblUpdatedByVal})
+        value->setProperty("krdNoTranslate", true);
+
+    // Lactations, newest first.
+    FdsLactations = new TdsLactations(this);
+    FLactationProxy = new TtvnGridSortProxy(this);
+    FLactationProxy->setSourceModel(FdsLactations);
+    ui->grdtvLactations->setModel(FLactationProxy);
+    ui->grdtvLactations->setSortingEnabled(true);
+    ui->grdtvLactations->sortByColumn(FdsLactations->ColumnOfItemCode(TdsLactations::icLactNo), Qt::DescendingOrder);
+    ui->grdtvLactations->verticalHeader()->hide();
+    ui->grdtvLactations->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->grdtvLactations->horizontalHeader()->setStretchLastSection(true);
+    ui->grdtvLactations->setWordWrap(false);
+    ui->grdtvLactations->BandedHeader()->SetBandRowVisible(false);
+    connect(ui->btnAddEmail, &QPushButton::clicked, this, [this] {
+        const int count = FdsLactations->Append();
+        if (count > 0)
+            ui->grdtvLactations->FocusSourceRow(count - 1);
+    });
+    connect(ui->btnRemoveEmail, &QPushButton::clicked, this, [this] {
+        FdsLactations->Delete(ui->grdtvLactations->FocusedSourceRow());
+    });
+
+    // Sessions the animal took part in.
+    FdsMilkTests = new TtvnListGridModel<TMPRBasic>(
+        [](const TMPRBasic &AMPR, int AItemCode) { return AItemCode == 1 ? GridDate(AMPR.MCDate) : Variant::Null(); }, this);
+    TtvnGridColumn mprDate(1, QStringLiteral("Date"), QStringLiteral("Animal in MPR"));
+    mprDate.Format = [](const Variant &AValue) { return GridDateText(AValue, QStringLiteral("dd-MM-yyyy")); };
+    FdsMilkTests->SetColumns({mprDate});
+    ui->grdtvMilkTests->setModel(FdsMilkTests);
+    ui->grdtvMilkTests->BandedHeader()->SetBandCaption(QStringLiteral("Animal in MPR"), Translate(QStringLiteral("Animal in MPR")));
+    ui->grdtvMilkTests->verticalHeader()->hide();
+    ui->grdtvMilkTests->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->grdtvMilkTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    // Reproductions, with the descriptions of their type and source.
+    FdsReproductions = new TtvnListGridModel<TAnimalReproduction>(
+        [this](const TAnimalReproduction &AItem, int AItemCode) -> Variant {
+            const auto describe = [](const TCodeList &AList, const QXNullable<qint32> &ACode) {
+                return AList.empty() ? Variant::Null()
+                                     : Variant(TKRDCodeListUtility::FindDescription(AList, ACode, clfDescription1));
+            };
+            switch (AItemCode) {
+            case rcType: return FReproductions ? describe(FReproductions->AnimalReproTypeCodeList, AItem.ReproductionType) : Variant::Null();
+            case rcDate: return GridDate(AItem.Date);
+            case rcInsType: return AItem.InseminationType;
+            case rcSource: return FReproductions ? describe(FReproductions->AnimalSourceTypeCodeList, AItem.ReproductionSource) : Variant::Null();
+            case rcCreated: return AItem.Created;
+            case rcUpdated: return AItem.Updated;
+            default: return Variant::Null();
+            }
+        },
+        this);
+    std::vector<TtvnGridColumn> reproductionColumns{
+        TtvnGridColumn(rcType, QStringLiteral("Type")), TtvnGridColumn(rcDate, QStringLiteral("Date")),
+        TtvnGridColumn(rcInsType, QStringLiteral("Ins. type")), TtvnGridColumn(rcSource, QStringLiteral("Source")),
+        TtvnGridColumn(rcCreated, QStringLiteral("Created")), TtvnGridColumn(rcUpdated, QStringLiteral("Updated"))};
+    for (TtvnGridColumn &column : reproductionColumns)
+        if (column.ItemCode != rcType && column.ItemCode != rcInsType && column.ItemCode != rcSource)
+            column.Format = [](const Variant &AValue) { return GridDateText(AValue, QStringLiteral("dd-MM-yyyy")); };
+    FdsReproductions->SetColumns(reproductionColumns);
+    ui->grdtvReproductions->setModel(FdsReproductions);
+    ui->grdtvReproductions->BandedHeader()->SetBandRowVisible(false);
+    ui->grdtvReproductions->verticalHeader()->hide();
+    ui->grdtvReproductions->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->grdtvReproductions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(pcBase, &QTabWidget::currentChanged, this, [this](int AIndex) {
+        if (pcBase->widget(AIndex) == ui->tsReproductions && FAnimal && FAnimal->ID.HasValue())
+            LoadReproductions();
+    });
+
+    // The search popup: a frame over the form, steered from the number, ear-tag and name
+    // editors.
+    pnlAnimals = new QFrame(this);
+    pnlAnimals->setObjectName(QStringLiteral("pnlAnimals"));
+    pnlAnimals->setFrameShape(QFrame::Box);
+    pnlAnimals->setAutoFillBackground(true);
+    auto *popupLayout = new QVBoxLayout(pnlAnimals);
+    popupLayout->setContentsMargins(1, 1, 1, 1);
+    popupLayout->setSpacing(0);
+    grdtvAnimals = new TtvnGridView(pnlAnimals);
+    grdtvAnimals->setObjectName(QStringLiteral("grdtvAnimals"));
+    popupLayout->addWidget(grdtvAnimals);
+    imgClearCloseSearch = new QToolButton(pnlAnimals);
+    imgClearCloseSearch->setObjectName(QStringLiteral("imgClearCloseSearch"));
+    imgClearCloseSearch->setText(QStringLiteral("X"));
+    imgClearCloseSearch->setAutoRaise(true);
+    imgClearCloseSearch->setFocusPolicy(Qt::NoFocus);
+    popupLayout->addWidget(imgClearCloseSearch, 0, Qt::AlignRight);
+    FdsAnimals = new TAnimalDatasource(this);
+    FAnimalProxy = new TtvnGridSortProxy(this);
+    FAnimalProxy->setSourceModel(FdsAnimals);
+    FSearchFilter = std::make_unique<TAnimalSearchFilter>(*FdsAnimals);
+    FAnimalProxy->SetRowFilter([this](int ARow) { return FSearchFilter->Accepts(ARow); });
+    grdtvAnimals->setModel(FAnimalProxy);
+    grdtvAnimals->BandedHeader()->SetBandRowVisible(false);
+    grdtvAnimals->verticalHeader()->hide();
+    grdtvAnimals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdtvAnimals->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdtvAnimals->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdtvAnimals->setFocusPolicy(Qt::NoFocus);
+    grdtvAnimals->setWordWrap(false);
+    grdtvAnimals->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grdtvAnimals->horizontalHeader()->setStretchLastSection(true);
+    grdtvAnimals->verticalHeader()->setDefaultSectionSize(grdtvAnimals->fontMetrics().height() + 6);
+    // Selected rows stay highlighted while the editors have the focus.
+    QPalette palette = grdtvAnimals->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::HighlightedText));
+    grdtvAnimals->setPalette(palette);
+    connect(grdtvAnimals, &QAbstractItemView::clicked, this, [this](const QModelIndex &AIndex) {
+        const TAnimal *animal = FdsAnimals->Item(FAnimalProxy->mapToSource(AIndex).row());
+        if (animal && animal->ID.HasValue())
+            PickAnimal(animal->ID.Value());
+    });
+    connect(imgClearCloseSearch, &QToolButton::clicked, this, &TfrmEditAnimal::HidePopup);
+    pnlAnimals->installEventFilter(this);
+    pnlAnimals->hide();
+
+    // Editor rules.
+    ui->edtNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,8}")), ui->edtNumber));
+    ui->edtNumber->setMaxLength(8);
+    for (QLineEdit *eartag : {static_cast<QLineEdit *>(ui->edtEartag), static_cast<QLineEdit *>(ui->edtDamEartag)})
+        eartag->installEventFilter(new TCharacterFilter(eartag, &IsDigit));
+    for (QLineEdit *country : {static_cast<QLineEdit *>(ui->edtCountry), static_cast<QLineEdit *>(ui->edtDamCountry)}) {
+        country->installEventFilter(new TCharacterFilter(country, &IsLetter));
+        connect(country, &QLineEdit::textEdited, country, [country](const QString &AText) {
+            if (AText != AText.toUpper()) {
+                const int position = country->cursorPosition();
+                country->setText(AText.toUpper());
+                country->setCursorPosition(position);
+            }
+        });
+    }
+    ui->sedtLactationNumber->Properties()->MaxValue = 40;
+    connect(ui->btnDeleteStatus, &QToolButton::clicked, this, [this] {
+        if (FAnimal)
+            FAnimal->Status.Clear();
+        ui->cbAnimalStatus->Clear();
+    });
+
+    // The search editors steer the popup; every other editor of the tab hides it.
+    for (QWidget *editor : ui->tsGeneral->findChildren<QWidget *>())
+        if (qobject_cast<QLineEdit *>(editor) || qobject_cast<QAbstractSpinBox *>(editor) || qobject_cast<QComboBox *>(editor))
+            editor->installEventFilter(this);
+    connect(ui->edtNumber, &QLineEdit::textEdited, this, [this](const QString &AText) {
+        if (pnlAnimals->isVisible())
+            FilterPopup(TSearchField::sfNumber, AText);
+    });
+    connect(ui->edtEartag, &QLineEdit::textEdited, this, [this](const QString &AText) { FilterPopup(TSearchField::sfEartag, AText); });
+    connect(ui->edtName, &QLineEdit::textEdited, this, [this](const QString &AText) { FilterPopup(TSearchField::sfName, AText); });
+
+    LoadAnimal(AAnimalID);
+}
+
+TfrmEditAnimal::~TfrmEditAnimal()
+{
+    FAnimalProxy->SetRowFilter({});
+    // The lactation source points into the animal.
+    FdsLactations->SetData(nullptr);
+}
+
+bool TfrmEditAnimal::Execute(qint64 AAnimalID, qint64 AFarmID, bool AShowSearch, TNewAnimalProc ANewAnimalProc)
+{
+    TfrmEditAnimal form(AAnimalID);
+    form.SetSearchVisible(AShowSearch);
+    form.SetFarmID(AFarmID);
+    if (AAnimalID == 0)
+        form.setWindowTitle(QStringLiteral("New Animal"));
+    const bool ok = form.exec() == mrOk;
+    if (ok && ANewAnimalProc && form.Animal())
+        ANewAnimalProc(*form.Animal());
+    return ok;
+}
+
+void TfrmEditAnimal::SetFarmID(qint64 AValue)
+{
+    FFarmID = AValue;
+    LoadAnimals();
+    LoadMPRList();
+}
+
+void TfrmEditAnimal::SetAnimal(std::unique_ptr<TAnimalEditForm> AValue)
+{
+    FdsLactations->SetData(nullptr);
+    FAnimal = std::move(AValue);
+}
+
+int TfrmEditAnimal::SearchColumn(TSearchField AField) const
+{
+    switch (AField) {
+    case TSearchField::sfNumber: return FdsAnimals->ColumnOfItemCode(TAnimalDatasource::icNumber);
+    case TSearchField::sfEartag: return FdsAnimals->ColumnOfItemCode(TAnimalDatasource::icEartag);
+    case TSearchField::sfName: return FdsAnimals->ColumnOfItemCode(TAnimalDatasource::icName);
+    default: return -1;
+    }
+}
+
+TfrmEditAnimal::TSearchField TfrmEditAnimal::FieldOf(QObject *AEditor) const
+{
+    if (AEditor == ui->edtNumber)
+        return TSearchField::sfNumber;
+    if (AEditor == ui->edtEartag)
+        return TSearchField::sfEartag;
+    if (AEditor == ui->edtName)
+        return TSearchField::sfName;
+    return TSearchField::sfNone;
+}
+
+bool TfrmEditAnimal::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == pnlAnimals) {
+        if (AEvent->type() == QEvent::Leave && !ui->edtNumber->hasFocus() && !ui->edtEartag->hasFocus() && !ui->edtName->hasFocus())
+            HidePopup();
+        return TfrmBaseEdit::eventFilter(AWatched, AEvent);
+    }
+    const TSearchField field = FieldOf(AWatched);
+    if (AEvent->type() == QEvent::FocusIn) {
+        if (field == TSearchField::sfNone)
+            HidePopup();
+        else
+            ShowPopup(field, static_cast<QWidget *>(AWatched));
+    } else if (AEvent->type() == QEvent::KeyPress && field != TSearchField::sfNone && FSearchVisible && pnlAnimals->isVisible()) {
+        switch (static_cast<QKeyEvent *>(AEvent)->key()) {
+        case Qt::Key_Up:
+            MovePopupFocus(-1);
+            return true;
+        case Qt::Key_Down:
+            MovePopupFocus(1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (grdtvAnimals->currentIndex().isValid()) {
+                PickFocusedAnimal();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return TfrmBaseEdit::eventFilter(AWatched, AEvent);
+}
+
+void TfrmEditAnimal::ShowPopup(TSearchField AField, QWidget *AEditor)
+{
+    FSearchFilter->Clear();
+    FAnimalProxy->RefilterRows();
+    if (!FSearchVisible)
+        return;
+    FAnimalProxy->sort(SearchColumn(AField), Qt::DescendingOrder);
+    grdtvAnimals->setCurrentIndex({});
+    const QPoint below = AEditor->mapTo(this, QPoint(0, AEditor->height()));
+    const int width = std::min(PopupWidth, this->width() - below.x());
+    const int height = std::min(PopupHeight, this->height() - below.y());
+    pnlAnimals->setGeometry(below.x(), below.y(), std::max(width, 100), std::max(height, 60));
+    pnlAnimals->raise();
+    pnlAnimals->show();
+}
+
+void TfrmEditAnimal::HidePopup()
+{
+    pnlAnimals->hide();
+}
+
+void TfrmEditAnimal::FilterPopup(TSearchField AField, const QString &AText)
+{
+    FSearchFilter->Set(FdsAnimals->Column(SearchColumn(AField)).ItemCode, AText);
+    FAnimalProxy->RefilterRows();
+}
+
+void TfrmEditAnimal::MovePopupFocus(int ADelta)
+{
+    const int rows = FAnimalProxy->rowCount();
+    if (rows == 0)
+        return;
+    const QModelIndex current = grdtvAnimals->currentIndex();
+    const int row = current.isValid() ? std::clamp(current.row() + ADelta, 0, rows - 1) : (ADelta > 0 ? 0 : rows - 1);
+    const QModelIndex target = FAnimalProxy->index(row, std::max(current.column(), 0));
+    grdtvAnimals->setCurrentIndex(target);
+    grdtvAnimals->scrollTo(target);
+}
+
+qint64 TfrmEditAnimal::PopupFocusedID() const
+{
+    const TAnimal *animal = FdsAnimals->Item(grdtvAnimals->FocusedSourceRow());
+    return animal && animal->ID.HasValue() ? animal->ID.Value() : 0;
+}
+
+void TfrmEditAnimal::PickFocusedAnimal()
+{
+    const qint64 id = PopupFocusedID();
+    HidePopup();
+    if (id > 0)
+        PickAnimal(id);
+}
+
+void TfrmEditAnimal::PickAnimal(qint64 AAnimalID)
+{
+    LoadAnimal(AAnimalID);
+    // The session dates belong to the picked animal now.
+    LoadMPRList();
+}
+
+void TfrmEditAnimal::LoadAnimal(qint64 AAnimalID)
+{
+    HidePopup();
+    std::unique_ptr<TAnimalEditForm> loaded;
+    QString unreadable;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/animals/editform"))
+        ->SetQueryParams([AAnimalID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ANIMALID"), QString::number(AAnimalID)); })
+        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
+            if (!AResult->GetSuccessful())
+                return;
+            loaded = Deserialize::CreateFromJSon<TAnimalEditForm>(AResult->GetContent(), true);
+            if (!loaded)
+                unreadable = FailureText(*AResult);
+        });
+    if (!loaded) {
+        if (!unreadable.isNull())
+            ShowMessageDialog(Translate(QStringLiteral("Animal")), Translate(QStringLiteral("Error: ")) + unreadable, mtError,
+                              {mdbOK}, mdbOK, false, 460, true);
+        // Nothing to save into until an animal is loaded.
+        btnSave->setEnabled(FAnimal != nullptr && !FSaving);
+        return;
+    }
+    SetAnimal(std::move(loaded));
+    FillEditors();
+    btnSave->setEnabled(!FSaving);
+}
+
+void TfrmEditAnimal::FillEditors()
+{
+    TAnimalEditForm &animal = *FAnimal;
+    const bool stored = animal.ID.HasValue() && animal.ID.Value() > 0;
+    ui->edtNumber->setText(animal.Number.HasValue() ? QString::number(animal.Number.Value()) : QString());
+    TEditorValueUtility::SetEditorValue(ui->sedtPreviousNumber, animal.Prev_number);
+    ui->sedtPreviousNumber->setEnabled(!animal.ID.HasValue());
+    ui->edtCountry->setText(Part(animal.Country));
+    ui->edtEartag->setText(Part(animal.Eartag));
+    ui->edtROEartag->setText(Part(animal.Country) + QLatin1Char(' ') + Part(animal.Eartag));
+    ui->edtName->setText(Part(animal.Name));
+    TEditorValueUtility::SetEditorValue(ui->dedtBirthDate, animal.Birthdate);
+    TEditorValueUtility::SetEditorValue(ui->sedtLactationNumber, animal.LactNo);
+    TEditorValueUtility::SetEditorValue(ui->dedtLatestCalving, animal.LastCalvingDate);
+    ui->edtHairColor->setText(Part(animal.Haircolor));
+    ui->edtBirthFarmUBN->setText(Part(animal.BirthFarmUBN));
+    TEditorValueUtility::SetEditorValue(ui->sedtDamNumber, animal.Damnumber);
+    ui->edtDamCountry->setText(Part(animal.DamCountry));
+    ui->edtDamEartag->setText(Part(animal.DamEartag));
+    ui->edtRODamEartag->setText(Part(animal.DamCountry) + QLatin1Char(' ') + Part(animal.DamEartag));
+    TEditorValueUtility::SetEditorValue(ui->sedtGroupNumber, animal.GroupNr);
+    TEditorValueUtility::SetEditorValue(ui->dedtCullingDate, animal.CullingDate);
+
+    if (!animal.AnimalSourceCodes.empty()) {
+        ui->lblCreatedByVal->setText(TKRDCodeListUtility::FindDescription(
+            animal.AnimalSourceCodes, animal.CreateSourceID.HasValue() ? animal.CreateSourceID.Value() : 0, clfDescription1));
+        ui->lblUpdatedByVal->setText(TKRDCodeListUtility::FindDescription(
+            animal.AnimalSourceCodes, animal.UpdateSourceID.HasValue() ? animal.UpdateSourceID.Value() : 0, clfDescription1));
+    }
+    TKRDCodeListUtility::Fill(animal.MCStatusProdCodes, ui->cbAnimalStatus, false, clfDescription1, {}, true);
+    SelectComboItem(ui->cbAnimalStatus, animal.Status, false);
+    if (!animal.Breedlist.empty()) {
+        ui->cbBreed->clear();
+        for (const auto &breed : animal.Breedlist)
+            ui->cbBreed->AddItem(Part(breed->Description), breed->BreedID.HasValue() ? breed->BreedID.Value() : 0);
+    }
+    ui->cbBreed->SetItemIndex(-1);
+    if (animal.Breed.HasValue()) {
+        int index = ui->cbBreed->IndexOfObject(animal.Breed.Value());
+        // A breed the list does not know still shows, under the animal's breed name.
+        if (index < 0) {
+            ui->cbBreed->AddItem(Part(animal.BreedName), animal.Breed.Value());
+            index = ui->cbBreed->count() - 1;
+        }
+        ui->cbBreed->SetItemIndex(index);
+    }
+
+    if (stored) {
+        ui->lblCreated->setText(DateText(animal.Created));
+        ui->lblModified->setText(DateText(animal.Updated));
+        ui->dedtBirthDate->setEnabled(!animal.Birthdate.HasValue());
+        ui->edtHairColor->setEnabled(false);
+        ui->edtBirthFarmUBN->setEnabled(false);
+    } else {
+        ui->lblCreated->setText(DateToStr(DateFromQt(ClientToday())));
+        ui->lblModified->clear();
+        ui->dedtBirthDate->setEnabled(true);
+        ui->edtHairColor->setEnabled(true);
+        ui->edtBirthFarmUBN->setEnabled(true);
+    }
+    ui->edtROEartag->setVisible(stored);
+    ui->edtRODamEartag->setVisible(stored);
+    for (QWidget *editor : {static_cast<QWidget *>(ui->edtCountry), static_cast<QWidget *>(ui->edtEartag),
+                            static_cast<QWidget *>(ui->edtDamCountry), static_cast<QWidget *>(ui->edtDamEartag)})
+        editor->setVisible(!stored);
+    ui->lblModifiedCaption->setVisible(animal.Created.HasValue());
+    ui->lblModified->setVisible(animal.Created.HasValue());
+    FdsLactations->SetData(FAnimal.get());
+}
+
+void TfrmEditAnimal::LoadAnimals()
+{
+    IList<TAnimal> list;
+    bool loaded = false;
+    const qint64 farm = FFarmID;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/animals"))
+        ->SetQueryParams([farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); })
+        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
+            if (AResult->GetSuccessful()) {
+                list = Deserialize::CreateListFromJSon<TAnimal>(AResult->GetContent());
+                loaded = true;
+            }
+        });
+    if (loaded)
+        FdsAnimals->SetAnimalList(list);
+}
+
+void TfrmEditAnimal::LoadMPRList()
+{
+    const qint64 animal = FAnimal && FAnimal->ID.HasValue() ? FAnimal->ID.Value() : 0;
+    const qint64 farm = FFarmID;
+    IList<TMPRBasic> list;
+    bool loaded = false;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mprlist/animal"))
+        ->SetQueryParams([animal, farm](const IQueryParams &AParams) {
+            AParams->Add(QStringLiteral("ANIMALID"), QString::number(animal));
+            AParams->Add(QStringLiteral("FARMID"), QString::number(farm));
+        })
+        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
+            if (AResult->GetSuccessful()) {
+                list = Deserialize::CreateListFromJSon<TMPRBasic>(AResult->GetContent());
+                loaded = true;
+            }
+        });
+    if (loaded)
+        FdsMilkTests->SetList(list);
+}
+
+void TfrmEditAnimal::LoadReproductions()
+{
+    if (!FAnimal || !FAnimal->ID.HasValue())
+        return;
+    const qint64 id = FAnimal->ID.Value();
+    FdsReproductions->SetList(nullptr);
+    FReproductions.reset();
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/animals/reproductions"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ANIMALID"), QString::number(id)); })
+        ->Get([this](const std::shared_ptr<IRestResult> &AResult) {
+            if (AResult->GetSuccessful() && AResult->GetHTTPStatus() == 200)
+                FReproductions = Deserialize::CreateFromJSon<TAnimalReproductionForm>(AResult->GetContent(), true);
+        });
+    if (!FReproductions)
+        return;
+    auto list = std::make_shared<TObjectList<TAnimalReproduction>>();
+    for (auto &reproduction : FReproductions->Reproductions)
+        list->push_back(std::move(reproduction));
+    FReproductions->Reproductions.clear();
+    FdsReproductions->SetList(list);
+}
+
+void TfrmEditAnimal::CopyEditorsToAnimal()
+{
+    TAnimalEditForm &animal = *FAnimal;
+    animal.FARMID = FFarmID;
+    const QString number = ui->edtNumber->text().trimmed();
+    if (number.isEmpty()) {
+        animal.Number.Clear();
+    } else {
+        bool ok = false;
+        const qint32 value = number.toInt(&ok);
+        animal.Number = ok ? value : 1;
+    }
+    animal.Prev_number = TEditorValueUtility::GetEditorValue<NullableInteger>(ui->sedtPreviousNumber);
+    const bool stored = animal.ID.HasValue() && animal.ID.Value() > 0;
+    if (!stored) {
+        animal.Country = TEditorValueUtility::GetEditorValue<NullableString>(ui->edtCountry);
+        animal.Eartag = TEditorValueUtility::GetEditorValue<NullableString>(ui->edtEartag);
+        animal.DamCountry = TEditorValueUtility::GetEditorValue<NullableString>(ui->edtDamCountry);
+        animal.DamEartag = TEditorValueUtility::GetEditorValue<NullableString>(ui->edtDamEartag);
+    }
+    animal.Name = TEditorValueUtility::GetEditorValue<NullableString>(ui->edtName);
+    animal.Birthdate = TEditorValueUtility::GetEditorValue<NullableDate>(ui->dedtBirthDate);
+    animal.LactNo = TEditorValueUtility::GetEditorValue<NullableInteger>(ui->sedtLactationNumber);
+    animal.LastCalvingDate = TEditorValueUtility::GetEditorValue<NullableDate>(ui->dedtLatestCalving);
+    animal.Haircolor = TEditorValueUtility::GetEditorValue<NullableString>(ui->edtHairColor);
+    const int breed = ui->cbBreed->ItemIndex();
+    if (breed >= 0)
+        animal.Breed = qint32(ui->cbBreed->ItemObject(breed));
+    else
+        animal.Breed.Clear();
+    animal.BirthFarmUBN = TEditorValueUtility::GetEditorValue<NullableString>(ui->edtBirthFarmUBN);
+    animal.Damnumber = TEditorValueUtility::GetEditorValue<NullableInteger>(ui->sedtDamNumber);
+    animal.GroupNr = TEditorValueUtility::GetEditorValue<NullableInteger>(ui->sedtGroupNumber);
+    animal.CullingDate = TEditorValueUtility::GetEditorValue<NullableDate>(ui->dedtCullingDate);
+    const int status = ui->cbAnimalStatus->ItemIndex();
+    if (status >= 0)
+        animal.Status = qint32(ui->cbAnimalStatus->ItemObject(status));
+    else
+        animal.Status.Clear();
+}
+
+void TfrmEditAnimal::SetSaveRunning(bool ARunning)
+{
+    FSaving = ARunning;
+    btnSave->setEnabled(!ARunning && FAnimal != nullptr);
+}
+
+void TfrmEditAnimal::Save()
+{
+    if (!FAnimal || FSaving)
+        return;
+    CopyEditorsToAnimal();
+    TKRDRestValidate<TAnimalEditForm> envelope;
+    envelope.Data = std::make_unique<TAnimalEditForm>();
+    envelope.Data->Assign(*FAnimal);
+    envelope.Data->SetSourceID(3);
+    if (!envelope.Data->OwnerFARMID.HasValue() || envelope.Data->OwnerFARMID.Value() == 0)
+        envelope.Data->OwnerFARMID = FFarmID;
+    // One post at a time: a second click must not create the animal twice.
+    SetSaveRunning(true);
+    QPointer<TfrmEditAnimal> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/animals/editform"))
+        ->SetContentJson(Serialize::ToJson(&envelope))
+        ->SetContentType(QStringLiteral("application/json"))
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            self->SetSaveRunning(false);
+            const auto error = [&self](const QString &AText) {
+                ShowMessageDialog(self->Translate(QStringLiteral("Animal")), self->Translate(QStringLiteral("Error: ")) + AText,
+                                  mtError, {mdbOK}, mdbOK, false, 460, true);
+            };
+            if (!AResult->GetSuccessful()) {
+                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                    AResult->SetErrorHandled(true);
+                    error(FailureText(*AResult));
+                }
+                return;
+            }
+            const std::unique_ptr<TKRDRestValidate<TAnimalEditForm>> answer =
+                Deserialize::CreateFromJSon<TKRDRestValidate<TAnimalEditForm>>(AResult->GetContent(), true);
+            if (!answer) {
+                error(FailureText(*AResult));
+                return;
+            }
+            if (answer->Kind != vrkOK) {
+                error(answer->Message);
+                return;
+            }
+            ShowMessageDialog(self->Translate(QStringLiteral("Animal")),
+                              self->Translate(QStringLiteral("Animal data saved")) + QLatin1Char('\n') + answer->Message,
+                              mtInformation, {mdbOK}, mdbOK, false, 460, true);
+            if (!self)
+                return;
+            if (answer->Data && answer->Data->ID.HasValue() && answer->Data->ID.Value() > 0)
+                self->FAnimal->ID = answer->Data->ID.Value();
+            self->done(mrOk);
+        });
+}
+
+void RegisterEditAnimalDialog()
+{
+    DialogLaunchers().EditAnimal = &TfrmEditAnimal::Execute;
+}

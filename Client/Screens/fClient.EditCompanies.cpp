@@ -1,0 +1,223 @@
+#include "fClient.EditCompanies.h"
+
+#include "Shared.TDIManager.Intf.h"
+#include "Shared.TranslationManager.h"
+#include "tvnGridView.h"
+#include "uClient.Company.Datasource.h"
+#include "uClient.RestActionManager.h"
+#include "uKRD.Global.h"
+#include "uMessageDialog.h"
+
+#include "ui_fClient.EditCompanies.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+void ShowCompanyMessage(const QString &AText, TMsgDlgType AType)
+{
+    ShowMessageDialog(TranslateText(QStringLiteral("Company")), AText, AType, {mdbOK}, mdbOK, false, 460, true);
+}
+
+} // namespace
+
+TfrmEditCompanies::TfrmEditCompanies(QWidget *AParent)
+    : TfrmClientBase(AParent), ui(std::make_unique<Ui::TfrmEditCompanies>())
+{
+    ui->setupUi(this);
+    cbCompany = ui->cbCompany;
+    btnNew = ui->btnNew;
+    btnAdd = ui->btnAdd;
+    btnSave = ui->btnSave;
+    grdCompany = ui->grdCompany;
+
+    FdsCompany = new TdsCompany(this);
+    TtvnGridColumn text(TdsCompany::ccText, TranslateText(QStringLiteral("Text")));
+    text.Editable = true;
+    FdsCompany->SetColumns({TtvnGridColumn(TdsCompany::ccKind, TranslateText(QStringLiteral("Kind"))), text,
+                            TtvnGridColumn(TdsCompany::ccData, TranslateText(QStringLiteral("Data")))});
+    grdCompany->setModel(FdsCompany);
+    grdCompany->BandedHeader()->SetBandRowVisible(false);
+    grdCompany->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdCompany->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grdCompany->verticalHeader()->hide();
+    grdCompany->setIconSize(QSize(160, 48));
+    grdCompany->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(cbCompany, &QComboBox::activated, this, &TfrmEditCompanies::CompanyChosen);
+    connect(cbCompany, &QComboBox::editTextChanged, this, [this] { UpdateActions(); });
+    connect(btnNew, &QPushButton::clicked, this, &TfrmEditCompanies::NewCompany);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmEditCompanies::AddMetaItem);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEditCompanies::Save);
+    connect(FdsCompany, &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
+    connect(grdCompany, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &AIndex) {
+        const QModelIndex source = grdCompany->MapToSource(AIndex);
+        if (source.isValid() && FdsCompany->Column(source.column()).ItemCode == TdsCompany::ccData)
+            LoadPicture(source.row());
+    });
+    connect(grdCompany, &QWidget::customContextMenuRequested, this, &TfrmEditCompanies::ShowCellMenu);
+    LoadCompanies();
+    UpdateActions();
+}
+
+TfrmEditCompanies::~TfrmEditCompanies() = default;
+
+void TfrmEditCompanies::LoadCompanies()
+{
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company"))->Get(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    IList<TCompanyBase> companies;
+    try {
+        companies = Deserialize::CreateListFromJSon<TCompanyBase>(result->GetContent());
+    } catch (const std::exception &) {
+        return;
+    }
+    const QSignalBlocker blocker(cbCompany);
+    cbCompany->clear();
+    FCompanies = companies;
+    if (FCompanies)
+        for (const auto &company : *FCompanies)
+            cbCompany->addItem(company->CompanyName.HasValue() ? company->CompanyName.Value() : QString(),
+                               QVariant::fromValue(static_cast<void *>(company.get())));
+    cbCompany->setCurrentIndex(-1);
+    UpdateActions();
+}
+
+void TfrmEditCompanies::CompanyChosen(int AIndex)
+{
+    if (AIndex < 0 || !FCompanies)
+        return;
+    const auto *company = static_cast<const TCompanyBase *>(cbCompany->itemData(AIndex).value<void *>());
+    if (company && company->ID.HasValue())
+        LoadCompany(company->ID.Value());
+}
+
+bool TfrmEditCompanies::LoadCompany(qint64 AID)
+{
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/company/editform"))
+        ->SetQueryParams([AID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("COMPANYID"), QString::number(AID)); })
+        ->Get(result);
+    if (!result || !result->GetSuccessful())
+        return false;
+    FdsCompany->SetCompany(Deserialize::CreateFromJSon<TCompanyEditFormFull>(result->GetContent(), true));
+    return true;
+}
+
+void TfrmEditCompanies::NewCompany()
+{
+    const QString name = cbCompany->currentText();
+    // A failed request leaves the company shown as it was, under its own name.
+    if (!LoadCompany(0))
+        return;
+    if (TCompanyEditFormFull *company = FdsCompany->Company())
+        company->CompanyName = name;
+    UpdateActions();
+}
+
+void TfrmEditCompanies::AddMetaItem()
+{
+    FdsCompany->AddMetaItem();
+}
+
+void TfrmEditCompanies::Save()
+{
+    TCompanyEditFormFull *company = FdsCompany->Company();
+    if (!company)
+        return;
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/company/editform"))
+        ->SetContentJson(company)
+        ->SetContentType(QStringLiteral("application/json"))
+        ->Post(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TCompanyEditFormFull>>(result->GetContent(), true);
+    if (!answer)
+        return;
+    if (!IsOkKind(answer->Kind)) {
+        // The form stays as the user left it.
+        ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + answer->Message, mtError);
+        return;
+    }
+    if (!answer->Data)
+        return;
+    const bool wasNew = !company->ID.HasValue() || company->ID.Value() <= 0;
+    const qint64 id = answer->Data->ID.HasValue() ? answer->Data->ID.Value() : 0;
+    FdsCompany->SetCompany(std::move(answer->Data));
+    if (wasNew) {
+        LoadCompanies();
+        for (int i = 0; i < cbCompany->count(); ++i) {
+            const auto *item = static_cast<const TCompanyBase *>(cbCompany->itemData(i).value<void *>());
+            if (item && item->ID.HasValue() && item->ID.Value() == id) {
+                const QSignalBlocker blocker(cbCompany);
+                cbCompany->setCurrentIndex(i);
+            }
+        }
+    }
+    UpdateActions();
+    ShowCompanyMessage(Translate(QStringLiteral("Company data saved")), mtInformation);
+}
+
+bool TfrmEditCompanies::LoadPicture(int ARow)
+{
+    if (ARow < 0 || ARow >= FdsCompany->RowCount())
+        return false;
+    QString fileName;
+    const TFileDialogRequest request{fdkOpen, Translate(QStringLiteral("Load picture")),
+                                     QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif|All files|*.*"), QString(),
+                                     QString(), this};
+    if (!ChooseFile(request, fileName))
+        return false;
+    QFile file(fileName);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    if (!FdsCompany->SetPictureData(ARow, data)) {
+        ShowCompanyMessage(Translate(QStringLiteral("The file is no picture.")), mtError);
+        return false;
+    }
+    return true;
+}
+
+void TfrmEditCompanies::ClearPicture(int ARow)
+{
+    FdsCompany->ClearPicture(ARow);
+}
+
+void TfrmEditCompanies::ShowCellMenu(const QPoint &APos)
+{
+    const QModelIndex source = grdCompany->MapToSource(grdCompany->indexAt(APos));
+    if (!source.isValid() || FdsCompany->Column(source.column()).ItemCode != TdsCompany::ccData)
+        return;
+    QMenu menu(this);
+    const int row = source.row();
+    menu.addAction(Translate(QStringLiteral("Load picture")), this, [this, row] { LoadPicture(row); });
+    menu.addAction(Translate(QStringLiteral("Clear picture")), this, [this, row] { ClearPicture(row); });
+    menu.exec(grdCompany->viewport()->mapToGlobal(APos));
+}
+
+void TfrmEditCompanies::UpdateActions()
+{
+    const bool loaded = FdsCompany && FdsCompany->Company();
+    btnAdd->setEnabled(loaded);
+    btnSave->setEnabled(loaded);
+    const QString text = cbCompany->currentText();
+    btnNew->setEnabled(!text.isEmpty() && cbCompany->findText(text, Qt::MatchExactly) < 0);
+}
+
+void RegisterEditCompaniesForm()
+{
+    RegisterFormClass<TfrmEditCompanies>();
+}

@@ -1,0 +1,158 @@
+#include "fClient.EditConceptionService.h"
+
+#include "uClient.BusyManager.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uEditorValueUtility.h"
+#include "uKRD.Global.h"
+#include "uMessageDialog.h"
+#include "uRestObjects.Conception.h"
+#include "uSO.h"
+
+#include "ui_fClient.EditConceptionService.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QPushButton>
+#include <QTabWidget>
+
+TfrmEditConceptionService::TfrmEditConceptionService(qint64 AID, QWidget *AParent)
+    : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditConceptionService>()), FID(AID)
+{
+    setWindowTitle(QStringLiteral("Edit Conception Service"));
+    QWidget *page = new QWidget(pcBase);
+    ui->setupUi(page);
+    pcBase->addTab(page, QStringLiteral("Conception Service"));
+    pcBase->tabBar()->hide();
+    edName = ui->edName;
+    edUsername = ui->edUsername;
+    edPassword = ui->edPassword;
+    edURL = ui->edURL;
+    edPassword->setEchoMode(QLineEdit::Password);
+
+    btnDelete = new QPushButton(QStringLiteral("Delete"), Panel1);
+    btnDelete->setObjectName(QStringLiteral("btnDelete"));
+    if (auto *layout = qobject_cast<QBoxLayout *>(Panel1->layout()))
+        layout->insertWidget(0, btnDelete);
+    btnDelete->setVisible(FID > 0);
+    SetButtonModalResult(btnDelete, mrNone);
+    SetButtonModalResult(btnSave, mrNone);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEditConceptionService::Save);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmEditConceptionService::Delete);
+    resize(460, 230);
+    LoadService();
+}
+
+TfrmEditConceptionService::~TfrmEditConceptionService() = default;
+
+void TfrmEditConceptionService::LoadService()
+{
+    for (TcxTextEdit *editor : {edName, edUsername, edPassword, edURL})
+        editor->clear();
+    if (FID <= 0)
+        return;
+    std::shared_ptr<IRestResult> result;
+    const qint64 id = FID;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/conceptionservices"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ID"), QString::number(id)); })
+        ->Get(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    const auto service = Deserialize::CreateFromJSon<TConceptionService>(result->GetContent(), true);
+    if (!service)
+        return;
+    TEditorValueUtility::SetEditorValue(edName, service->Name);
+    TEditorValueUtility::SetEditorValue(edUsername, service->Username);
+    TEditorValueUtility::SetEditorValue(edPassword, NullableString(service->Password()));
+    TEditorValueUtility::SetEditorValue(edURL, service->URL);
+}
+
+void TfrmEditConceptionService::Save()
+{
+    TConceptionService service;
+    service.ID = FID;
+    service.Name = TEditorValueUtility::GetEditorValue<NullableString>(edName);
+    service.Username = TEditorValueUtility::GetEditorValue<NullableString>(edUsername);
+    service.URL = TEditorValueUtility::GetEditorValue<NullableString>(edURL);
+    // An empty editor reads as null, which the password does not take: it is an empty password.
+    const NullableString password = TEditorValueUtility::GetEditorValue<NullableString>(edPassword);
+    service.SetPassword(password.HasValue() ? password : NullableString(QString()));
+
+    btnSave->setEnabled(false);
+    bool saved = false;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/conceptionservices"))
+        ->SetContentJson(&service)
+        ->SetContentType(QStringLiteral("application/json"))
+        ->Post([this, &saved, &service](const std::shared_ptr<IRestResult> &AResult) {
+            if (!AResult || !AResult->GetSuccessful())
+                return;   // the manager's server-error procedure reports it
+            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TConceptionService>>(AResult->GetContent(), true);
+            if (!answer) {
+                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + AResult->GetContent(),
+                                  mtError, {mdbOK}, mdbOK, false, 460, true);
+                return;
+            }
+            if (!IsOkKind(answer->Kind)) {
+                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + answer->Message, mtError,
+                                  {mdbOK}, mdbOK, false, 460, true);
+                return;
+            }
+            if (answer->Kind != vrkOK)
+                ShowMessageDialog(Translate(QStringLiteral("Settings")), answer->Message, mtWarning, {mdbOK}, mdbOK, false, 460, true);
+            const qint64 newId = answer->Data && answer->Data->ID.HasValue() ? answer->Data->ID.Value() : 0;
+            FID = newId > 0 ? newId : service.ID.Value();
+            saved = true;
+        });
+    btnSave->setEnabled(true);
+    if (saved)
+        done(mrOk);
+}
+
+void TfrmEditConceptionService::Delete()
+{
+    const int answer = ShowMessageDialog(Translate(QStringLiteral("Delete")),
+                                         Translate(QStringLiteral("Are you sure you want to delete this Conception Service?")),
+                                         mtConfirmation, {mdbOK, mdbCancel}, mdbOK, false, 460, true);
+    if (answer == mrOk) {
+        const qint64 id = FID;
+        GetRestActionManager()
+            ->NewAction()
+            ->SetRestURI(QStringLiteral("/conceptionservices"))
+            ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ID"), QString::number(id)); })
+            ->SetBusyManager(GetBusyManager())
+            ->SetShowProgressOnBusyController(true)
+            ->Delete([this](const std::shared_ptr<IRestResult> &AResult) {
+                if (AResult && AResult->GetSuccessful())
+                    ShowMessageDialog(Translate(QStringLiteral("Conception Service")),
+                                      Translate(QStringLiteral("Succesfully deleted Conception Service!")), mtInformation, {mdbOK},
+                                      mdbOK, false, 460, true);
+                else
+                    ShowMessageDialog(Translate(QStringLiteral("Conception Service")),
+                                      Translate(QStringLiteral("Error: ")) + (AResult ? AResult->GetContent() : QString()), mtError,
+                                      {mdbOK}, mdbOK, false, 460, true);
+            });
+    }
+    // The list is refreshed whether or not the user went on.
+    done(mrYes);
+}
+
+bool TfrmEditConceptionService::Execute(qint64 &AID)
+{
+    TfrmEditConceptionService dialog(AID);
+    if (AID == 0)
+        dialog.setWindowTitle(dialog.Translate(QStringLiteral("New Conception Service")));
+    const int result = dialog.exec();
+    if (result != mrOk && result != mrYes)
+        return false;
+    AID = dialog.ID();
+    return true;
+}
+
+void RegisterEditConceptionServiceDialog()
+{
+    DialogLaunchers().EditConceptionService = &TfrmEditConceptionService::Execute;
+}

@@ -1,0 +1,260 @@
+#include "fClient.EditGroup.h"
+
+#include "ui_fClient.EditGroup.h"
+
+#include "RestServer.ActionManager.h"
+#include "uClient.Clock.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uClient.UserScreens.h"
+#include "uFormatSettings.h"
+#include "uMessageDialog.h"
+#include "uRestObjects.Company.h"
+#include "uRestObjects.Group.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Codes below this one are user rights, the others farm rights.
+constexpr qint64 FirstFarmRight = 30;
+
+QString ShortDate(const TDateTime &AValue)
+{
+    return DateToStr(TDate(std::floor(AValue.Value)));
+}
+
+void AddCheckItem(QListWidget *AList, const QString &AText, qint64 ATag)
+{
+    auto *item = new QListWidgetItem(AText, AList);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Unchecked);
+    item->setData(Qt::UserRole, ATag);
+}
+
+} // namespace
+
+TfrmEditGroup::TfrmEditGroup(qint32 AGroupID, QWidget *AParent)
+    : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditGroup>()), FGroupID(AGroupID)
+{
+    setObjectName(QStringLiteral("frmEditGroup"));
+    tsGroup = new QWidget(pcBase);
+    ui->setupUi(tsGroup);
+    pcBase->addTab(tsGroup, QStringLiteral("Group"));
+    setWindowTitle(AGroupID == 0 ? QStringLiteral("New Group") : QStringLiteral("Edit Group"));
+    SetButtonModalResult(btnSave, mrNone);
+    btnSave->setDefault(true);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEditGroup::SaveGroup);
+
+    LoadRightCodes();
+    LoadCompanies();
+    if (FGroupID <= 0) {
+        ShowCreated(ShortDate(DateTimeFromQt(QDateTime(ClientToday(), QTime()))), QString(), false);
+        FRecordShown = true;
+    } else {
+        GetGroup();
+    }
+    UpdateEditing();
+    // A fixed border: the size of the form unless its contents need more.
+    setFixedSize(QSize(451, 568).expandedTo(minimumSizeHint()));
+}
+
+TfrmEditGroup::~TfrmEditGroup() = default;
+
+bool TfrmEditGroup::Execute(qint32 &vID)
+{
+    TfrmEditGroup dialog(vID, QApplication::activeWindow());
+    const int result = dialog.exec();
+    vID = dialog.FGroupID;
+    return result == mrOk;
+}
+
+std::vector<qint64> TfrmEditGroup::CheckedTags(const QListWidget *AList)
+{
+    std::vector<qint64> tags;
+    for (int i = 0; i < AList->count(); ++i)
+        if (AList->item(i)->checkState() == Qt::Checked)
+            tags.push_back(AList->item(i)->data(Qt::UserRole).toLongLong());
+    return tags;
+}
+
+void TfrmEditGroup::SetCheckedTags(QListWidget *AList, const std::vector<qint64> &ATags)
+{
+    for (int i = 0; i < AList->count(); ++i) {
+        const qint64 tag = AList->item(i)->data(Qt::UserRole).toLongLong();
+        AList->item(i)->setCheckState(std::find(ATags.begin(), ATags.end(), tag) != ATags.end() ? Qt::Checked
+                                                                                                : Qt::Unchecked);
+    }
+}
+
+void TfrmEditGroup::UpdateEditing()
+{
+    // Nothing is edited before the group is shown, and without the right codes a save would
+    // wipe the group's rights.
+    const bool editing = FRecordShown && !FSaving;
+    tsGroup->setEnabled(editing);
+    ui->chlUserRights->setEnabled(editing && FCodesLoaded);
+    ui->chlFarmRights->setEnabled(editing && FCodesLoaded);
+    btnSave->setEnabled(editing && FCodesLoaded);
+}
+
+void TfrmEditGroup::ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified)
+{
+    ui->lblCreated->setText(ACreated);
+    ui->lblModified->setText(AModified);
+    ui->lciModified->setVisible(AShowModified);
+    ui->lblModified->setVisible(AShowModified);
+}
+
+void TfrmEditGroup::LoadRightCodes()
+{
+    ui->chlUserRights->clear();
+    ui->chlFarmRights->clear();
+    FCodesLoaded = false;
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/groups/codes"))->Get(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    std::unique_ptr<TKRDGroupCodes> codes;
+    try {
+        codes = Deserialize::CreateFromJSon<TKRDGroupCodes>(result->GetContent(), true);
+    } catch (const std::exception &) {
+        codes.reset();
+    }
+    if (!codes)
+        return;
+    ui->chlUserRights->setUpdatesEnabled(false);
+    ui->chlFarmRights->setUpdatesEnabled(false);
+    for (const std::unique_ptr<TSOQXCode> &code : codes->Rights)
+        AddCheckItem(code->code < FirstFarmRight ? ui->chlUserRights : ui->chlFarmRights,
+                     code->description2.GetValueOrDefault(), code->code);
+    ui->chlUserRights->setUpdatesEnabled(true);
+    ui->chlFarmRights->setUpdatesEnabled(true);
+    FCodesLoaded = true;
+}
+
+void TfrmEditGroup::LoadCompanies()
+{
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company"))->Get(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    try {
+        FCompanies = Deserialize::CreateListFromJSon<TCompanyBase>(result->GetContent());
+    } catch (const std::exception &) {
+        FCompanies.reset();
+    }
+    if (!FCompanies)
+        return;
+    ui->chlCompanies->clear();
+    for (const std::unique_ptr<TCompanyBase> &company : *FCompanies)
+        AddCheckItem(ui->chlCompanies, company->CompanyName.GetValueOrDefault(), company->ID.GetValueOrDefault());
+}
+
+void TfrmEditGroup::GetGroup()
+{
+    ++FPendingRequests;
+    QPointer<TfrmEditGroup> self(this);
+    const qint32 id = FGroupID;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/group"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("GROUPID"), QString::number(id)); })
+        ->GetASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (self)
+                self->GroupLoaded(AResult);
+        });
+}
+
+void TfrmEditGroup::GroupLoaded(const std::shared_ptr<IRestResult> &AResult)
+{
+    --FPendingRequests;
+    std::unique_ptr<TKRDGroup> group;
+    if (AResult && AResult->GetSuccessful()) {
+        try {
+            group = Deserialize::CreateFromJSon<TKRDGroup>(AResult->GetContent(), true);
+        } catch (const std::exception &) {
+            group.reset();
+        }
+    }
+    if (!group || group->ID.GetValueOrDefault() <= 0) {
+        // Saving the blank form would wipe the group: Save stays off.
+        if (AResult)
+            AResult->SetErrorHandled(true);
+        ShowMessageDialog(Translate(QStringLiteral("Group")), Translate(QStringLiteral("The group could not be loaded.")),
+                          mtError, {mdbOK}, mdbOK, false, 460, true);
+        return;
+    }
+    ui->edGroupName->setText(group->Name.GetValueOrDefault());
+    ui->chGroupEnabled->SetChecked(group->Enabled.GetValueOrDefault());
+    if (group->Created.HasValue())
+        ShowCreated(ShortDate(group->Created.Value()),
+                    group->Updated.HasValue() ? ShortDate(group->Updated.Value()) : QString(), true);
+    else
+        ShowCreated(ShortDate(DateTimeFromQt(QDateTime(ClientToday(), QTime()))), QString(), false);
+    if (!group->Rights.empty()) {
+        const std::vector<qint64> rights(group->Rights.begin(), group->Rights.end());
+        SetCheckedTags(ui->chlUserRights, rights);
+        SetCheckedTags(ui->chlFarmRights, rights);
+    }
+    if (!group->AccessibleCompanies.empty())
+        SetCheckedTags(ui->chlCompanies, group->AccessibleCompanies);
+    FRecordShown = true;
+    UpdateEditing();
+}
+
+void TfrmEditGroup::SaveGroup()
+{
+    if (!FRecordShown || !FCodesLoaded || FSaving)
+        return;
+    TKRDRestValidate<TKRDGroup> envelope;
+    envelope.Data = std::make_unique<TKRDGroup>();
+    TKRDGroup &group = *envelope.Data;
+    group.ID = FGroupID;
+    group.Name = ui->edGroupName->text();
+    group.Enabled = ui->chGroupEnabled->Checked();
+    for (const QListWidget *list : {ui->chlUserRights, ui->chlFarmRights})
+        for (qint64 tag : CheckedTags(list))
+            group.Rights.push_back(qint32(tag));
+    group.AccessibleCompanies = CheckedTags(ui->chlCompanies);
+
+    FSaving = true;
+    UpdateEditing();
+    ++FPendingRequests;
+    QPointer<TfrmEditGroup> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/group"))
+        ->SetContentJson(&envelope)
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (self)
+                self->Saved(AResult);
+        });
+}
+
+void TfrmEditGroup::Saved(const std::shared_ptr<IRestResult> &AResult)
+{
+    --FPendingRequests;
+    FSaving = false;
+    if (AResult)
+        AResult->SetErrorHandled(true);
+    const TValidateOutcome outcome = ReadGroupAnswer(AResult);
+    if (ShowValidateOutcome(outcome, Translate(QStringLiteral("Group")))) {
+        if (outcome.DataId > 0)
+            FGroupID = qint32(outcome.DataId);
+        done(mrCancel);
+        return;
+    }
+    UpdateEditing();
+}
+
+void RegisterEditGroupDialog()
+{
+    DialogLaunchers().EditGroup = &TfrmEditGroup::Execute;
+}

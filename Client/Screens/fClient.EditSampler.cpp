@@ -1,0 +1,308 @@
+#include "fClient.EditSampler.h"
+
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uClient.Sampler.Datasource.h"
+#include "uKRD.Global.h"
+#include "uMessageDialog.h"
+#include "uSO.h"
+#include "tvnGridView.h"
+
+#include "ui_fClient.EditSampler.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A push button that follows an action: a click triggers it, its enabled state follows it.
+void BindButton(QPushButton *AButton, QAction *AAction)
+{
+    QObject::connect(AButton, &QPushButton::clicked, AAction, &QAction::trigger);
+    QObject::connect(AAction, &QAction::changed, AButton, [AButton, AAction] { AButton->setEnabled(AAction->isEnabled()); });
+    AButton->setEnabled(AAction->isEnabled());
+}
+
+// Statuses the main window reports itself (rights, no connection).
+bool ReportedByMainWindow(int AStatus)
+{
+    return AStatus == 403 || AStatus == 0;
+}
+
+void ShowSamplerError(const TfrmBaseEdit &AForm, const QString &AText)
+{
+    ShowMessageDialog(AForm.Translate(QStringLiteral("Sampler")), AForm.Translate(QStringLiteral("Error: ")) + AText,
+                      mtError, {mdbOK}, mdbOK, false, 460, true);
+}
+
+// What an unsuccessful answer says: its content, else its status text (an HTML page has no
+// readable content).
+QString FailureText(const IRestResult &AResult)
+{
+    const QString content = AResult.GetContent();
+    return content.isEmpty() ? AResult.GetHTTPStatusMsg() : content;
+}
+
+} // namespace
+
+TfrmEditSampler::TfrmEditSampler(QWidget *AParent) : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditSampler>())
+{
+    setObjectName(QStringLiteral("frmEditSampler"));
+    setWindowTitle(QStringLiteral("Samplers"));
+    auto *content = new QWidget(this);
+    ui->setupUi(content);
+    // The list fills the form; the base's page control and bottom bar give way to the
+    // dialog's own two rows of buttons, which take Cancel and Save over.
+    auto *layout = qobject_cast<QVBoxLayout *>(this->layout());
+    layout->insertWidget(0, content, 1);
+    pcBase->hide();
+    Panel1->hide();
+    ui->lytBottom->addWidget(btnCancel, 0, 2);
+    ui->lytBottom->addWidget(btnSave, 1, 1);
+    SetButtonModalResult(btnSave, mrNone);
+    resize(264, 355);
+
+    grdSamplers = ui->grdSamplers;
+    btnEdit = ui->btnEdit;
+    btnOk = ui->btnOk;
+    btnNew = ui->btnNew;
+    btnDelete = ui->btnDelete;
+
+    FdsSamplers = new TdsSamplers(this);
+    grdSamplers->setModel(FdsSamplers);
+    grdSamplers->BandedHeader()->SetBandRowVisible(false);
+    grdSamplers->BandedHeader()->SetColumnVisible(FdsSamplers->ColumnOfItemCode(TdsSamplers::icSamplerID), false);
+    grdSamplers->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdSamplers->verticalHeader()->hide();
+    grdSamplers->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSamplers->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdSamplers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    actnSelectSampler = new QAction(QStringLiteral("Ok"), this);
+    actnSelectSampler->setObjectName(QStringLiteral("actnSelectSampler"));
+    actnNewSampler = new QAction(QStringLiteral("New"), this);
+    actnNewSampler->setObjectName(QStringLiteral("actnNewSampler"));
+    actnSaveSampler = new QAction(QStringLiteral("Save"), this);
+    actnSaveSampler->setObjectName(QStringLiteral("actnSaveSampler"));
+    actnDeleteSampler = new QAction(QStringLiteral("Delete"), this);
+    actnDeleteSampler->setObjectName(QStringLiteral("actnDeleteSampler"));
+    connect(actnSelectSampler, &QAction::triggered, this, &TfrmEditSampler::SelectSampler);
+    connect(actnNewSampler, &QAction::triggered, this, &TfrmEditSampler::NewSampler);
+    connect(actnSaveSampler, &QAction::triggered, this, [this] { SaveSampler(); });
+    connect(actnDeleteSampler, &QAction::triggered, this, &TfrmEditSampler::DeleteSampler);
+    BindButton(btnOk, actnSelectSampler);
+    BindButton(btnNew, actnNewSampler);
+    BindButton(btnSave, actnSaveSampler);
+    BindButton(btnDelete, actnDeleteSampler);
+
+    connect(btnEdit, &QPushButton::toggled, this, &TfrmEditSampler::SetEditMode);
+    connect(grdSamplers, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &AIndex) {
+        if (AIndex.isValid())
+            SelectSampler();
+    });
+    connect(grdSamplers->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmEditSampler::UpdateActions);
+    connect(FdsSamplers, &QAbstractItemModel::modelReset, this, &TfrmEditSampler::UpdateActions);
+    connect(FdsSamplers, &QAbstractItemModel::rowsInserted, this, &TfrmEditSampler::UpdateActions);
+    connect(FdsSamplers, &QAbstractItemModel::rowsRemoved, this, &TfrmEditSampler::UpdateActions);
+
+    SetEditMode(false);
+}
+
+TfrmEditSampler::~TfrmEditSampler() = default;
+
+void TfrmEditSampler::Execute(qint64 ACurrent, TSelectProc ASelected)
+{
+    TfrmEditSampler form;
+    form.SetOnSelect(std::move(ASelected));
+    form.SetCurrentID(ACurrent);
+    form.exec();
+}
+
+bool TfrmEditSampler::EditMode() const
+{
+    return FdsSamplers->Editing();
+}
+
+void TfrmEditSampler::SetEditMode(bool AValue)
+{
+    FdsSamplers->SetEditing(AValue);
+    grdSamplers->setEditTriggers(AValue ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                                              QAbstractItemView::SelectedClicked
+                                        : QAbstractItemView::NoEditTriggers);
+    if (btnEdit->isChecked() != AValue)
+        btnEdit->setChecked(AValue);
+    btnNew->setVisible(AValue);
+    btnSave->setVisible(AValue);
+    btnDelete->setVisible(AValue);
+    UpdateActions();
+}
+
+void TfrmEditSampler::showEvent(QShowEvent *AEvent)
+{
+    TfrmBaseEdit::showEvent(AEvent);
+    LoadSamplers();
+}
+
+int TfrmEditSampler::FocusedRow() const
+{
+    const int row = grdSamplers->FocusedSourceRow();
+    return row >= 0 && row < FdsSamplers->RowCount() ? row : -1;
+}
+
+void TfrmEditSampler::FocusSampler(qint64 AID)
+{
+    const int row = FdsSamplers->FindRow(TdsSamplers::icSamplerID, Variant(AID));
+    if (row >= 0)
+        grdSamplers->FocusSourceRow(row);
+}
+
+void TfrmEditSampler::UpdateActions()
+{
+    const bool focused = FocusedRow() >= 0;
+    const bool editing = EditMode();
+    actnDeleteSampler->setEnabled(focused && editing);
+    actnSaveSampler->setEnabled(focused && editing);
+    actnNewSampler->setEnabled(editing);
+    actnSelectSampler->setEnabled(focused);
+}
+
+void TfrmEditSampler::LoadSamplers()
+{
+    FdsSamplers->SetData(nullptr);
+    IList<TSampler> list;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/samplerlist"))->Get(
+        [&list](const std::shared_ptr<IRestResult> &AResult) {
+            if (AResult->GetSuccessful())
+                list = Deserialize::CreateListFromJSon<TSampler>(AResult->GetContent());
+        });
+    FdsSamplers->SetData(list);
+    if (FCurrentID != 0)
+        FocusSampler(FCurrentID);
+    UpdateActions();
+}
+
+std::unique_ptr<TSampler> TfrmEditSampler::SaveSampler()
+{
+    const int row = FocusedRow();
+    TSampler *sampler = FdsSamplers->Item(row);
+    if (!sampler)
+        return nullptr;
+    TKRDRestValidate<TSampler> envelope;
+    envelope.Data = std::make_unique<TSampler>();
+    envelope.Data->Assign(*sampler);
+    std::unique_ptr<TSampler> saved;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/sampler"))
+        ->SetContentJson(Serialize::ToJson(&envelope))
+        ->SetContentType(QStringLiteral("application/json"))
+        ->Post([this, &saved](const std::shared_ptr<IRestResult> &AResult) {
+            if (!AResult->GetSuccessful()) {
+                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                    AResult->SetErrorHandled(true);
+                    ShowSamplerError(*this, FailureText(*AResult));
+                }
+                return;
+            }
+            std::unique_ptr<TKRDRestValidate<TSampler>> answer =
+                Deserialize::CreateFromJSon<TKRDRestValidate<TSampler>>(AResult->GetContent(), true);
+            if (!answer) {
+                ShowSamplerError(*this, AResult->GetContent());
+                return;
+            }
+            if (answer->Kind != vrkOK) {
+                ShowSamplerError(*this, answer->Message);
+                return;
+            }
+            if (!answer->Data || !answer->Data->SamplerID.HasValue()) {
+                ShowSamplerError(*this, AResult->GetContent());
+                return;
+            }
+            saved = std::move(answer->Data);
+        });
+    if (saved) {
+        LoadSamplers();
+        FocusSampler(saved->SamplerID.Value());
+    }
+    return saved;
+}
+
+void TfrmEditSampler::DeleteSampler()
+{
+    const int row = FocusedRow();
+    const TSampler *sampler = FdsSamplers->Item(row);
+    if (!sampler)
+        return;
+    if (!sampler->SamplerID.HasValue()) {
+        FdsSamplers->Delete(row);
+        UpdateActions();
+        return;
+    }
+    if (ShowMessageDialog(Translate(QStringLiteral("Delete sampler")),
+                          Translate(QStringLiteral("This will delete the sampler and any reference to it")),
+                          mtConfirmation, {mdbOK, mdbCancel}, mdbCancel, false, 460, true) != mrOk)
+        return;
+    const qint64 id = sampler->SamplerID.Value();
+    QPointer<TfrmEditSampler> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/sampler"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("SAMPLERID"), QString::number(id)); })
+        ->DeleteASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            if (!AResult->GetSuccessful() && !ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                AResult->SetErrorHandled(true);
+                ShowSamplerError(*self, FailureText(*AResult));
+            }
+            if (self)
+                self->LoadSamplers();
+        });
+}
+
+void TfrmEditSampler::NewSampler()
+{
+    if (!EditMode())
+        return;
+    const int count = FdsSamplers->Append();
+    const QModelIndex index = grdSamplers->MapFromSource(
+        FdsSamplers->index(count - 1, FdsSamplers->ColumnOfItemCode(TdsSamplers::icSamplerNAME)));
+    grdSamplers->setCurrentIndex(index);
+    grdSamplers->edit(index);
+    UpdateActions();
+}
+
+void TfrmEditSampler::SelectSampler()
+{
+    if (!FOnSelect || FSelected || !FdsSamplers->Data())
+        return;
+    const TSampler *sampler = FdsSamplers->Item(FocusedRow());
+    if (!sampler)
+        return;
+    qint64 id = 0;
+    if (sampler->SamplerID.HasValue()) {
+        id = sampler->SamplerID.Value();
+    } else {
+        // The answer names the sampler: the reload alone would focus CurrentID again.
+        const std::unique_ptr<TSampler> saved = SaveSampler();
+        if (!saved)
+            return;
+        id = saved->SamplerID.Value();
+    }
+    const TSampler *chosen = FdsSamplers->Item(FdsSamplers->FindRow(TdsSamplers::icSamplerID, Variant(id)));
+    if (!chosen)
+        return;
+    FSelected = true;
+    FOnSelect(*chosen);
+    done(mrOk);
+}
+
+void RegisterEditSamplerDialog()
+{
+    DialogLaunchers().EditSampler = &TfrmEditSampler::Execute;
+}

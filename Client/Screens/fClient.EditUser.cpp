@@ -1,0 +1,359 @@
+#include "fClient.EditUser.h"
+
+#include "ui_fClient.EditUser.h"
+
+#include "IvJsonDic.h"
+#include "RestServer.ActionManager.h"
+#include "Shared.TranslationManager.h"
+#include "uClient.Clock.h"
+#include "uClient.Codes.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uClient.UserScreens.h"
+#include "uFormatSettings.h"
+#include "uMessageDialog.h"
+#include "uRestObjects.Company.h"
+#include "uRestObjects.Farm.h"
+#include "uRestObjects.Group.h"
+#include "uRestObjects.User.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+template <class T>
+IList<T> GetList(const QString &AURI)
+{
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()->NewAction()->SetRestURI(AURI)->Get(result);
+    if (!result || !result->GetSuccessful())
+        return nullptr;
+    try {
+        return Deserialize::CreateListFromJSon<T>(result->GetContent());
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+QString ShortDate(const TDateTime &AValue)
+{
+    return DateToStr(TDate(std::floor(AValue.Value)));
+}
+
+QString LanguageISOOfLocale(qint64 ALocale)
+{
+    if (std::shared_ptr<ITranslationManager> manager = GetTranslationManager())
+        for (int i = 0; i < manager->GetLanguageCount(); ++i)
+            if (const TIvLanguage *language = manager->GetLanguage(i); language && language->LocaleId() == ALocale)
+                return language->ISOKey();
+    return QString();
+}
+
+} // namespace
+
+TfrmEditUser::TfrmEditUser(qint32 AUserID, QWidget *AParent)
+    : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditUser>()), FUserID(AUserID)
+{
+    setObjectName(QStringLiteral("frmEditUser"));
+    tsUser = new QWidget(pcBase);
+    ui->setupUi(tsUser);
+    pcBase->addTab(tsUser, QStringLiteral("User"));
+    setWindowTitle(AUserID == 0 ? QStringLiteral("New User") : QStringLiteral("Edit User"));
+    // Save answers itself: it closes only once the server took the user.
+    SetButtonModalResult(btnSave, mrNone);
+    btnSave->setDefault(true);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEditUser::SaveUser);
+    connect(ui->cbGroups, &QComboBox::currentIndexChanged, this, [this] {
+        if (ui->cbGroups->currentIndex() >= 0)
+            GetGroupRights(SelectedGroupID());
+        else
+            ui->mmGroupRights->Clear();
+    });
+
+    LoadRightCodes();
+    LoadGroups();
+    LoadFarms();
+    if (std::shared_ptr<ITranslationManager> manager = GetTranslationManager())
+        for (int i = 0; i < manager->GetLanguageCount(); ++i)
+            if (const TIvLanguage *language = manager->GetLanguage(i))
+                ui->cbLanguage->AddItem(language->NativeName, qint64(language->LocaleId()));
+    ui->cbLanguage->SetItemIndex(ui->cbLanguage->count() > 0 ? 0 : -1);
+    LoadCompanies();
+
+    if (FUserID <= 0) {
+        ShowCreated(ShortDate(DateTimeFromQt(QDateTime(ClientToday(), QTime()))), QString(), false);
+        FRecordShown = true;
+    } else {
+        GetUser();
+    }
+    UpdateEditing();
+    // A fixed border: the size of the form unless its contents need more.
+    setFixedSize(QSize(448, 579).expandedTo(minimumSizeHint()));
+}
+
+TfrmEditUser::~TfrmEditUser() = default;
+
+bool TfrmEditUser::Execute(qint32 &vID)
+{
+    TfrmEditUser dialog(vID, QApplication::activeWindow());
+    const int result = dialog.exec();
+    vID = dialog.FUserID;
+    return result == mrOk;
+}
+
+void TfrmEditUser::UpdateEditing()
+{
+    // Nothing is edited before the user is shown, and nothing while the save runs.
+    tsUser->setEnabled(FRecordShown && !FSaving);
+    btnSave->setEnabled(FRecordShown && !FSaving);
+}
+
+void TfrmEditUser::ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified)
+{
+    ui->lblCreated->setText(ACreated);
+    ui->lblModified->setText(AModified);
+    ui->lciModified->setVisible(AShowModified);
+    ui->lblModified->setVisible(AShowModified);
+}
+
+void TfrmEditUser::LoadRightCodes()
+{
+    FRights.clear();
+    FRightsType.clear();
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/groups/codes"))->Get(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    std::unique_ptr<TKRDGroupCodes> codes;
+    try {
+        codes = Deserialize::CreateFromJSon<TKRDGroupCodes>(result->GetContent(), true);
+    } catch (const std::exception &) {
+        codes.reset();
+    }
+    if (!codes)
+        return;
+    for (const std::unique_ptr<TSOQXCode> &code : codes->Rights) {
+        FRights.insert(qint32(code->code), QStringLiteral("       %1").arg(code->description2.GetValueOrDefault()));
+        FRightsType.insert(qint32(code->code), QStringLiteral(" %1:").arg(code->description1.GetValueOrDefault()));
+    }
+}
+
+void TfrmEditUser::LoadGroups()
+{
+    FGroups = GetList<TKRDGroup>(QStringLiteral("/groups/names"));
+    if (!FGroups)
+        return;
+    QSignalBlocker blocker(ui->cbGroups);
+    for (const std::unique_ptr<TKRDGroup> &group : *FGroups)
+        ui->cbGroups->AddItem(group->Name.GetValueOrDefault(), qint64(group->ID.GetValueOrDefault()));
+    ui->cbGroups->SetItemIndex(-1);
+}
+
+void TfrmEditUser::LoadFarms()
+{
+    FFarms = GetList<TFarmSearch>(QStringLiteral("/farms/searchlist"));
+    if (!FFarms)
+        return;
+    for (const std::unique_ptr<TFarmSearch> &farm : *FFarms)
+        ui->cbFarm->AddItem(QStringLiteral("%1  %2").arg(farm->UBN.GetValueOrDefault(), farm->Name.GetValueOrDefault()),
+                            farm->ID.GetValueOrDefault());
+    ui->cbFarm->SetItemIndex(-1);
+}
+
+void TfrmEditUser::LoadCompanies()
+{
+    FCompanies = GetList<TCompanyBase>(QStringLiteral("/company"));
+    if (!FCompanies)
+        return;
+    ui->cbCompany->clear();
+    for (const std::unique_ptr<TCompanyBase> &company : *FCompanies)
+        ui->cbCompany->AddItem(company->CompanyName.GetValueOrDefault(), company->ID.GetValueOrDefault());
+    ui->cbCompany->SetItemIndex(-1);
+}
+
+void TfrmEditUser::GetUser()
+{
+    ++FPendingRequests;
+    QPointer<TfrmEditUser> self(this);
+    const qint32 id = FUserID;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/user"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("USERID"), QString::number(id)); })
+        ->GetASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (self)
+                self->UserLoaded(AResult);
+        });
+}
+
+void TfrmEditUser::UserLoaded(const std::shared_ptr<IRestResult> &AResult)
+{
+    --FPendingRequests;
+    std::unique_ptr<TKRDUser> user;
+    if (AResult && AResult->GetSuccessful()) {
+        try {
+            user = Deserialize::CreateFromJSon<TKRDUser>(AResult->GetContent(), true);
+        } catch (const std::exception &) {
+            user.reset();
+        }
+    }
+    if (!user || user->Id.GetValueOrDefault() <= 0) {
+        // A blank form must not be saved over the user: Save stays off.
+        if (AResult)
+            AResult->SetErrorHandled(true);
+        ShowMessageDialog(Translate(QStringLiteral("User")), Translate(QStringLiteral("The user could not be loaded.")),
+                          mtError, {mdbOK}, mdbOK, false, 460, true);
+        return;
+    }
+
+    ui->edUserName->setText(user->UserName.GetValueOrDefault());
+    ui->edEmail->setText(user->Email.GetValueOrDefault());
+    // A language, farm or company the lists do not offer shows no item and is kept on save.
+    int language = -1;
+    for (int i = 0; i < ui->cbLanguage->count(); ++i)
+        if (user->Language.HasValue() && LanguageISOOfLocale(ui->cbLanguage->ItemObject(i)) == user->Language.Value())
+            language = i;
+    ui->cbLanguage->SetItemIndex(language);
+    ui->cbFarm->SetItemIndex(user->FarmID.HasValue() ? ui->cbFarm->IndexOfObject(user->FarmID.Value()) : -1);
+    ui->cbCompany->SetItemIndex(user->OwnCompanyID.HasValue() ? ui->cbCompany->IndexOfObject(user->OwnCompanyID.Value())
+                                                               : -1);
+    ui->chUserEnabled->SetChecked(user->Enabled.GetValueOrDefault());
+    if (user->Created.HasValue())
+        ShowCreated(ShortDate(user->Created.Value()),
+                    user->Updated.HasValue() ? ShortDate(user->Updated.Value()) : QString(), true);
+    else
+        ShowCreated(ShortDate(DateTimeFromQt(QDateTime(ClientToday(), QTime()))), QString(), false);
+    if (user->GroupId.HasValue() && user->GroupId.Value() != 0) {
+        const int group = ui->cbGroups->IndexOfObject(user->GroupId.Value());
+        if (group >= 0)
+            ui->cbGroups->SetItemIndex(group);
+    }
+    FUser = std::move(user);
+    FRecordShown = true;
+    UpdateEditing();
+}
+
+qint32 TfrmEditUser::SelectedGroupID() const
+{
+    const int index = ui->cbGroups->currentIndex();
+    return index >= 0 ? qint32(ui->cbGroups->ItemObject(index)) : -1;
+}
+
+void TfrmEditUser::GetGroupRights(qint32 AGroupID)
+{
+    ++FPendingRequests;
+    QPointer<TfrmEditUser> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/group"))
+        ->SetQueryParams([AGroupID](const IQueryParams &AParams) {
+            AParams->Add(QStringLiteral("GROUPID"), QString::number(AGroupID));
+        })
+        ->GetASync([self, AGroupID](const std::shared_ptr<IRestResult> &AResult) {
+            if (self)
+                self->GroupRightsLoaded(AGroupID, AResult);
+        });
+}
+
+void TfrmEditUser::GroupRightsLoaded(qint32 AGroupID, const std::shared_ptr<IRestResult> &AResult)
+{
+    --FPendingRequests;
+    // An answer for a group that is no longer chosen would show the wrong rights.
+    if (AGroupID != SelectedGroupID())
+        return;
+    std::unique_ptr<TKRDGroup> group;
+    if (AResult && AResult->GetSuccessful()) {
+        try {
+            group = Deserialize::CreateFromJSon<TKRDGroup>(AResult->GetContent(), true);
+        } catch (const std::exception &) {
+            group.reset();
+        }
+    }
+    ui->mmGroupRights->Clear();
+    if (!group)
+        return;
+    QStringList lines;
+    QString lastHeading;
+    for (qint32 code : group->Rights) {
+        if (!FRightsType.contains(code))
+            continue;
+        const QString heading = FRightsType.value(code);
+        if (heading != lastHeading && !heading.isEmpty()) {
+            lines.append(heading);
+            lastHeading = heading;
+        }
+        lines.append(FRights.value(code));
+    }
+    ui->mmGroupRights->SetText(lines.join(QLatin1Char('\n')));
+}
+
+void TfrmEditUser::SaveUser()
+{
+    if (!FRecordShown || FSaving)
+        return;
+    TKRDRestValidate<TKRDUser> envelope;
+    envelope.Data = std::make_unique<TKRDUser>();
+    TKRDUser &user = *envelope.Data;
+    user.Id = qint64(FUserID);
+    user.UserName = ui->edUserName->text();
+    user.Email = ui->edEmail->text();
+    user.Enabled = ui->chUserEnabled->Checked();
+    user.Password = ui->edPassword->text();
+    // An item the user picked wins; without one the stored value is kept.
+    if (ui->cbFarm->currentIndex() >= 0)
+        user.FarmID = ui->cbFarm->ItemObject(ui->cbFarm->currentIndex());
+    else if (FUser)
+        user.FarmID = FUser->FarmID;
+    if (ui->cbLanguage->currentIndex() >= 0)
+        user.Language = LanguageISOOfLocale(ui->cbLanguage->ItemObject(ui->cbLanguage->currentIndex()));
+    else if (FUser)
+        user.Language = FUser->Language;
+    if (ui->cbGroups->currentIndex() >= 0)
+        user.GroupId = SelectedGroupID();
+    else if (FUser && FUser->GroupId.HasValue())
+        user.GroupId = FUser->GroupId;
+    else
+        user.GroupId = -1;
+    if (ui->cbCompany->currentIndex() >= 0)
+        user.OwnCompanyID = ui->cbCompany->ItemObject(ui->cbCompany->currentIndex());
+    else if (FUser)
+        user.OwnCompanyID = FUser->OwnCompanyID;
+
+    FSaving = true;
+    UpdateEditing();
+    ++FPendingRequests;
+    QPointer<TfrmEditUser> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/user"))
+        ->SetContentJson(&envelope)
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (self)
+                self->Saved(AResult);
+        });
+}
+
+void TfrmEditUser::Saved(const std::shared_ptr<IRestResult> &AResult)
+{
+    --FPendingRequests;
+    FSaving = false;
+    if (AResult)
+        AResult->SetErrorHandled(true);
+    const TValidateOutcome outcome = ReadUserAnswer(AResult);
+    if (ShowValidateOutcome(outcome, Translate(QStringLiteral("User")))) {
+        if (outcome.DataId > 0)
+            FUserID = qint32(outcome.DataId);
+        done(mrCancel);
+        return;
+    }
+    UpdateEditing();
+}
+
+void RegisterEditUserDialog()
+{
+    DialogLaunchers().EditUser = &TfrmEditUser::Execute;
+}

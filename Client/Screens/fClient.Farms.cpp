@@ -1,0 +1,1688 @@
+#include "fClient.Farms.h"
+
+#include "IvJsonDic.h"
+#include "Shared.JobProgress.h"
+#include "Shared.TDIManager.Intf.h"
+#include "Shared.TranslationManager.h"
+#include "Shared.WebSocketManager.h"
+#include "cxtvnButton.h"
+#include "cxtvnDateEdit.h"
+#include "cxtvnPanel.h"
+#include "cxtvnEditors.h"
+#include "uClient.BusyManager.h"
+#include "uClient.Clock.h"
+#include "uClient.Codes.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uClient.RightsManager.h"
+#include "uEditorValueUtility.h"
+#include "uKRD.Global.h"
+#include "uMessageDialog.h"
+#include "uMessagePresenter.h"
+#include "uRestObjects.Farm.h"
+#include "uRestObjects.FarmOverview.h"
+#include "uRestObjects.MilkYields.h"
+#include "uRestObjects.PreFarmSettings.h"
+#include "uRestObjects.ResultFile.h"
+#include "uRestObjects.Worker.h"
+
+#include "ui_fClient.Farms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMap>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MessageWidth = 460;
+
+// The screen's message box: width 460, styled, Close not kept enabled.
+int ShowScreenMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType AType,
+                      const QList<TMessageDialogButton> &AButtons = {mdbOK}, TMessageDialogButton ADefault = mdbOK)
+{
+    return ShowMessageDialog(ACaption, AMessage, AType, AButtons, ADefault, false, MessageWidth, true);
+}
+
+// "%s" replaced in order.
+QString FormatS(QString AFormat, const QStringList &AArgs)
+{
+    for (const QString &arg : AArgs) {
+        const int at = AFormat.indexOf(QLatin1String("%s"));
+        if (at < 0)
+            break;
+        AFormat.replace(at, 2, arg);
+    }
+    return AFormat;
+}
+
+QString TextOf(const QXNullable<QString> &AValue)
+{
+    return AValue.HasValue() ? AValue.Value() : QString();
+}
+
+qint32 IntOf(const QXNullable<qint32> &AValue)
+{
+    return AValue.HasValue() ? AValue.Value() : 0;
+}
+
+// The caption of a farm: "Name (UBN)", null parts as empty text.
+QString FarmCaption(const QXNullable<QString> &AName, const QXNullable<QString> &AUBN)
+{
+    return TextOf(AName) + QStringLiteral(" (") + TextOf(AUBN) + QLatin1Char(')');
+}
+
+QString Describe(const TCodeList &AList, const QXNullable<qint32> &ACode)
+{
+    return TKRDCodeListUtility::FindDescription(AList, ACode, clfDescription1);
+}
+
+// A read-only editor that still shows its value plainly (no grey text, no focus by mouse).
+void MakeReadOnlyCheck(QWidget *AEditor)
+{
+    AEditor->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    AEditor->setFocusPolicy(Qt::NoFocus);
+}
+
+QString ValidateMessage(const QString &AContent, TValidateResultKind &AKind, bool &ARead)
+{
+    const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TSerializableObject>>(AContent, true);
+    ARead = answer != nullptr;
+    if (!answer)
+        return {};
+    AKind = answer->Kind;
+    return answer->Message;
+}
+
+} // namespace
+
+TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
+    : TfrmClientBase(AParent), ui(std::make_unique<Ui::TFrmClientFarms>())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FrmClientFarms"));
+
+    pnlNavigator = ui->pnlNavigator;
+    pnlSearch = ui->pnlSearch;
+    imgSearch = ui->imgSearch;
+    edSearch = ui->edSearch;
+    imgClearCloseSearch = ui->imgClearCloseSearch;
+    btnPrior = ui->btnPrior;
+    btnNext = ui->btnNext;
+    lblFarmNameUBN = ui->lblFarmNameUBN;
+    btnNewFarm = ui->btnNewFarm;
+    pgctrlMain = ui->pgctrlMain;
+    tsFarmData = ui->tsFarmData;
+    tsSampleSettings = ui->tsSampleSettings;
+    tsAnimals = ui->tsAnimals;
+    tsMPR = ui->tsMPR;
+    pnlProgressBar = ui->pnlProgressBar;
+
+    edtUBN = ui->edtUBN;
+    edtFarmName = ui->edtFarmName;
+    edtPrefix = ui->edtPrefix;
+    edtStreetName = ui->edtStreetName;
+    edtStreetNumber = ui->edtStreetNumber;
+    edtPostalCode = ui->edtPostalCode;
+    edtPlace = ui->edtPlace;
+    edtCountry = ui->edtCountry;
+    edtPhoneNumber = ui->edtPhoneNumber;
+    edtEmail = ui->edtEmail;
+    edtLanguage = ui->edtLanguage;
+    dePrevMilkTest = ui->dePrevMilkTest;
+    deNextMilkTest = ui->deNextMilkTest;
+    cbMPRProgress = ui->cbMPRProgress;
+    cgProgressItems = ui->cgProgressItems;
+    memComment = ui->memComment;
+    btnMailAccount = ui->btnMailAccount;
+    btnEditFarm = ui->btnEditFarm;
+    btnEditComment = ui->btnEditComment;
+    btnEnterMilkYields = ui->btnEnterMilkYields;
+    btnUploadEMM = ui->btnUploadEMM;
+    btnReloadEMM = ui->btnReloadEMM;
+    btnUploadRobot = ui->btnUploadRobot;
+    btnUploadSampleFile = ui->btnUploadSampleFile;
+    btnCheckLabFiles = ui->btnCheckLabFiles;
+    btnSyncMilkings = ui->btnSyncMilkings;
+    btnSyncPositions = ui->btnSyncPositions;
+    lgSyncMilkings = ui->lgSyncMilkings;
+    lgCRV = ui->lgCRV;
+    liCheckNewLabFiles = ui->liCheckNewLabFiles;
+
+    edtSampler = ui->edtSampler;
+    edtRecognized = ui->edtRecognized;
+    chkEdiNrs = ui->chkEdiNrs;
+    chkPaper = ui->chkPaper;
+    chkMail = ui->chkMail;
+    edtMilkingSource = ui->edtMilkingSource;
+    chkEMM = ui->chkEMM;
+    edtSendSampleForm = ui->edtSendSampleForm;
+    edtSendEdiNrs = ui->edtSendEdiNrs;
+    edtSendMPRResult = ui->edtSendMPRResult;
+    speNoMilkingsDay = ui->speNoMilkingsDay;
+    edtBottleFilling = ui->edtBottleFilling;
+    edtFrequencyCellCount = ui->edtFrequencyCellCount;
+    sedtMCFreq = ui->sedtMCFreq;
+    chkAlternend = ui->chkAlternend;
+    edtHerdLevel = ui->edtHerdLevel;
+    edtResearch = ui->edtResearch;
+    edtMilkMethod = ui->edtMilkMethod;
+    edtSampleFormSorting = ui->edtSampleFormSorting;
+    edtSampleFormOverview = ui->edtSampleFormOverview;
+    edtSamplingInput = ui->edtSamplingInput;
+    edtResultAnimal = ui->edtResultAnimal;
+    cbMCResultFormOverview = ui->cbMCResultFormOverview;
+    edtMCResultFormSorting = ui->edtMCResultFormSorting;
+    edtMCResultForm = ui->edtMCResultForm;
+    rgICAR = ui->rgICAR;
+    lblEquipment = ui->lblEquipment;
+    edtDryoffDays = ui->edtDryoffDays;
+    lgMilkingTimes = ui->lgMilkingTimes;
+    teMilking1Start = ui->teMilking1Start;
+    teMilking1End = ui->teMilking1End;
+    teMilking2Start = ui->teMilking2Start;
+    teMilking2End = ui->teMilking2End;
+    teMilking3Start = ui->teMilking3Start;
+    teMilking3End = ui->teMilking3End;
+    btnEditSettings = ui->btnEditSettings;
+
+    btnRefresh = ui->btnRefresh;
+    deTesterCheckDate = ui->deTesterCheckDate;
+    btnNewAnimal = ui->btnNewAnimal;
+    btnEditAnimal = ui->btnEditAnimal;
+    btnSaveAnimals = ui->btnSaveAnimals;
+    grdAnimals = ui->grdAnimals;
+    deMPRStart = ui->deMPRStart;
+    deMPREnd = ui->deMPREnd;
+    btnSynchronizeMPR = ui->btnSynchronizeMPR;
+    btnNewMPR = ui->btnNewMPR;
+    btnEditMPR = ui->btnEditMPR;
+    btnBatchEntry = ui->btnBatchEntry;
+    btnPreviewSampleform = ui->btnPreviewSampleform;
+    btnHistory = ui->btnHistory;
+    btnSampleOrders = ui->btnSampleOrders;
+    liMPRSync = ui->liMPRSync;
+    liSampleOrders = ui->liSampleOrders;
+    grdMPR = ui->grdMPR;
+
+    // Look: white text on the grey screen, dark-red page buttons (grey when disabled).
+    pnlNavigator->setObjectName(QStringLiteral("pnlNavigator"));
+    setStyleSheet(QStringLiteral(
+        "#pnlNavigator { background: rgb(128,128,128); }"
+        "#lblFarmNameUBN { color: white; }"
+        "QTabWidget QPushButton { background: rgb(139,0,0); color: white; border: 1px solid rgb(96,0,0);"
+        "  padding: 4px 12px; }"
+        "QTabWidget QPushButton:disabled { background: rgb(160,160,160); color: rgb(230,230,230);"
+        "  border-color: rgb(140,140,140); }"
+        "QTabWidget QPushButton:focus { border: 1px solid white; }"));
+    QFont labelFont(QStringLiteral("Tahoma"));
+    labelFont.setPixelSize(19);
+    lblFarmNameUBN->setFont(labelFont);
+    QFont searchFont(QStringLiteral("Tahoma"));
+    searchFont.setPixelSize(15);
+    searchFont.setBold(true);
+    edSearch->setFont(searchFont);
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    imgSearch->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(icon, icon));
+    imgClearCloseSearch->setPixmap(style()->standardIcon(QStyle::SP_LineEditClearButton).pixmap(icon, icon));
+    imgClearCloseSearch->setCursor(Qt::PointingHandCursor);
+    imgClearCloseSearch->hide();
+    imgSearch->installEventFilter(this);
+    imgClearCloseSearch->installEventFilter(this);
+    btnPrior->setEnabled(false);
+    btnNext->setEnabled(false);
+    btnNewFarm->setEnabled(false);
+    edSearch->setEnabled(false);
+    btnPrior->setToolTip(QStringLiteral("Previous farm (Ctrl: first farm)"));
+    btnNext->setToolTip(QStringLiteral("Next farm (Ctrl: last farm)"));
+
+    // The read-only editors of both pages.
+    for (QWidget *page : {tsFarmData, tsSampleSettings}) {
+        for (auto *edit : page->findChildren<QLineEdit *>())
+            edit->setReadOnly(true);
+        for (auto *spin : page->findChildren<QAbstractSpinBox *>()) {
+            spin->setReadOnly(true);
+            spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        }
+        for (auto *check : page->findChildren<QCheckBox *>())
+            MakeReadOnlyCheck(check);
+    }
+    MakeReadOnlyCheck(cbMCResultFormOverview);
+    MakeReadOnlyCheck(rgICAR);
+    memComment->setReadOnly(true);
+    rgICAR->SetColumns(3);
+    rgICAR->SetItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    rgICAR->setTitle(QString());
+    // Room for the buttons' row however the style draws an untitled group.
+    rgICAR->setMinimumHeight(rgICAR->fontMetrics().height() * 2 + 10);
+    speNoMilkingsDay->setMinimumWidth(60);
+    // The milk-test dates show without a drop-down button.
+    for (TcxtvnDateEdit *edit : {dePrevMilkTest, deNextMilkTest})
+        for (QAction *action : edit->actions())
+            action->setVisible(false);
+    cgProgressItems->layout()->setSpacing(2);
+    cgProgressItems->setStyleSheet(QStringLiteral(
+        "QGroupBox#cgProgressItems { background: rgb(128,128,128); color: white; border: 1px solid rgb(96,96,96);"
+        "  margin-top: 1.2em; padding-top: 0.4em; }"
+        "QGroupBox#cgProgressItems::title { subcontrol-origin: margin; left: 6px; color: black; }"
+        "QCheckBox { color: white; }"));
+
+    // The busy overlay lives in the bottom strip, so the page and its "Stop" button stay usable.
+    BusyPanel()->setParent(pnlProgressBar);
+    BusyPanel()->hide();
+    // The bar runs as a marquee, which draws no text: the text stands beside it.
+    lblBusyText = new QLabel(BusyPanel());
+    lblBusyText->setObjectName(QStringLiteral("lblBusyText"));
+    lblBusyText->setStyleSheet(QStringLiteral("color: white;"));
+    lblBusyText->setProperty("krdNoTranslate", true);
+    pnlProgressBar->installEventFilter(this);
+
+    // The search result list floats over the page, below the search box.
+    tlSearchResult = new QTreeWidget(this);
+    tlSearchResult->setObjectName(QStringLiteral("tlSearchResult"));
+    tlSearchResult->setColumnCount(1);
+    tlSearchResult->setHeaderHidden(true);
+    tlSearchResult->setRootIsDecorated(false);
+    tlSearchResult->setItemsExpandable(false);
+    tlSearchResult->setIndentation(style()->pixelMetric(QStyle::PM_SmallIconSize));
+    tlSearchResult->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tlSearchResult->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tlSearchResult->setUniformRowHeights(true);
+    tlSearchResult->setStyleSheet(QStringLiteral("QTreeWidget { outline: 0; }"));
+    tlSearchResult->hide();
+    tlSearchResult->installEventFilter(this);
+    edSearch->installEventFilter(this);
+
+    tmNewFarm = new QTimer(this);
+    tmNewFarm->setObjectName(QStringLiteral("tmNewFarm"));
+    tmNewFarm->setInterval(1000);
+    connect(tmNewFarm, &QTimer::timeout, this, [this] {
+        tmNewFarm->stop();
+        NewFarm();
+    });
+
+    BuildActions();
+    new TIvTranslator(this);
+    // Texts the screen sets itself stay as set.
+    lblFarmNameUBN->setProperty("krdNoTranslate", true);
+    lblEquipment->setProperty("krdNoTranslate", true);
+    lblFarmNameUBN->setText(Translate(QStringLiteral("<Empty>")));
+    edSearch->setPlaceholderText(Translate(QStringLiteral("Search...")));
+    btnHistory->setText(QStringLiteral("\u25BC   ") + Translate(QStringLiteral("Historical MPR")));
+    tsMPR->setToolTip(Translate(QStringLiteral("Melk Productie Registratie")));
+    pgctrlMain->setTabToolTip(pgctrlMain->indexOf(tsMPR), Translate(QStringLiteral("Melk Productie Registratie")));
+    pgctrlMain->setCurrentWidget(tsFarmData);
+    for (QWidget *page : {tsSampleSettings, tsAnimals, tsMPR})
+        pgctrlMain->setTabEnabled(pgctrlMain->indexOf(page), false);
+
+    AlignCaptions();
+    ConnectControls();
+    ApplyCapabilities();
+
+    // The session period: from two years before the end, two months after today.
+    {
+        const QDate end = ClientToday().addMonths(2);
+        const QDate start = end.addMonths(-24);
+        deMPREnd->Properties()->BeginUpdate();
+        deMPRStart->Properties()->BeginUpdate();
+        deMPREnd->SetDate(DateFromQt(end).Value);
+        deMPRStart->SetDate(DateFromQt(start).Value);
+        deMPRStart->Properties()->EndUpdate();
+        deMPREnd->Properties()->EndUpdate();
+    }
+
+    FCurrentID = -1;
+    FOrder = 0;
+    FOrderField = QStringLiteral("UBN");
+    LoadFarmsList();
+
+    if (const auto sockets = GetWebSocketManager())
+        sockets->AddConnectionEvents(TWebSocketNotifyEvent(this, &TFrmClientFarms::WebSocketConnected),
+                                     TWebSocketNotifyEvent(this, &TFrmClientFarms::WebSocketDisconnected));
+}
+
+TFrmClientFarms::~TFrmClientFarms()
+{
+    FFarmsList.reset();
+    if (const auto sockets = GetWebSocketManager()) {
+        sockets->RemoveConnectionEvents(TWebSocketNotifyEvent(this, &TFrmClientFarms::WebSocketConnected),
+                                        TWebSocketNotifyEvent(this, &TFrmClientFarms::WebSocketDisconnected));
+        // Jobs still running report to nobody.
+        for (const QString &channel : std::as_const(FChannels))
+            sockets->Unsubscribe(channel, TWebSocketCallBackProc(this, &TFrmClientFarms::Progress));
+    }
+    FChannels.clear();
+}
+
+void TFrmClientFarms::BuildActions()
+{
+    const auto makeAction = [this](const QString &AName, const QString &ACaption, QPushButton *AButton) {
+        auto *action = new QAction(ACaption, this);
+        action->setObjectName(AName);
+        if (AButton) {
+            connect(AButton, &QPushButton::clicked, action, &QAction::trigger);
+            connect(action, &QAction::changed, AButton, [action, AButton] { AButton->setEnabled(action->isEnabled()); });
+        }
+        return action;
+    };
+    actnUploadEMM = makeAction(QStringLiteral("actnUploadEMM"), QStringLiteral("Upload EMM file"), btnUploadEMM);
+    actnUploadRobot = makeAction(QStringLiteral("actnUploadRobot"), QStringLiteral("Upload robot file"), btnUploadRobot);
+    actnReloadEMM = makeAction(QStringLiteral("actnReloadEMM"), QStringLiteral("Reload EMM file"), btnReloadEMM);
+    actnSendSampleOrders = makeAction(QStringLiteral("actnSendSampleOrders"), QStringLiteral("Send sample orders"), nullptr);
+    actnSyncMPRPositions =
+        makeAction(QStringLiteral("actnSyncMPRPositions"), QStringLiteral("Synchronize positions"), btnSyncPositions);
+    for (QAction *action : {actnUploadEMM, actnUploadRobot, actnReloadEMM, actnSyncMPRPositions})
+        action->setEnabled(false);
+    connect(actnUploadEMM, &QAction::triggered, this, &TFrmClientFarms::UploadEMMFile);
+    connect(actnUploadRobot, &QAction::triggered, this, &TFrmClientFarms::UploadRobotFile);
+    connect(actnReloadEMM, &QAction::triggered, this, &TFrmClientFarms::ReloadEMMFile);
+    connect(actnSyncMPRPositions, &QAction::triggered, this, [this] { LoadCRVRackPositions(FMPRID); });
+}
+
+void TFrmClientFarms::AlignCaptions()
+{
+    // The captions of the items that share a column get the width of the widest one.
+    QHash<QWidget *, QList<QLabel *>> columns;
+    for (QWidget *item : findChildren<QWidget *>(QRegularExpression(QStringLiteral("^li")))) {
+        QLayout *layout = item->layout();
+        if (!layout || layout->count() < 2)
+            continue;
+        if (auto *caption = qobject_cast<QLabel *>(layout->itemAt(0)->widget()))
+            columns[item->parentWidget()].append(caption);
+    }
+    for (const QList<QLabel *> &captions : std::as_const(columns)) {
+        int width = 0;
+        for (QLabel *caption : captions)
+            width = std::max(width, caption->sizeHint().width());
+        for (QLabel *caption : captions) {
+            caption->setMinimumWidth(width);
+            caption->setSizePolicy(QSizePolicy::Fixed, caption->sizePolicy().verticalPolicy());
+        }
+    }
+}
+
+void TFrmClientFarms::ConnectControls()
+{
+    connect(btnPrior, &QPushButton::clicked, this, [this] { NavigatorClicked(false); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { NavigatorClicked(true); });
+    connect(btnNewFarm, &QPushButton::clicked, this, &TFrmClientFarms::NewFarm);
+    connect(edSearch, &QLineEdit::textChanged, this, [this](const QString &AText) {
+        FillSearchResult(AText);
+        imgClearCloseSearch->setVisible(!AText.isEmpty());
+    });
+    connect(tlSearchResult, &QTreeWidget::itemDoubleClicked, this, [this] { SelectSearchResult(); });
+    connect(pgctrlMain, &QTabWidget::currentChanged, this, &TFrmClientFarms::PageChanged);
+    connect(cbMPRProgress, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int AIndex) {
+        if (AIndex < 0 || !cbMPRProgress->ItemHasObject(AIndex))
+            return;
+        const qint64 id = cbMPRProgress->ItemObject(AIndex);
+        if (id == 0)
+            return;
+        SetMPRID(id);
+        LoadMPRProgress(FMPRID);
+    });
+    connect(btnEditFarm, &QPushButton::clicked, this, [this] { EditFarmClicked(0); });
+    connect(btnEditSettings, &QPushButton::clicked, this, [this] { EditFarmClicked(1); });
+    connect(btnEditComment, &QPushButton::clicked, this, [this] { EditFarmClicked(3); });
+    connect(btnMailAccount, &QPushButton::clicked, this, &TFrmClientFarms::MailAccount);
+    connect(btnEnterMilkYields, &QPushButton::clicked, this, [this] { pgctrlMain->setCurrentWidget(tsMPR); });
+    connect(btnUploadSampleFile, &QPushButton::clicked, this, &TFrmClientFarms::UploadSampleFile);
+    connect(btnCheckLabFiles, &QPushButton::clicked, this, &TFrmClientFarms::InitiateDBLabResultsRefresh);
+    connect(btnSyncMilkings, &QPushButton::clicked, this, &TFrmClientFarms::SyncMilkingsClicked);
+    connect(btnRefresh, &QPushButton::clicked, this, &TFrmClientFarms::RefreshAnimalsClicked);
+    connect(btnSynchronizeMPR, &QPushButton::clicked, this, &TFrmClientFarms::SynchronizeMPRClicked);
+}
+
+void TFrmClientFarms::ApplyCapabilities()
+{
+    const auto rights = GetRightsManager();
+    const auto has = [&rights](quint8 ACode) { return rights && rights->HasCapability(ACode); };
+    lgSyncMilkings->setVisible(has(KRDCapability::MilkingsSync));
+    liCheckNewLabFiles->setVisible(has(KRDCapability::CheckNewFiles));
+    liMPRSync->setVisible(has(KRDCapability::SessionSync));
+    liSampleOrders->setVisible(has(KRDCapability::SampleOrders));
+    lgCRV->setVisible(has(KRDCapability::CRVPositions));
+}
+
+QList<QWidget *> TFrmClientFarms::SampleSettingItems() const
+{
+    return {ui->liRecognized,          ui->liFrequencyCellCount, ui->liResearch,      ui->liSampleFormOverview,
+            ui->liMCFreq,              ui->liResultAnimal,       ui->liMCResultForm,  ui->liMCResultFormOverview,
+            ui->liSamplingInput};
+}
+
+bool TFrmClientFarms::IsSampleSettingVisible(QWidget *AItem) const
+{
+    if (AItem == ui->liSamplingInput)
+        return true;
+    const auto rights = GetRightsManager();
+    const bool koda = rights && rights->HasCapability(KRDCapability::KODA);
+    if (AItem == ui->liMCResultFormOverview)
+        return true;
+    return !koda;
+}
+
+void TFrmClientFarms::showEvent(QShowEvent *AEvent)
+{
+    TfrmClientBase::showEvent(AEvent);
+    if (!FShownOnce) {
+        FShownOnce = true;
+        DoShow();
+    }
+}
+
+void TFrmClientFarms::DoShow()
+{
+    ShowCurrentPage(false);
+    deTesterCheckDate->setVisible(TesterUI());
+    for (QWidget *item : SampleSettingItems())
+        item->setVisible(IsSampleSettingVisible(item));
+}
+
+void TFrmClientFarms::SetFormIsBusy(bool Value)
+{
+    TfrmClientBase::SetFormIsBusy(Value);
+    PlaceBusyPanel();
+}
+
+void TFrmClientFarms::PlaceBusyPanel()
+{
+    // The overlay fills the strip; its bar sits in the middle at the strip's height.
+    TcxtvnPanel *panel = BusyPanel();
+    QWidget *strip = pnlProgressBar;
+    panel->setGeometry(strip->rect());
+    QProgressBar *bar = BusyProgressBar();
+    const int width = std::min(strip->width() - 8, std::max(bar->sizeHint().width(), strip->width() / 2));
+    const int height = std::max(0, strip->height() - 4);
+    bar->setGeometry((strip->width() - width) / 2, 2, width, height);
+    lblBusyText->setGeometry(6, 0, std::max(0, bar->x() - 12), strip->height());
+}
+
+void TFrmClientFarms::ShowBusyText(const QString &AText)
+{
+    SetBusyText(AText);
+    lblBusyText->setText(AText);
+}
+
+void TFrmClientFarms::SetMPRID(qint64 Value)
+{
+    FMPRID = Value;
+    actnSyncMPRPositions->setEnabled(Value != 0);
+    lgCRV->setEnabled(Value != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Farm list and navigation
+
+void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
+{
+    FFarmsList.reset();
+    const QString field = FOrderField;
+    const qint64 order = FOrder;
+    const QPointer<TFrmClientFarms> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/searchlist"))
+        ->SetQueryParams([field, order](const IQueryParams &AParams) {
+            AParams->Add(QStringLiteral("OrderField"), field);
+            AParams->Add(QStringLiteral("Order"), QString::number(order));
+        })
+        ->GetASync([self, AProc](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            TFrmClientFarms &form = *self;
+            const int status = AResult->GetHTTPStatus();
+            if (status == 200 || status == 204) {
+                IList<TFarmSearch> list;
+                try {
+                    list = Deserialize::CreateListFromJSon<TFarmSearch>(AResult->GetContent());
+                } catch (...) {
+                    list.reset();
+                }
+                if (!list)
+                    list = std::make_shared<TObjectList<TFarmSearch>>();
+                form.FFarmsList = list;
+                form.FFarmsListLoaded = true;
+                if (list->empty()) {
+                    // No farm in focus: nothing to show or edit until one is made.
+                    form.FCurrentID = -1;
+                    form.FCurrentIndex = -1;
+                    form.lblFarmNameUBN->setText(form.Translate(QStringLiteral("<Empty>")));
+                    form.ClearEditors();
+                    for (QWidget *page : {form.tsSampleSettings, form.tsAnimals, form.tsMPR})
+                        form.pgctrlMain->setTabEnabled(form.pgctrlMain->indexOf(page), false);
+                    form.EnableControls(false);
+                    form.tmNewFarm->start();
+                } else {
+                    // The focus follows the farm's id; a farm that is gone gives the first.
+                    qint64 index = -1;
+                    for (size_t i = 0; i < list->size(); ++i) {
+                        const auto &farm = (*list)[i];
+                        if (farm->ID.HasValue() && farm->ID.Value() == form.FCurrentID) {
+                            index = qint64(i);
+                            break;
+                        }
+                    }
+                    if (index < 0) {
+                        index = 0;
+                        form.FCurrentID = list->front()->ID.HasValue() ? list->front()->ID.Value() : -1;
+                    }
+                    form.FCurrentIndex = index;
+                    form.LoadFarm(form.FCurrentID);
+                }
+                if (AProc && self)
+                    AProc();
+            } else if (status == 404) {
+                AResult->SetErrorHandled(true);
+                form.EnableControls(false);
+                ShowScreenMessage(form.Translate(QStringLiteral("Server")),
+                                  form.Translate(QStringLiteral("Connection to server lost!")), mtError);
+            }
+        });
+}
+
+void TFrmClientFarms::ShowCurrentPage(bool AFarmChanged)
+{
+    if (FCurrentID <= 0)
+        return;
+    if (AFarmChanged) {
+        grdAnimals->setCurrentIndex(QModelIndex());
+        grdMPR->setCurrentIndex(QModelIndex());
+    }
+    btnSaveAnimals->setVisible(pgctrlMain->currentWidget() == tsAnimals);
+    FCurrentIndex = -1;
+    if (FFarmsList) {
+        for (size_t i = 0; i < FFarmsList->size(); ++i) {
+            const auto &farm = (*FFarmsList)[i];
+            if (farm->ID.HasValue() && farm->ID.Value() == FCurrentID) {
+                FCurrentIndex = qint64(i);
+                break;
+            }
+        }
+    }
+    if (FCurrentIndex >= 0) {
+        const auto &farm = (*FFarmsList)[size_t(FCurrentIndex)];
+        lblFarmNameUBN->setText(FarmCaption(farm->Name, farm->UBN));
+    }
+    QWidget *page = pgctrlMain->currentWidget();
+    if (page == tsFarmData || page == tsSampleSettings)
+        LoadFarm(FCurrentID);
+}
+
+void TFrmClientFarms::PageChanged(int)
+{
+    SetSearchVisible(false);
+    ShowCurrentPage(false);
+}
+
+void TFrmClientFarms::ShowMPRTabFarm(qint64 AFarmID)
+{
+    if (!FFarmsListLoaded)
+        return;
+    FCurrentID = AFarmID;
+    if (pgctrlMain->currentWidget() == tsMPR)
+        ShowCurrentPage(false);
+    else
+        pgctrlMain->setCurrentWidget(tsMPR);
+}
+
+void TFrmClientFarms::NavigatorClicked(bool ANext)
+{
+    const bool control = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    if (ANext)
+        Next(control);
+    else
+        Prior(control);
+}
+
+void TFrmClientFarms::Next(bool AControl)
+{
+    if (!FFarmsList || FFarmsList->empty())
+        return;
+    const qint64 remembered = FCurrentID;
+    const qint64 count = qint64(FFarmsList->size());
+    bool moved = false;
+    if (AControl) {
+        FCurrentIndex = count - 1;
+        moved = true;
+    } else if (FCurrentIndex + 1 < count) {
+        FCurrentIndex = std::max<qint64>(FCurrentIndex + 1, 0);
+        moved = true;
+    }
+    if (moved) {
+        const auto &farm = (*FFarmsList)[size_t(FCurrentIndex)];
+        FCurrentID = farm->ID.HasValue() ? farm->ID.Value() : -1;
+    }
+    ShowCurrentPage(FCurrentID != remembered);
+}
+
+void TFrmClientFarms::Prior(bool AControl)
+{
+    if (!FFarmsList || FFarmsList->empty())
+        return;
+    const qint64 remembered = FCurrentID;
+    bool moved = false;
+    if (AControl) {
+        FCurrentIndex = 0;
+        moved = true;
+    } else if (FCurrentIndex - 1 >= 0) {
+        FCurrentIndex = std::min<qint64>(FCurrentIndex - 1, qint64(FFarmsList->size()) - 1);
+        moved = true;
+    }
+    if (moved) {
+        const auto &farm = (*FFarmsList)[size_t(FCurrentIndex)];
+        FCurrentID = farm->ID.HasValue() ? farm->ID.Value() : -1;
+    }
+    ShowCurrentPage(FCurrentID != remembered);
+}
+
+void TFrmClientFarms::NewFarm()
+{
+    qint64 id = 0;
+    const bool saved = ExecuteEditFarm(id, 0);
+    if (!saved || id == 0) {
+        if (FCurrentID == -1) {
+            ShowScreenMessage(Translate(QStringLiteral("New Farm")),
+                              Translate(QStringLiteral("There is no data. Please add a farm!")), mtInformation);
+            btnNewFarm->setEnabled(true);
+        }
+        return;
+    }
+    FCurrentID = id;
+    const QPointer<TFrmClientFarms> self(this);
+    LoadFarmsList([self] {
+        if (self)
+            self->AskRetrieveAnimalRegistration();
+    });
+    EnableControls(true);
+}
+
+void TFrmClientFarms::AskRetrieveAnimalRegistration()
+{
+    const auto rights = GetRightsManager();
+    const QString source = rights && rights->HasCapability(KRDCapability::KODA) ? QStringLiteral("KODA")
+                                                                                 : QStringLiteral("I&R");
+    const int answer = ShowScreenMessage(
+        source, FormatS(Translate(QStringLiteral("Do you want to retrieve animal registration information from %s")), {source}),
+        mtConfirmation, {mdbOK, mdbCancel}, mdbOK);
+    if (answer != mrOk)
+        return;
+    FCurrentIndex = -1;
+    if (FCurrentID > 0 && FFarmsList) {
+        for (size_t i = 0; i < FFarmsList->size(); ++i)
+            if ((*FFarmsList)[i]->ID.HasValue() && (*FFarmsList)[i]->ID.Value() == FCurrentID) {
+                FCurrentIndex = qint64(i);
+                break;
+            }
+    }
+    if (FCurrentIndex < 0)
+        return;
+    const TFarmSearch &farm = *(*FFarmsList)[size_t(FCurrentIndex)];
+    if (!farm.UBN.HasValue())
+        return;
+    pgctrlMain->setCurrentWidget(tsAnimals);
+    EnableControls(false);
+    const QString target = farm.ExternalID.HasValue() ? QString::number(farm.ExternalID.Value()) : farm.UBN.Value();
+    InitiateDBAnimalRefresh(target, farm.ID.HasValue() ? farm.ID.Value() : 0);
+    // The controls come back when this job ends, however it ends.
+    FReenableChannels.insert(FLastCallBackGuid);
+}
+
+void TFrmClientFarms::EnableControls(bool AEnabled)
+{
+    QWidget *page = pgctrlMain->currentWidget();
+    const auto enableButtons = [AEnabled](QWidget *APage) {
+        for (QPushButton *button : APage->findChildren<QPushButton *>())
+            button->setEnabled(AEnabled);
+    };
+    if (page == tsFarmData || page == tsSampleSettings)
+        enableButtons(page);
+    if (page == tsAnimals) {
+        enableButtons(page);
+        for (QWidget *other : {tsFarmData, tsSampleSettings, tsMPR})
+            pgctrlMain->setTabEnabled(pgctrlMain->indexOf(other), AEnabled);
+        const bool hasAnimal = grdAnimals->currentIndex().isValid();
+        if (!hasAnimal) {
+            btnEditAnimal->setEnabled(false);
+            btnEditAnimal->setDefault(false);
+        } else {
+            btnEditAnimal->setDefault(true);
+        }
+    }
+    if (page == tsMPR) {
+        enableButtons(page);
+        const bool hasSession = grdMPR->currentIndex().isValid();
+        if (!hasSession) {
+            for (QPushButton *button : {btnBatchEntry, btnPreviewSampleform, btnHistory, btnEditMPR})
+                button->setEnabled(false);
+            btnEditMPR->setDefault(false);
+        } else {
+            btnEditMPR->setDefault(true);
+        }
+    }
+    for (QPushButton *button : pnlNavigator->findChildren<QPushButton *>())
+        button->setEnabled(AEnabled);
+    edSearch->setEnabled(AEnabled);
+    btnRefresh->setEnabled(true);
+    btnUploadEMM->setEnabled(actnUploadEMM->isEnabled());
+    btnUploadRobot->setEnabled(actnUploadRobot->isEnabled());
+    btnReloadEMM->setEnabled(actnReloadEMM->isEnabled());
+    btnSyncPositions->setEnabled(actnSyncMPRPositions->isEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search
+
+int FillFarmSearchTree(QTreeWidget *ATree, const TObjectList<TFarmSearch> *AFarms, const QString &AText,
+                       const QString &ARootCaption)
+{
+    ATree->setUpdatesEnabled(false);
+    ATree->clear();
+    int matches = 0;
+    if (!AText.isEmpty() && AFarms) {
+        const QLocale locale;
+        const QString text = locale.toLower(AText);
+        // Lower-casing every farm's texts costs two strings a farm; where the locale lower-cases
+        // as Unicode does (all but a few languages), a case-insensitive search finds the same.
+        const bool plainCase = locale.toLower(QStringLiteral("I\u0130")) == QStringLiteral("i\u0130").toLower();
+        const auto holds = [&](const QString &AValue) {
+            return plainCase ? AValue.contains(text, Qt::CaseInsensitive) : locale.toLower(AValue).contains(text);
+        };
+        const QString Empty;
+        QTreeWidgetItem *root = nullptr;
+        QList<QTreeWidgetItem *> children;
+        children.reserve(qsizetype(AFarms->size()));
+        for (const auto &farm : *AFarms) {
+            const QString &ubn = farm->UBN.HasValue() ? farm->UBN.Value() : Empty;
+            const QString &name = farm->Name.HasValue() ? farm->Name.Value() : Empty;
+            if (!holds(ubn) && !holds(name))
+                continue;
+            if (!root) {
+                root = new QTreeWidgetItem(ATree, {ARootCaption});
+                QFont bold = root->font(0);
+                bold.setBold(true);
+                root->setFont(0, bold);
+                root->setFlags(Qt::ItemIsEnabled);
+            }
+            QString caption;
+            caption.reserve(ubn.size() + 2 + name.size());
+            caption.append(ubn).append(QLatin1String(": ")).append(name);
+            auto *item = new QTreeWidgetItem(QStringList(std::move(caption)));
+            item->setData(0, FarmSearchIdRole, farm->ID.HasValue() ? farm->ID.Value() : qint64(0));
+            children.append(item);
+        }
+        // Added at once: one layout of the tree instead of one per farm.
+        if (root)
+            root->addChildren(children);
+        matches = int(children.size());
+    }
+    ATree->setUpdatesEnabled(true);
+    return matches;
+}
+
+void TFrmClientFarms::FillSearchResult(const QString &AText)
+{
+    FillFarmSearchTree(tlSearchResult, FFarmsList.get(), AText, Translate(QStringLiteral("Farm")));
+    ShowSearchResult();
+}
+
+void TFrmClientFarms::ShowSearchResult()
+{
+    tlSearchResult->expandAll();
+    const bool visible = tlSearchResult->topLevelItemCount() > 0;
+    SetSearchVisible(visible);
+    if (!visible)
+        return;
+    grdAnimals->setCurrentIndex(QModelIndex());
+    grdMPR->setCurrentIndex(QModelIndex());
+    // Just below the search box, at its left edge; as wide as the box's panel allows.
+    const QPoint below = edSearch->mapTo(this, QPoint(0, edSearch->height()));
+    const int rows = 1 + (tlSearchResult->topLevelItemCount() > 0 ? tlSearchResult->topLevelItem(0)->childCount() : 0);
+    const int rowHeight = std::max(tlSearchResult->sizeHintForRow(0), fontMetrics().height() + 4);
+    const int frame = 2 * tlSearchResult->frameWidth();
+    const int height = std::min(rows * rowHeight + frame, std::max(rowHeight * 4, this->height() - below.y() - 8));
+    const int width = std::max(edSearch->width() + imgSearch->width(), fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
+    tlSearchResult->setGeometry(below.x(), below.y() + 1, width, height);
+    tlSearchResult->raise();
+    if (!tlSearchResult->currentItem() && tlSearchResult->topLevelItem(0)->childCount() > 0) {
+        QTreeWidgetItem *first = tlSearchResult->topLevelItem(0)->child(0);
+        tlSearchResult->setCurrentItem(first);
+        first->setSelected(true);
+    }
+}
+
+void TFrmClientFarms::SetSearchVisible(bool AVisible)
+{
+    tlSearchResult->setVisible(AVisible);
+}
+
+void TFrmClientFarms::SelectSearchResult()
+{
+    QTreeWidgetItem *item = tlSearchResult->currentItem();
+    if (!item || !item->data(0, FarmSearchIdRole).isValid())
+        return;
+    FCurrentID = item->data(0, FarmSearchIdRole).toLongLong();
+    SetSearchVisible(false);
+    edSearch->clearFocus();
+    edSearch->clear();
+    ShowCurrentPage(false);
+}
+
+bool TFrmClientFarms::SearchKey(QObject *AObject, QKeyEvent *AEvent)
+{
+    const bool onList = AObject == tlSearchResult;
+    const bool listVisible = tlSearchResult->isVisible();
+    const int key = AEvent->key();
+    const auto lastNode = [this]() -> QTreeWidgetItem * {
+        const int count = tlSearchResult->topLevelItemCount();
+        if (count == 0)
+            return nullptr;
+        QTreeWidgetItem *last = tlSearchResult->topLevelItem(count - 1);
+        return last->childCount() > 0 ? last->child(last->childCount() - 1) : last;
+    };
+    switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+        if (!onList && listVisible) {
+            tlSearchResult->setFocus();
+            QCoreApplication::postEvent(tlSearchResult, new QKeyEvent(QEvent::KeyPress, key, AEvent->modifiers(),
+                                                                      AEvent->nativeScanCode(), AEvent->nativeVirtualKey(),
+                                                                      AEvent->nativeModifiers()));
+            return true;
+        }
+        return false;
+    case Qt::Key_Up:
+        if (!onList && listVisible) {
+            if (QTreeWidgetItem *last = lastNode()) {
+                tlSearchResult->setCurrentItem(last);
+                tlSearchResult->scrollToItem(last);
+            }
+            tlSearchResult->setFocus();
+            return true;
+        }
+        if (onList && tlSearchResult->currentItem() && tlSearchResult->currentItem() == tlSearchResult->topLevelItem(0)) {
+            edSearch->setFocus();
+            return true;
+        }
+        return false;
+    case Qt::Key_Down:
+        if (!onList && listVisible) {
+            if (!tlSearchResult->currentItem())
+                tlSearchResult->setCurrentItem(tlSearchResult->topLevelItem(0));
+            tlSearchResult->setFocus();
+            return true;
+        }
+        if (onList && tlSearchResult->currentItem() && tlSearchResult->currentItem() == lastNode()) {
+            edSearch->setFocus();
+            tlSearchResult->currentItem()->setSelected(false);
+            tlSearchResult->setCurrentItem(nullptr);
+            return true;
+        }
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (listVisible || onList) {
+            SelectSearchResult();
+            return true;
+        }
+        return false;
+    case Qt::Key_Escape:
+        if (listVisible) {
+            SetSearchVisible(false);
+            edSearch->setFocus();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TFrmClientFarms::eventFilter(QObject *AObject, QEvent *AEvent)
+{
+    if ((AObject == edSearch || AObject == tlSearchResult) && AEvent->type() == QEvent::KeyPress)
+        return SearchKey(AObject, static_cast<QKeyEvent *>(AEvent));
+    if (AEvent->type() == QEvent::MouseButtonPress) {
+        if (AObject == imgSearch) {
+            edSearch->setFocus();
+            return true;
+        }
+        if (AObject == imgClearCloseSearch) {
+            edSearch->clear();
+            return true;
+        }
+    }
+    if (AObject == pnlProgressBar && AEvent->type() == QEvent::Resize)
+        PlaceBusyPanel();
+    return TfrmClientBase::eventFilter(AObject, AEvent);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server jobs
+
+QString TFrmClientFarms::BeginJob(const QString &ABusyText)
+{
+    QString channel = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    SetFormIsBusy(true);
+    ShowBusyText(Translate(ABusyText));
+    return channel;
+}
+
+void TFrmClientFarms::EndJob(const QString &AChannel)
+{
+    if (const auto sockets = GetWebSocketManager())
+        sockets->Unsubscribe(AChannel, TWebSocketCallBackProc(this, &TFrmClientFarms::Progress));
+    FChannels.remove(AChannel);
+    if (FReenableChannels.remove(AChannel))
+        EnableControls(true);
+}
+
+void TFrmClientFarms::WorkerStarted(QPushButton *AButton, const std::shared_ptr<IRestResult> &AResult)
+{
+    const auto response = Deserialize::CreateFromJSon<TKRDWorkerResponse>(AResult->GetContent(), true);
+    if (!response)
+        return;
+    // A job that ended before its start was answered has no worker left to show.
+    if (FEndedWorkers.contains(response->WorkerID))
+        return;
+    FWorkers.push_back(std::make_unique<TWorkerButtonNode>(AButton, response->WorkerID));
+    SetWorkerButtonLabel(AButton);
+}
+
+void TFrmClientFarms::InitiateDBAnimalRefresh(const QString &ATarget, qint64 AFarmID)
+{
+    const QString channel = BeginJob(QStringLiteral("Refreshing Animals"));
+    TWebServiceSyncParams params;
+    params.TargetType = wssAnimals;
+    params.FarmID = AFarmID;
+    params.TargetID = ATarget;
+    params.UseTestURL = TestMode();
+    params.WSCallBackID = channel;
+    if (TesterUI() && deTesterCheckDate->HasDate())
+        params.PreviousCheckDate = TDate{deTesterCheckDate->Date()};
+    StartJobRequest(QStringLiteral("/farms/refreshanimals"), Serialize::ToJson(&params), channel, btnRefresh);
+}
+
+void TFrmClientFarms::InitiateDBMilkingsRefresh(const QString &ATarget, qint64 AFarmID)
+{
+    const QString channel = BeginJob(QStringLiteral("Refreshing Milkings"));
+    TWebServiceSyncParams params;
+    params.TargetType = wssMilkings;
+    params.FarmID = AFarmID;
+    params.TargetID = ATarget;
+    params.UseTestURL = TestMode();
+    params.WSCallBackID = channel;
+    params.ForceUpdate = true;
+    StartJobRequest(QStringLiteral("/farms/refreshmilkings"), Serialize::ToJson(&params), channel, btnSyncMilkings);
+}
+
+void TFrmClientFarms::InitiateDBMPRRefresh(const QString &ATarget, qint64 AFarmID, const QDate &APreviousCheckDate,
+                                           const QDate &ACheckDate)
+{
+    const QString channel = BeginJob(QStringLiteral("Refreshing MPR"));
+    TWebServiceSyncParams params;
+    params.TargetType = wssMPRS;
+    params.FarmID = AFarmID;
+    params.TargetID = ATarget;
+    params.UseTestURL = TestMode();
+    params.WSCallBackID = channel;
+    params.PreviousCheckDate = DateFromQt(APreviousCheckDate);
+    params.CheckDate = DateFromQt(ACheckDate);
+    StartJobRequest(QStringLiteral("/farms/refreshmprs"), Serialize::ToJson(&params), channel, nullptr);
+}
+
+void TFrmClientFarms::InitiateDBLabResultsRefresh()
+{
+    const QString channel = BeginJob(QStringLiteral("Refreshing lab results"));
+    StartJobRequest(QStringLiteral("/labresults/synchronize"), QString(), channel, nullptr);
+}
+
+void TFrmClientFarms::StartJobRequest(const QString &APath, const QString &ABody, const QString &AChannel,
+                                      QPushButton *AWorkerButton)
+{
+    if (const auto sockets = GetWebSocketManager())
+        sockets->Subscribe(AChannel, TWebSocketCallBackProc(this, &TFrmClientFarms::Progress));
+    FChannels.insert(AChannel);
+    FLastCallBackGuid = AChannel;
+    const QPointer<TFrmClientFarms> self(this);
+    const QPointer<QPushButton> button(AWorkerButton);
+    TRestAction *action = GetRestActionManager()->NewAction()->SetRestURI(APath);
+    if (ABody.isEmpty()) {
+        // The lab results take their channel in the query and go with the busy window.
+        action->SetQueryParams([AChannel](const IQueryParams &AParams) {
+            AParams->Add(QStringLiteral("WSCallbackID"), AChannel);
+        });
+        action->SetBusyManager(GetBusyManager());
+    } else {
+        action->SetContent(ABody);
+    }
+    action->PostASync([self, button, AChannel, AWorkerButton](const std::shared_ptr<IRestResult> &AResult) {
+        if (!self)
+            return;
+        if (!AResult->GetSuccessful()) {
+            // Nothing will report on the channel: the screen must not stay busy.
+            self->SetFormIsBusy(false);
+            self->EndJob(AChannel);
+            return;
+        }
+        if (AWorkerButton && button)
+            self->WorkerStarted(button, AResult);
+    });
+}
+
+void TFrmClientFarms::TerminateWorker(const TGUID &AWorkerID)
+{
+    TKRDWorkerTerminate terminate;
+    terminate.WorkerID = AWorkerID;
+    const QPointer<TFrmClientFarms> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/worker/terminate"))
+        ->SetContentJson(&terminate)
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            AResult->SetErrorHandled(true);
+            if (AResult->GetSuccessful())
+                ShowScreenMessage(self->Translate(QStringLiteral("Worker")),
+                                  self->Translate(QStringLiteral("Worker terminated")), mtInformation);
+            else
+                ShowScreenMessage(self->Translate(QStringLiteral("Worker")),
+                                  self->Translate(QStringLiteral("Something went wrong")), mtError);
+        });
+}
+
+TWorkerButtonNode *TFrmClientFarms::ButtonHasWorker(QPushButton *AButton) const
+{
+    for (const auto &node : FWorkers)
+        if (node->Button() == AButton)
+            return node.get();
+    return nullptr;
+}
+
+void TFrmClientFarms::SetWorkerButtonLabel(QPushButton *AButton)
+{
+    if (!AButton)
+        return;
+    if (ButtonHasWorker(AButton))
+        AButton->setText(Translate(QStringLiteral("Stop")));
+    else if (AButton == btnSyncMilkings)
+        AButton->setText(Translate(QStringLiteral("Synchronize milkings")));
+    else
+        AButton->setText(Translate(QStringLiteral("Synchronize")));
+}
+
+void TFrmClientFarms::RemoveWorker(const QString &AWorkerID)
+{
+    // Compared as GUIDs: the letters' case does not matter.
+    const TGUID worker = QUuid::fromString(AWorkerID);
+    if (worker.isNull())
+        return;
+    FEndedWorkers.insert(worker);
+    for (auto it = FWorkers.begin(); it != FWorkers.end(); ++it) {
+        if ((*it)->WorkerID() != worker)
+            continue;
+        QPushButton *button = (*it)->Button();
+        FWorkers.erase(it);
+        SetWorkerButtonLabel(button);
+        return;
+    }
+}
+
+void TFrmClientFarms::Progress(const QString &AChannel, const QString &AText)
+{
+    const std::optional<TJobProgressMessage> message = TJobProgressMessage::Decode(AText);
+    if (!message)
+        return;
+    if (!message->Error.isEmpty()) {
+        SetFormIsBusy(false);
+        EndJob(AChannel);
+        RemoveWorker(message->WorkerID);
+        ShowScreenMessage(Translate(QStringLiteral("Progress")),
+                          FormatS(Translate(QStringLiteral("Farm %s: %s")), {message->UBN, message->Error}), mtError);
+        return;
+    }
+    ShowBusyText(FormatS(Translate(QStringLiteral("Farm %s: %s")), {message->UBN, message->Message}));
+    if (message->Finished) {
+        SetFormIsBusy(false);
+        EndJob(AChannel);
+        ShowCurrentPage(false);
+        RemoveWorker(message->WorkerID);
+    }
+}
+
+void TFrmClientFarms::WebSocketConnected(QObject *)
+{
+}
+
+void TFrmClientFarms::WebSocketDisconnected(QObject *)
+{
+    if (FormIsBusy())
+        SetFormIsBusy(false);
+}
+
+void TFrmClientFarms::RefreshAnimalsClicked()
+{
+    if (TWorkerButtonNode *node = ButtonHasWorker(btnRefresh)) {
+        const TGUID worker = node->WorkerID();
+        TerminateWorker(worker);
+        FEndedWorkers.insert(worker);
+        FWorkers.erase(std::find_if(FWorkers.begin(), FWorkers.end(), [node](const auto &AItem) { return AItem.get() == node; }));
+        SetWorkerButtonLabel(btnRefresh);
+        EnableControls(true);
+        return;
+    }
+    if (FCurrentIndex < 0 || !FFarmsList || FCurrentIndex >= qint64(FFarmsList->size()))
+        return;
+    const TFarmSearch &farm = *(*FFarmsList)[size_t(FCurrentIndex)];
+    if (!farm.UBN.HasValue())
+        return;
+    const QString target = farm.ExternalID.HasValue() ? QString::number(farm.ExternalID.Value()) : farm.UBN.Value();
+    InitiateDBAnimalRefresh(target, farm.ID.HasValue() ? farm.ID.Value() : 0);
+}
+
+void TFrmClientFarms::SyncMilkingsClicked()
+{
+    if (TWorkerButtonNode *node = ButtonHasWorker(btnSyncMilkings)) {
+        const TGUID worker = node->WorkerID();
+        TerminateWorker(worker);
+        FEndedWorkers.insert(worker);
+        FWorkers.erase(std::find_if(FWorkers.begin(), FWorkers.end(), [node](const auto &AItem) { return AItem.get() == node; }));
+        SetWorkerButtonLabel(btnSyncMilkings);
+        return;
+    }
+    InitiateDBMilkingsRefresh(FUBN, FCurrentID);
+}
+
+void TFrmClientFarms::SynchronizeMPRClicked()
+{
+    const QDate today = ClientToday();
+    InitiateDBMPRRefresh(FUBN, FCurrentID, today, today.addDays(7));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Farm data and sample settings
+
+void TFrmClientFarms::LoadFarm(qint64 AFarmID)
+{
+    if (AFarmID <= 0)
+        return;
+    QMap<QString, QString> languages;
+    if (const auto translations = GetTranslationManager()) {
+        for (int i = 0; i < translations->GetLanguageCount(); ++i)
+            if (const TIvLanguage *language = translations->GetLanguage(i))
+                languages.insert(language->ISOLanguage.toLower(), language->NativeName);
+    }
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/overviewform"))
+        ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
+        ->Get(result);
+    if (!result || !result->GetSuccessful()) {
+        lblFarmNameUBN->setText(Translate(QStringLiteral("<Empty>")));
+        ClearEditors();
+        if (result && result->GetHTTPStatus() == 404) {
+            EnableControls(false);
+            ShowScreenMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")),
+                              mtError);
+        } else {
+            ShowScreenMessage(Translate(QStringLiteral("Farms")), Translate(QStringLiteral("There is no data!")),
+                              mtInformation);
+        }
+        return;
+    }
+    const auto finish = qScopeGuard([this] {
+        for (QWidget *page : {tsAnimals, tsSampleSettings, tsMPR})
+            pgctrlMain->setTabEnabled(pgctrlMain->indexOf(page), true);
+        EnableControls(true);
+    });
+    const auto form = Deserialize::CreateFromJSon<TFarmOverviewForm>(result->GetContent(), true);
+    if (!form)
+        return;
+    lblFarmNameUBN->setText(FarmCaption(form->name, form->UBN));
+    FUBN = TextOf(form->UBN);
+
+    TEditorValueUtility::SetEditorValue(edtUBN, form->UBN);
+    TEditorValueUtility::SetEditorValue(edtFarmName, form->name);
+    TEditorValueUtility::SetEditorValue(edtPrefix, form->Prefix);
+    TEditorValueUtility::SetEditorValue(edtStreetName, form->StreetName);
+    TEditorValueUtility::SetEditorValue(edtStreetNumber, form->StreetNumber);
+    TEditorValueUtility::SetEditorValue(edtPostalCode, form->PostalCode);
+    TEditorValueUtility::SetEditorValue(edtPlace, form->Place);
+    TEditorValueUtility::SetEditorValue(edtPhoneNumber, form->PhoneNumber);
+    TEditorValueUtility::SetEditorValue(edtEmail, form->Email);
+    TEditorValueUtility::SetEditorValue(memComment, form->Comment);
+    edtCountry->setText(Describe(form->CountryCodes, form->CountryCode));
+    // A language the dictionary does not know shows nothing, not the former farm's.
+    const QString language = TextOf(form->Language).toLower();
+    edtLanguage->setText(!language.isEmpty() && languages.contains(language) ? languages.value(language) : QString());
+
+    edtSendSampleForm->setText(Describe(form->SendPreferenceCodes, form->Send_SampleForm));
+    edtSendEdiNrs->setText(Describe(form->SendPreferenceCodes, form->Send_EDINRS));
+    edtSendMPRResult->setText(Describe(form->SendPrefPrintableCodes, form->Send_MPR));
+
+    // A farm without sessions has no progress: empty, session 0.
+    ShowMPRProgress(form->MPRProgress.get());
+
+    {
+        const QSignalBlocker blocker(cbMPRProgress);
+        cbMPRProgress->clear();
+        const qint64 progressId =
+            form->MPRProgress && form->MPRProgress->MPRID.HasValue() ? form->MPRProgress->MPRID.Value() : 0;
+        const QDate today = ClientToday();
+        QDate previous;
+        QDate next;
+        for (const auto &session : form->MPRList) {
+            const qint64 id = session->MPRID.HasValue() ? session->MPRID.Value() : 0;
+            const QDate day = session->MCDate.HasValue() ? DateToQt(session->MCDate.Value()) : QDate();
+            cbMPRProgress->AddItem(day.isValid() ? TcxtvnDateEdit::DateText(DateFromQt(day).Value) : QString(), id);
+            if (id == progressId && id != 0) {
+                cbMPRProgress->SetItemIndex(cbMPRProgress->count() - 1);
+                SetMPRID(id);
+            }
+            // A session without a date is no milk test.
+            if (!day.isValid())
+                continue;
+            if (day <= today && (!previous.isValid() || day > previous))
+                previous = day;
+            if (day > today && (!next.isValid() || day < next))
+                next = day;
+        }
+        if (previous.isValid())
+            dePrevMilkTest->SetDate(DateFromQt(previous).Value);
+        else
+            dePrevMilkTest->Clear();
+        if (next.isValid())
+            deNextMilkTest->SetDate(DateFromQt(next).Value);
+        else
+            deNextMilkTest->Clear();
+    }
+
+    const qint32 milkings = IntOf(form->MILKINGSCOUNT);
+    TEditorValueUtility::SetEditorValue(speNoMilkingsDay, form->MILKINGSCOUNT);
+    lgMilkingTimes->setVisible(IntOf(form->Milking_Source) != 3);
+    ui->liMilking1Start->setVisible(milkings > 0);
+    ui->liMilking1End->setVisible(milkings > 0);
+    ui->liMilking2Start->setVisible(milkings > 1);
+    ui->liMilking2End->setVisible(milkings > 1);
+    ui->liMilking3Start->setVisible(milkings > 2);
+    ui->liMilking3End->setVisible(milkings > 2);
+    TEditorValueUtility::SetEditorValue(teMilking1Start, form->MILKING1_START);
+    TEditorValueUtility::SetEditorValue(teMilking2Start, form->MILKING2_START);
+    TEditorValueUtility::SetEditorValue(teMilking3Start, form->MILKING3_START);
+    TEditorValueUtility::SetEditorValue(teMilking1End, form->MILKING1_END);
+    TEditorValueUtility::SetEditorValue(teMilking2End, form->MILKING2_END);
+    TEditorValueUtility::SetEditorValue(teMilking3End, form->MILKING3_END);
+    TEditorValueUtility::SetEditorValue(chkEMM, form->MM);
+    lblEquipment->setText(TextOf(form->Equipment));
+    TEditorValueUtility::SetEditorValue(rgICAR, form->ICAR);
+
+    edtFrequencyCellCount->setText(Describe(form->FreqCellCountCodes, form->CCFREQ));
+    TEditorValueUtility::SetEditorValue(chkAlternend, form->ALTERNEND);
+    edtBottleFilling->setText(Describe(form->BottleFillingCodes, form->BOTTLEFILLING));
+    edtResearch->setText(Describe(form->ResearchCodes, form->RESEARCH));
+    edtMilkMethod->setText(Describe(form->MilkproductionCodes, form->MILK_PRODUCTION));
+    edtSampleFormSorting->setText(Describe(form->SampleFormSortingCodes, form->SFORM_SORTING));
+    edtSampleFormOverview->setText(Describe(form->SampleFormOverviewCodes, form->SFORM_OVERVIEW));
+    TEditorValueUtility::SetEditorValue(sedtMCFreq, form->MCFREQ);
+    edtResultAnimal->setText(Describe(form->AnimalOverviewCodes, form->RESULT_ANIMAL));
+    cbMCResultFormOverview->ClearItems();
+    TKRDCodeListUtility::Fill(form->MPRGroupingCodes, cbMCResultFormOverview, false, clfDescription1, {}, true);
+    SetCheckedItems(cbMCResultFormOverview, form->RESULT_GROUPINGS, false);
+    edtMCResultFormSorting->setText(Describe(form->MPRSortingCodes, form->RESULT_SORTING));
+    edtMCResultForm->setText(Describe(form->SampleFormGroupCodes, form->RESULT_FORM));
+    edtHerdLevel->setText(Describe(form->HerdLevelCodes, form->HerdLevel));
+    edtRecognized->setText(Describe(form->RecognitionCodes, form->RECOGNIZED));
+    edtMilkingSource->setText(Describe(form->MilkingSourceCodes, form->Milking_Source));
+    TEditorValueUtility::SetEditorValue(edtDryoffDays, form->DryPeriod);
+    edtSamplingInput->setText(Describe(form->SamplingInputCodes, form->SamplingInputMethod));
+
+    actnUploadEMM->setEnabled(IntOf(form->Milking_Source) == 1);
+    actnReloadEMM->setEnabled(IntOf(form->Milking_Source) == 1);
+    actnUploadRobot->setEnabled(IntOf(form->MILK_PRODUCTION) == 2);
+    const auto rights = GetRightsManager();
+    if (rights && rights->HasCapability(KRDCapability::MilkingsSync))
+        lgSyncMilkings->setVisible(IntOf(form->Milking_Source) == 2);
+    TEditorValueUtility::SetEditorValue(edtSampler, form->SamplerName);
+    ui->liSampler->setVisible(IntOf(form->ICAR) != 1);
+}
+
+void TFrmClientFarms::ClearEditors()
+{
+    for (QWidget *page : {tsFarmData, tsSampleSettings}) {
+        for (auto *edit : page->findChildren<TcxCustomTextEdit *>())
+            edit->clear();
+        for (auto *edit : page->findChildren<TcxtvnDateEdit *>())
+            edit->Clear();
+        for (auto *spin : page->findChildren<TcxSpinEdit *>())
+            spin->Clear();
+        for (auto *time : page->findChildren<TcxTimeEdit *>())
+            time->Clear();
+        for (auto *check : page->findChildren<QCheckBox *>())
+            check->setCheckState(Qt::Unchecked);
+        for (auto *memo : page->findChildren<TcxMemo *>())
+            memo->Clear();
+    }
+    lblEquipment->clear();
+    rgICAR->SetItemIndex(-1);
+    cbMCResultFormOverview->ClearItems();
+    {
+        const QSignalBlocker blocker(cbMPRProgress);
+        cbMPRProgress->clear();
+    }
+    ShowMPRProgress(nullptr);
+}
+
+void TFrmClientFarms::ShowMPRProgress(const TMPRProgress *AProgress)
+{
+    for (QCheckBox *check : cgProgressItems->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly))
+        delete check;
+    if (AProgress) {
+        for (const auto &line : AProgress->ProgressLines) {
+            // "I&R" is text, not a mnemonic.
+            auto *check = new TcxCheckBox(TextOf(line->Description).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                          cgProgressItems);
+            check->setProperty("krdNoTranslate", true);
+            MakeReadOnlyCheck(check);
+            if (!line->Complete.HasValue())
+                check->setCheckState(Qt::PartiallyChecked);
+            else
+                check->setCheckState(line->Complete.Value() ? Qt::Checked : Qt::Unchecked);
+            cgProgressItems->layout()->addWidget(check);
+        }
+    }
+    SetMPRID(AProgress && AProgress->MPRID.HasValue() ? AProgress->MPRID.Value() : 0);
+}
+
+void TFrmClientFarms::LoadMPRProgress(qint64 AMPRID)
+{
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/progress"))
+        ->SetQueryParams([AMPRID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID)); })
+        ->Get(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    const auto progress = Deserialize::CreateFromJSon<TMPRProgress>(result->GetContent(), true);
+    if (progress)
+        ShowMPRProgress(progress.get());
+}
+
+void TFrmClientFarms::EditFarmClicked(int ATab)
+{
+    if (FCurrentID == -1)
+        return;
+    const qint64 former = FCurrentID;
+    qint64 id = FCurrentID;
+    if (!ExecuteEditFarm(id, ATab))
+        return;
+    if (id == 0) {
+        // The farm was deleted: the focus goes to another farm of the list.
+        if (FFarmsList)
+            for (const auto &farm : *FFarmsList)
+                if (farm->ID.HasValue() && farm->ID.Value() != former) {
+                    FCurrentID = farm->ID.Value();
+                    break;
+                }
+        if (FCurrentID == former)
+            FCurrentID = -1;
+    } else {
+        FCurrentID = id;
+    }
+    // Saved or deleted: the list and the farm in focus are read again.
+    LoadFarmsList();
+}
+
+void TFrmClientFarms::MailAccount()
+{
+    const QString text = Translate(QStringLiteral("Are you sure?")) + QLatin1Char('\n')
+                         + Translate(QStringLiteral("This action will reset the password of the farmuser."));
+    if (ShowScreenMessage(Translate(QStringLiteral("Mail account")), text, mtConfirmation, {mdbYes, mdbNo}, mdbNo) != mrYes)
+        return;
+    TFarm farm;
+    farm.UBN = TEditorValueUtility::GetEditorValue<NullableString>(edtUBN);
+    farm.Email = TEditorValueUtility::GetEditorValue<NullableString>(edtEmail);
+    farm.PhoneNumber = TEditorValueUtility::GetEditorValue<NullableString>(edtPhoneNumber);
+    const QPointer<TFrmClientFarms> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/user/farm"))
+        ->SetContentJson(&farm)
+        ->SetBusyManager(GetBusyManager())
+        ->SetShowProgressOnBusyController(true)
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            AResult->SetErrorHandled(true);
+            const QString caption = self->Translate(QStringLiteral("Farm user"));
+            if (!AResult->GetSuccessful()) {
+                ShowScreenMessage(caption, self->Translate(QStringLiteral("Connection error")), mtError);
+                return;
+            }
+            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TFarm>>(AResult->GetContent(), true);
+            if (!answer)
+                return;
+            if (answer->Kind == vrkOK)
+                ShowScreenMessage(caption, answer->Message, mtInformation);
+            else if (answer->Kind == vrkError)
+                ShowScreenMessage(caption, answer->Message, mtError);
+        });
+}
+
+QString TFrmClientFarms::ChooseFileToUpload()
+{
+    QString name;
+    TFileDialogRequest request;
+    request.Kind = fdkOpen;
+    request.Owner = this;
+    if (!ChooseFile(request, name))
+        return {};
+    return name;
+}
+
+void TFrmClientFarms::UploadSampleFile()
+{
+    const QString name = ChooseFileToUpload();
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowScreenMessage(Translate(QStringLiteral("Upload sample file")), Translate(QStringLiteral("Upload failed!")), mtError);
+        return;
+    }
+    TKRDRestValidate<TResultFile> body;
+    body.Data = std::make_unique<TResultFile>();
+    body.Data->FarmID = FCurrentID;
+    body.Data->FileName = QFileInfo(name).fileName();
+    body.Data->FileContent = std::make_unique<TSerializableStream>();
+    body.Data->FileContent->SetData(file.readAll());
+    SetFormIsBusy(true);
+    ShowBusyText(Translate(QStringLiteral("Uploading sample file")));
+    const QPointer<TFrmClientFarms> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mcresult"))
+        ->SetContentJson(&body)
+        ->SetBusyManager(GetBusyManager())
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            AResult->SetErrorHandled(true);
+            self->SetFormIsBusy(false);
+            const QString caption = self->Translate(QStringLiteral("Upload sample file"));
+            const auto answer = AResult->GetSuccessful()
+                                    ? Deserialize::CreateFromJSon<TKRDRestValidate<TResultFile>>(AResult->GetContent(), true)
+                                    : nullptr;
+            if (!answer) {
+                ShowScreenMessage(caption, self->Translate(QStringLiteral("Upload failed!")), mtError);
+                return;
+            }
+            const TMsgDlgType type = answer->Kind == vrkOK ? mtInformation : answer->Kind == vrkWarning ? mtWarning : mtError;
+            ShowScreenMessage(caption, answer->Message, type);
+            self->LoadFarm(self->FCurrentID);
+        });
+}
+
+void TFrmClientFarms::UploadEMMFile()
+{
+    const QString name = ChooseFileToUpload();
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowScreenMessage(Translate(QStringLiteral("Upload EMM file")), Translate(QStringLiteral("Upload failed!")), mtError);
+        return;
+    }
+    // The text by its byte-order mark, Windows-1252 without one.
+    TResultFile source;
+    source.FileContent = std::make_unique<TSerializableStream>();
+    source.FileContent->SetData(file.readAll());
+    TKRDRestValidate<TPublicTextFile> body;
+    body.Data = std::make_unique<TPublicTextFile>(source);
+    SetFormIsBusy(true);
+    ShowBusyText(Translate(QStringLiteral("Uploading EMM file")));
+    const QPointer<TFrmClientFarms> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/EMM"))
+        ->SetContent(Serialize::ToJson(&body))
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            AResult->SetErrorHandled(true);
+            self->SetFormIsBusy(false);
+            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TPublicTextFile>>(AResult->GetContent(), true);
+            if (answer)
+                ShowScreenMessage(self->Translate(QStringLiteral("Upload EMM file")), answer->Message,
+                                  ValidateKindToDialogType(answer->Kind));
+            self->LoadFarm(self->FCurrentID);
+        });
+}
+
+void TFrmClientFarms::UploadRobotFile()
+{
+    const QString name = ChooseFileToUpload();
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowScreenMessage(Translate(QStringLiteral("Upload robot file")), Translate(QStringLiteral("Upload failed!")), mtError);
+        return;
+    }
+    TKRDRestValidate<TResultFile> body;
+    body.Data = std::make_unique<TResultFile>();
+    body.Data->FileContent = std::make_unique<TSerializableStream>();
+    body.Data->FileContent->SetData(file.readAll());
+    body.Data->ResultType = 4;
+    body.Data->FileName = QFileInfo(name).fileName();
+    body.Data->FarmID = FCurrentID;
+    SetFormIsBusy(true);
+    ShowBusyText(Translate(QStringLiteral("Uploading robot file")));
+    const QPointer<TFrmClientFarms> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/vms"))
+        ->SetContent(Serialize::ToJson(&body))
+        ->SetBusyManager(GetBusyManager())
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            AResult->SetErrorHandled(true);
+            self->SetFormIsBusy(false);
+            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TResultFile>>(AResult->GetContent(), true);
+            if (answer) {
+                ShowScreenMessage(self->Translate(QStringLiteral("Upload robot file")), answer->Message,
+                                  ValidateKindToDialogType(answer->Kind));
+                // The rack numbers only for a file that was read.
+                if (IsOkKind(answer->Kind) && answer->Data && answer->Data->MPRID.HasValue())
+                    ExecuteEditRackNumbers(answer->Data->MPRID.Value());
+            }
+            if (self)
+                self->LoadFarm(self->FCurrentID);
+        });
+}
+
+void TFrmClientFarms::ReloadEMMFile()
+{
+    SetFormIsBusy(true);
+    ShowBusyText(Translate(QStringLiteral("Reloading EMM file")));
+    const qint64 mprId = FMPRID;
+    const QPointer<TFrmClientFarms> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/emm/reload"))
+        ->SetQueryParams([mprId](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(mprId)); })
+        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            self->SetFormIsBusy(false);
+            if (!AResult->GetSuccessful())
+                return;
+            const QString caption = self->Translate(QStringLiteral("Reload EMM file"));
+            TValidateResultKind kind = vrkOK;
+            bool read = false;
+            const QString message = ValidateMessage(AResult->GetContent(), kind, read);
+            if (!read) {
+                ShowScreenMessage(caption, self->Translate(QStringLiteral("Failed")), mtError);
+                return;
+            }
+            ShowScreenMessage(caption, message, ValidateKindToDialogType(kind));
+            self->LoadFarm(self->FCurrentID);
+        });
+}
+
+void TFrmClientFarms::LoadCRVRackPositions(qint64 AMPRID)
+{
+    const QPointer<TFrmClientFarms> self(this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/crvracks"))
+        ->SetQueryParams([AMPRID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID)); })
+        ->PostASync([self, AMPRID](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            AResult->SetErrorHandled(true);
+            const QString caption = self->Translate(QStringLiteral("Racks"));
+            const auto answer = AResult->GetSuccessful()
+                                    ? Deserialize::CreateFromJSon<TKRDRestValidate<TRackData>>(AResult->GetContent(), true)
+                                    : nullptr;
+            if (answer)
+                ShowScreenMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));
+            else
+                ShowScreenMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
+            self->LoadMPRProgress(AMPRID);
+        });
+}
+
+void RegisterClientFarmsForm()
+{
+    RegisterFormClass<TFrmClientFarms>();
+}
+
+void UnRegisterClientFarmsForm()
+{
+    UnRegisterFormClass<TFrmClientFarms>();
+}

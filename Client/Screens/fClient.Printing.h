@@ -1,0 +1,127 @@
+#pragma once
+// Printing of result reports: the finished recording sessions' reports to preview, print one
+// by one or all unprinted in one run, the expired reports to remove, and the cow-count
+// spreadsheet of a day.
+
+#include "fClient.Base.h"
+#include "tvnGridModel.h"
+#include "uMessageDialogTypes.h"
+#include "uNullable.h"
+#include "uPlatformTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TReportArchiveReader;
+class TcxtvnDateEdit;
+class TtvnGridView;
+
+namespace Ui {
+class TFrmPrinting;
+}
+
+// One report of a list.
+struct TResultRow
+{
+    QXNullable<qint64> ID;
+    QXNullable<qint64> MPRID;
+    QXNullable<TDateTime> Date;
+    QXNullable<QString> FarmName;
+    QXNullable<QString> UBN;
+    bool Printed = false;
+};
+
+// The rows of a report grid; printed rows take the style stPrinted when asked to.
+class TResultGridModel : public TtvnGridModel
+{
+    Q_OBJECT
+public:
+    enum TItemCode { icID = 1, icMPRID, icDate, icFarmName, icUBN, icPrinted };
+
+    explicit TResultGridModel(bool AStylePrinted, QObject *AParent = nullptr);
+
+    void SetRows(std::vector<TResultRow> ARows);
+    void Clear() { SetRows({}); }
+    const TResultRow *Row(int ARow) const;
+
+    Variant GetValue(int ARow, int AItemCode) const override;
+    int RowCount() const override { return int(FRows.size()); }
+    QVariant data(const QModelIndex &AIndex, int ARole = Qt::DisplayRole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
+
+private:
+    std::vector<TResultRow> FRows;
+    bool FStylePrinted;
+};
+
+class TFrmPrinting : public TfrmClientBase
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TFrmPrinting(QWidget *AParent = nullptr);
+    ~TFrmPrinting() override;
+
+    // Show: the expired list, then the finished list.
+    void AfterShow() override;
+
+    void LoadExpired();
+    void LoadFinished(bool APrintAll);
+    void PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll);
+
+    void PreviewClick();
+    void RemoveClick();
+    void PrintAllClick();
+    void CowcountClick();
+    void PrintAllTimer();
+    void SetExpiredVisible(bool AVisible);
+
+    // The cow-count query's "date": the day as it is, written in the UTC form.
+    static QString CowcountDateText(const QDate &ADate);
+
+    TResultGridModel *ExpiredModel() const { return FExpiredModel; }
+    TResultGridModel *FinishedModel() const { return FFinishedModel; }
+    QString PrinterName() const { return FPrinterName; }
+
+    QFrame *pnlExpired = nullptr;
+    QFrame *pnlFinished = nullptr;
+    QToolButton *imgUp = nullptr;
+    QToolButton *imgDown = nullptr;
+    TtvnGridView *grdExpired = nullptr;
+    TtvnGridView *grdFinished = nullptr;
+    QPushButton *btnRemove = nullptr;
+    QPushButton *btnPreview = nullptr;
+    QPushButton *btnPrintAll = nullptr;
+    QPushButton *btnEdit = nullptr;
+    QPushButton *btnNew = nullptr;
+    QPushButton *btnCowcount = nullptr;
+    TcxtvnDateEdit *deCowcount = nullptr;
+    QTimer *tmrPrintAll = nullptr;
+    TReportArchiveReader *ppArchiveReader1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    void LoadList(TResultGridModel *AModel, bool AFinished, bool APrintAll);
+    void ExpiredFocusChanged();
+    void FinishedFocusChanged();
+    const TResultRow *FocusedRow(TtvnGridView *AGrid, TResultGridModel *AModel) const;
+    void ShowMessage(const QString &ACaption, const QString &AText, TMsgDlgType AType);
+    void SetupGrid(TtvnGridView *AGrid, TResultGridModel *AModel);
+
+    std::unique_ptr<Ui::TFrmPrinting> ui;
+    TResultGridModel *FExpiredModel = nullptr;
+    TResultGridModel *FFinishedModel = nullptr;
+    QString FPrinterName;
+    qint64 FPrintAllLastMPRID = 0;   // the session printed last in a print-all run
+};
+
+void RegisterPrintingForm();
+void UnRegisterPrintingForm();

@@ -1,0 +1,81 @@
+#include "uClient.Sampler.Datasource.h"
+
+
+namespace {
+
+Variant SamplerValue(const TSampler &ASampler, int AItemCode)
+{
+    switch (AItemCode) {
+    case TdsSamplers::icSamplerID:
+        return ASampler.SamplerID.HasValue() ? Variant(ASampler.SamplerID.Value()) : Variant::Null();
+    case TdsSamplers::icSamplerNAME:
+        return ASampler.SamplerNAME.HasValue() ? Variant(ASampler.SamplerNAME.Value()) : Variant::Null();
+    default:
+        return Variant::Null();
+    }
+}
+
+bool SetSamplerValue(TSampler &ASampler, int AItemCode, const Variant &AValue)
+{
+    if (AItemCode != TdsSamplers::icSamplerNAME)
+        return false;
+    if (AValue.IsNull() || AValue.IsEmpty())
+        ASampler.SamplerNAME.Clear();
+    else
+        ASampler.SamplerNAME = AValue.ToString();
+    return true;
+}
+
+} // namespace
+
+TdsSamplers::TdsSamplers(QObject *AParent) : TtvnListGridModel<TSampler>(&SamplerValue, AParent)
+{
+    SetSetter(&SetSamplerValue);
+    TtvnGridColumn name(icSamplerNAME, QStringLiteral("Name"));
+    name.Sort = TtvnGridSort::gsNatural;
+    name.Editable = true;
+    TtvnGridColumn id(icSamplerID, QStringLiteral("ID"));
+    id.Hidden = true;
+    SetColumns({name, id});
+}
+
+int TdsSamplers::Append()
+{
+    IList<TSampler> list = List();
+    if (!list) {
+        SetList(std::make_shared<TObjectList<TSampler>>());
+        list = List();
+    }
+    const int row = int(list->size());
+    beginInsertRows({}, row, row);
+    list->push_back(std::make_unique<TSampler>());
+    endInsertRows();
+    return int(list->size());
+}
+
+bool TdsSamplers::Delete(int ARow)
+{
+    const IList<TSampler> &list = List();
+    if (!list || ARow < 0 || size_t(ARow) >= list->size())
+        return false;
+    beginRemoveRows({}, ARow, ARow);
+    list->erase(list->begin() + ARow);
+    endRemoveRows();
+    return true;
+}
+
+void TdsSamplers::SetEditing(bool AValue)
+{
+    if (FEditing == AValue)
+        return;
+    FEditing = AValue;
+    DataChanged();
+}
+
+Qt::ItemFlags TdsSamplers::flags(const QModelIndex &AIndex) const
+{
+    Qt::ItemFlags result = TtvnListGridModel<TSampler>::flags(AIndex);
+    if (!FEditing)
+        result &= ~Qt::ItemIsEditable;
+    return result;
+}

@@ -1,0 +1,144 @@
+// Reads 10,000 animals from their JSON list into the animal dialog's search popup (its grid
+// source behind the filtering proxy) and compares the time with RapidJSON's parse of the same
+// text; times the sort when an editor is entered and one keystroke of the popup's filter.
+
+#include "tvnGridSortProxy.h"
+#include "uClient.Animals.Datasource.h"
+
+#include "BenchRatio.h"
+#include <rapidjson/document.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int ItemCount = 10000;
+
+QByteArray MakeText()
+{
+    static const char *const names[] = {"Bella", "Clara", "Dora", "Anna", "Fien", "Greet", "Hanna", "Ida", "Berta", "Bep"};
+    TObjectList<TAnimal> list;
+    for (int i = 0; i < ItemCount; ++i) {
+        auto animal = std::make_unique<TAnimal>();
+        const int spread = (i * 7919) % ItemCount;
+        animal->ID = qint64(5000000 + i);
+        animal->FARMID = qint64(1);
+        if (i % 40 != 0)
+            animal->Number = spread;
+        animal->EarNumber = QString::number(10000 + spread);
+        animal->Country = QStringLiteral("NL");
+        animal->Eartag = QString::number(600000000 + spread);
+        if (i % 50 != 0)
+            animal->Name = QStringLiteral("%1 %2").arg(QLatin1String(names[spread % 10])).arg(spread / 10);
+        animal->Birthdate = TDate(40000 + i % 3000);
+        animal->LactNo = i % 9;
+        animal->Haircolor = QStringLiteral("ZB");
+        animal->Breed = i % 20;
+        animal->Status = 1;
+        list.push_back(std::move(animal));
+    }
+    return Serialize::ListToJsonUtf8(list, true, false);
+}
+
+const QByteArray &Text()
+{
+    static const QByteArray text = MakeText();
+    return text;
+}
+
+constexpr unsigned ParseFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
+
+// What the dialog does when the farm is set: the list read into the popup's source, behind
+// its filtering proxy (not sorted until an editor is entered).
+void LoadPopup(benchmark::State &state)
+{
+    TAnimalDatasource source;
+    TtvnGridSortProxy proxy;
+    proxy.setSourceModel(&source);
+    TAnimalSearchFilter filter(source);
+    proxy.SetRowFilter([&filter](int ARow) { return filter.Accepts(ARow); });
+    for (auto _ : state) {
+        source.SetAnimalList(Deserialize::CreateListFromJSonUtf8<TAnimal>(Text()));
+        if (proxy.rowCount() != ItemCount)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(proxy.mapToSource(proxy.index(0, 0)).row());
+    }
+}
+
+// Entering the name editor: the popup sorts descending by name.
+void EnterNameEditor(benchmark::State &state)
+{
+    TAnimalDatasource source;
+    source.SetAnimalList(Deserialize::CreateListFromJSonUtf8<TAnimal>(Text()));
+    for (auto _ : state) {
+        TtvnGridSortProxy proxy;
+        proxy.setSourceModel(&source);
+        proxy.sort(source.ColumnOfItemCode(TAnimalDatasource::icName), Qt::DescendingOrder);
+        benchmark::DoNotOptimize(proxy.mapToSource(proxy.index(0, 0)).row());
+    }
+}
+
+// The read alone, to tell it from the popup's own work.
+void ReadOnly(benchmark::State &state)
+{
+    for (auto _ : state) {
+        IList<TAnimal> list = Deserialize::CreateListFromJSonUtf8<TAnimal>(Text());
+        benchmark::DoNotOptimize(list.get());
+    }
+}
+
+// One keystroke in the name editor: the filter changes from "B" to "Be" and the sorted
+// proxy filters every row again.
+void FilterKeystroke(benchmark::State &state)
+{
+    TAnimalDatasource source;
+    source.SetAnimalList(Deserialize::CreateListFromJSonUtf8<TAnimal>(Text()));
+    TtvnGridSortProxy proxy;
+    proxy.setSourceModel(&source);
+    TAnimalSearchFilter filter(source);
+    proxy.SetRowFilter([&filter](int ARow) { return filter.Accepts(ARow); });
+    proxy.sort(source.ColumnOfItemCode(TAnimalDatasource::icName), Qt::DescendingOrder);
+    bool longer = true;
+    for (auto _ : state) {
+        filter.Set(TAnimalDatasource::icName, longer ? QStringLiteral("Be") : QStringLiteral("B"));
+        proxy.RefilterRows();
+        longer = !longer;
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+}
+
+void RapidJsonParse(benchmark::State &state)
+{
+    for (auto _ : state) {
+        rapidjson::Document doc;
+        doc.Parse<ParseFlags>(Text().constData(), size_t(Text().size()));
+        benchmark::DoNotOptimize(&doc);
+    }
+}
+
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    RegisterRestObjectsAnimalClasses();
+    JsonDefaultDateTimeBehavior = dtbNoTZ;
+    std::printf("%d animals, %lld bytes of JSON\n", ItemCount, qint64(Text().size()));
+
+    benchmark::RegisterBenchmark("popup/load", LoadPopup)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("popup/read", ReadOnly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("popup/enter_name_editor", EnterNameEditor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("popup/keystroke", FilterKeystroke)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("read/rapidjson", RapidJsonParse)->Unit(benchmark::kMillisecond);
+    // Aims: load at most 3x RapidJSON's parse; one keystroke of the filter under 30 ms (its
+    // time per iteration above).
+    return RunBenchmarksWithRatios(argc, argv, {
+        {"popup/load", "read/rapidjson"},
+        {"popup/read", "read/rapidjson"},
+    });
+}

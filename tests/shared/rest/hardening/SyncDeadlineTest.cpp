@@ -1,0 +1,90 @@
+// A synchronous request has an overall deadline besides the stall timeout: an answer that
+// trickles in without ever stalling ends at the deadline as a failed transfer (status 0), while
+// a slow answer that arrives within it is received whole.
+#include "../RestTestSupport.h"
+
+#include "uClient.RestActionManager.h"
+
+#include <QElapsedTimer>
+
+using namespace RestTest;
+
+TEST(SyncDeadlineTest, NinetySecondsUnlessTheEnvironmentSaysOtherwise)
+{
+    qunsetenv("KRD_REQUEST_DEADLINE");
+    EXPECT_EQ(TqxHTTPClient().RequestDeadline(), 90000);
+    EXPECT_EQ(TKRDRestActionManager().RequestDeadline(), 90000);
+    qputenv("KRD_REQUEST_DEADLINE", "3");
+    EXPECT_EQ(TKRDRestActionManager().RequestDeadline(), 3000);
+    qputenv("KRD_REQUEST_DEADLINE", "soon");
+    EXPECT_EQ(TKRDRestActionManager().RequestDeadline(), 90000);
+    qunsetenv("KRD_REQUEST_DEADLINE");
+}
+
+#ifdef KRD_HAVE_STANDINSERVER
+
+namespace {
+
+class SyncDeadlineServerTest : public TRestServerTest
+{
+};
+
+struct TDeadlineCase
+{
+    const char *Name;
+    int BodyBytes;
+    int PieceBytes;
+    int IntervalMs;
+    int DeadlineMs;
+    bool Completes;
+};
+
+} // namespace
+
+TEST_F(SyncDeadlineServerTest, ATricklingAnswerEndsAtTheDeadlineASteadyOneCompletes)
+{
+    // The trickle never stalls longer than the response timeout, so only the deadline ends it;
+    // without one it would take 60 s.
+    const TDeadlineCase cases[] = {
+        {"trickle of 8 bytes", 1600, 8, 300, 1500, false},
+        {"steady answer within the deadline", 8000, 1000, 100, 8000, true},
+    };
+    for (const TDeadlineCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray body(c.BodyBytes, 'x');
+        Server().ClearFaults();
+        Server().AddRoute("GET", QStringLiteral("/test/trickle"), [body](TStandInRequest &, TStandInServer &) {
+            TStandInResponse response;
+            response.ContentType = "text/plain";
+            response.Body = body;
+            return response;
+        });
+        TStandInFault slow;
+        slow.Path = QStringLiteral("/test/trickle");
+        slow.SlowBytes = c.PieceBytes;
+        slow.SlowIntervalMs = c.IntervalMs;
+        Server().AddFault(slow);
+
+        FManager->SetRequestDeadline(c.DeadlineMs);
+        std::shared_ptr<IRestResult> result;
+        QElapsedTimer clock;
+        clock.start();
+        FManager->NewAction()->SetRestURI(QStringLiteral("/test/trickle"))->Get(result);
+        const qint64 elapsed = clock.elapsed();
+        ASSERT_TRUE(result);
+        if (c.Completes) {
+            EXPECT_EQ(result->GetHTTPStatus(), 200);
+            EXPECT_EQ(result->GetContentBytes(), body);
+        } else {
+            EXPECT_EQ(result->GetHTTPStatus(), 0);
+            EXPECT_FALSE(result->GetSuccessful());
+            EXPECT_EQ(result->GetContent(), QStringLiteral("Unable to connect to server."));
+            EXPECT_GE(elapsed, c.DeadlineMs * 9 / 10);
+            EXPECT_LT(elapsed, c.DeadlineMs + 3000);
+        }
+        // The pool has its client back.
+        EXPECT_EQ(FManager->IdleClientCount(), TBaseRestActionManager::PoolSize);
+    }
+}
+
+#endif
