@@ -11,6 +11,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInShellRoutes(AServer);
     RegisterStandInJobRoutes(AServer);
     RegisterStandInSharedRoutes(AServer);
+    RegisterStandInSessionRoutes(AServer);
     RegisterStandInPlanningRoutes(AServer);
     RegisterStandInUserRoutes(AServer);
     RegisterStandInFarmRoutes(AServer);

@@ -21,6 +21,8 @@ void RegisterStandInShellRoutes(TStandInServer &AServer);
 void RegisterStandInJobRoutes(TStandInServer &AServer);
 // The resources several screens share: farm list, sampler list, sessions, animals, companies.
 void RegisterStandInSharedRoutes(TStandInServer &AServer);
+// The recording-session dialog, the batch entry and the rack numbers (uStandInSessionRoutes.cpp).
+void RegisterStandInSessionRoutes(TStandInServer &AServer);
 // The planning of visits and the printing of result reports (uStandInPlanningRoutes.cpp).
 void RegisterStandInPlanningRoutes(TStandInServer &AServer);
 // Users and groups: /users, /user, /groups, /groups/names, /groups/codes, /group (POST, DELETE).

@@ -3,6 +3,9 @@
 
 #include "uClient.DialogLaunchers.h"
 
+#include "fClient.EditMPR.h"
+#include "fClient.EditMPRAnimals.h"
+#include "fClient.EditRackNumber.h"
 #include "fClient.EditGroup.h"
 #include "fClient.EditUser.h"
 #include "fClient.EditAnimal.h"
@@ -13,6 +16,9 @@
 void RegisterDialogLaunchers()
 {
     ResetDialogLaunchers();
+    RegisterEditMPRDialog();
+    RegisterEditMPRAnimalsDialog();
+    RegisterEditRackNumbersDialog();
     RegisterEditUserDialog();
     RegisterEditGroupDialog();
     RegisterEditSamplerDialog();

@@ -1,0 +1,1127 @@
+#include "fClient.EditMPRAnimals.h"
+
+#include "cxtvnDateEdit.h"
+#include "tvnGridSortProxy.h"
+#include "uClient.BusyManager.h"
+#include "uClient.Clock.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uClient.RightsManager.h"
+#include "uGeneral.h"
+#include "uKRD.Global.h"
+#include "uMessageDialog.h"
+#include "uMessagePresenter.h"
+#include "uRestObjects.Animal.h"
+#include "uRestObjects.FarmOverview.h"
+#include "uSO.h"
+
+#include "ui_fClient.EditMPRAnimals.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <set>
+
+using DS = TMPRAnimalDatasource;
+
+namespace {
+
+constexpr char ItemCodeProperty[] = "ItemCode";
+
+std::shared_ptr<IBusyManager> BusyManagerOrNone()
+{
+    try {
+        return GetBusyManager();
+    } catch (...) {
+        return nullptr;   // no container (tests of the dialog alone)
+    }
+}
+
+bool IsYieldCode(int ACode)
+{
+    return ACode >= DS::icYield1 && ACode <= DS::icYield3;
+}
+
+QString QueryDateText(const QDate &ADate)
+{
+    return QString::asprintf("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", ADate.year(), ADate.month(), ADate.day(), 0, 0, 0, 0);
+}
+
+std::optional<qint32> WholeNumber(const QString &AText)
+{
+    bool ok = false;
+    const qint32 value = AText.trimmed().toInt(&ok);
+    return ok ? std::optional<qint32>(value) : std::nullopt;
+}
+
+// Whole numbers by value first, then the texts (comma-joined values): a strict weak order.
+int CompareRackTexts(const Variant &A, const Variant &B)
+{
+    const std::optional<qint32> a = WholeNumber(A.ToString());
+    const std::optional<qint32> b = WholeNumber(B.ToString());
+    if (a && b)
+        return *a < *b ? -1 : (*a > *b ? 1 : 0);
+    if (a || b)
+        return a ? -1 : 1;
+    return QString::compare(A.ToString(), B.ToString());
+}
+
+} // namespace
+
+// ---- grid ----
+
+TMPRAnimalsGridView::TMPRAnimalsGridView(QWidget *AParent) : TtvnGridView(AParent) {}
+
+QModelIndex TMPRAnimalsGridView::moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers)
+{
+    const QModelIndex proposed = TtvnGridView::moveCursor(ACursorAction, AModifiers);
+    if (ACursorAction == MoveNext && Dialog && proposed.isValid())
+        return Dialog->ForwardMove(currentIndex(), proposed);
+    return proposed;
+}
+
+void TMPRAnimalsGridView::keyPressEvent(QKeyEvent *AEvent)
+{
+    if (!Dialog || IsEditing()) {
+        TtvnGridView::keyPressEvent(AEvent);
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const int code = current.isValid() ? Dialog->Datasource()->Column(current.column()).ItemCode : 0;
+    int key = AEvent->key();
+    // Down acts as Enter in the session's last yield column and in "Confirmed".
+    if (key == Qt::Key_Down && (code == Dialog->LastYieldCode() || code == DS::icConfirmed))
+        key = Qt::Key_Return;
+    if (key == Qt::Key_Delete && (IsYieldCode(code) || code == DS::icStatus || code == DS::icConfirmed)) {
+        const int row = Dialog->SourceRow(current);
+        const Variant old = Dialog->Value(row, code);
+        if (code == DS::icConfirmed && !Dialog->CanEditConfirmed(row))
+            return AEvent->accept();
+        Dialog->SetValue(row, code, Variant::Null());
+        Dialog->CellEdited(row, code, old);
+        return AEvent->accept();
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Tab && !(AEvent->modifiers() & Qt::ShiftModifier))) {
+        QModelIndex next;
+        if (code == DS::icConfirmed && key != Qt::Key_Tab && Dialog->Datasource()->ShowRacks()
+            && Dialog->ColumnShown(DS::icRack))
+            next = Dialog->ViewIndex(current.row() + 1, DS::icRack);
+        if (!next.isValid())
+            next = moveCursor(MoveNext, AEvent->modifiers());
+        if (next.isValid() && next != current) {
+            setCurrentIndex(next);
+            scrollTo(next);
+            if (next.flags() & Qt::ItemIsEditable)
+                edit(next);
+        }
+        return AEvent->accept();
+    }
+    TtvnGridView::keyPressEvent(AEvent);
+}
+
+void TMPRAnimalsGridView::mouseDoubleClickEvent(QMouseEvent *AEvent)
+{
+    const QModelIndex index = indexAt(AEvent->position().toPoint());
+    if (Dialog && index.isValid() && !(index.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) {
+        const int row = Dialog->SourceRow(index);
+        if (Dialog->Value(row, DS::icAnimalID).ToString().toLongLong() != 0) {
+            QMetaObject::invokeMethod(Dialog, [dialog = QPointer<TfrmEditMPRAnimals>(Dialog), row] {
+                if (dialog) {
+                    const qint64 animal = dialog->Value(row, DS::icAnimalID).ToString().toLongLong();
+                    const qint64 farm = dialog->MPR() ? dialog->MPR()->FarmID.GetValueOrDefault(0) : 0;
+                    ExecuteEditAnimal(animal, farm, false, [dialog, animal](const TAnimalEditForm &AAnimal) {
+                        if (!dialog)
+                            return;
+                        const IList<TMPRDailyYieldForm> &list = dialog->Datasource()->AnimalList();
+                        if (list)
+                            for (const auto &item : *list)
+                                if (item->AnimalID.GetValueOrDefault(0) == animal) {
+                                    item->Name = AAnimal.Name;
+                                    item->Number = AAnimal.Number;
+                                }
+                        dialog->Datasource()->DataChanged();
+                    });
+                }
+            }, Qt::QueuedConnection);
+            return AEvent->accept();
+        }
+    }
+    TtvnGridView::mouseDoubleClickEvent(AEvent);
+}
+
+// ---- delegate ----
+
+TMPRAnimalsDelegate::TMPRAnimalsDelegate(TfrmEditMPRAnimals *ADialog) : QStyledItemDelegate(ADialog), FDialog(ADialog) {}
+
+int TMPRAnimalsDelegate::CodeOf(const QModelIndex &AIndex) const
+{
+    return AIndex.isValid() ? FDialog->Datasource()->Column(AIndex.column()).ItemCode : 0;
+}
+
+QWidget *TMPRAnimalsDelegate::createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption,
+                                           const QModelIndex &AIndex) const
+{
+    const int code = CodeOf(AIndex);
+    QWidget *editor = nullptr;
+    if (IsYieldCode(code)) {
+        auto *edit = new TcxMaskEdit(AParent);
+        // At most three digits: "+", "-" and exponents never get in.
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), edit));
+        const QPersistentModelIndex index(AIndex);
+        TfrmEditMPRAnimals *dialog = FDialog;
+        if (code == DS::icYield1 || code == DS::icYield2)
+            connect(edit, &QLineEdit::textEdited, edit, [dialog, edit, index](const QString &AText) {
+                if (AText.size() > 2)
+                    dialog->YieldTyped(edit, index);
+            });
+        editor = edit;
+    } else if (code == DS::icRack || code == DS::icBottle) {
+        auto *edit = new TcxMaskEdit(AParent);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), edit));
+        editor = edit;
+    } else if (code == DS::icBarcode) {
+        editor = new TcxTextEdit(AParent);
+    } else if (code == DS::icStatus) {
+        auto *combo = new TcxComboBox(AParent);
+        for (const TcxImageComboBoxItem &item : FDialog->StatusItems().Items())
+            combo->addItem(item.Description);
+        // The status posts at once.
+        connect(combo, &QComboBox::activated, this, [this, combo] { Q_EMIT const_cast<TMPRAnimalsDelegate *>(this)->commitData(combo); });
+        editor = combo;
+    } else if (code == DS::icOrders) {
+        auto *combo = new TcxCheckComboBox(AParent);
+        for (const TcxCheckComboBoxItem &item : FDialog->OrderItems().Items())
+            combo->AddItem(item.Description, item.Tag);
+        editor = combo;
+    } else {
+        return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
+    }
+    editor->setProperty(ItemCodeProperty, code);
+    editor->setObjectName(QStringLiteral("edCell%1").arg(code));
+    return editor;
+}
+
+void TMPRAnimalsDelegate::setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const
+{
+    const int code = CodeOf(AIndex);
+    const Variant value = FDialog->Value(FDialog->SourceRow(AIndex), code);
+    if (auto *combo = qobject_cast<TcxCheckComboBox *>(AEditor)) {
+        std::set<qint64> tags;
+        for (const QString &part : value.ToString().split(QLatin1Char(',')))
+            if (const std::optional<qint32> tag = WholeNumber(part))
+                tags.insert(*tag);
+        combo->BeginUpdate();
+        for (int i = 0; i < combo->ItemCount(); ++i)
+            combo->SetItemChecked(i, tags.count(combo->ItemTag(i)) > 0);
+        combo->EndUpdate();
+    } else if (auto *combo = qobject_cast<QComboBox *>(AEditor)) {
+        const QSignalBlocker blocker(combo);
+        int index = value.IsEmptyOrNull() ? 0 : FDialog->StatusItems().IndexOfValue(Variant(value.ToInt32()));
+        combo->setCurrentIndex(index < 0 ? 0 : index);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(AEditor)) {
+        edit->setText(value.ToString());
+        edit->selectAll();
+    } else {
+        QStyledItemDelegate::setEditorData(AEditor, AIndex);
+    }
+}
+
+void TMPRAnimalsDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const
+{
+    Q_UNUSED(AModel);
+    const int code = CodeOf(AIndex);
+    const int row = FDialog->SourceRow(AIndex);
+    Variant value = Variant::Null();
+    if (auto *combo = qobject_cast<TcxCheckComboBox *>(AEditor)) {
+        std::vector<qint64> tags;
+        for (int i = 0; i < combo->ItemCount(); ++i)
+            if (combo->ItemChecked(i))
+                tags.push_back(combo->ItemTag(i));
+        if (!tags.empty())
+            value = Variant(DS::JoinInt64Array(tags, QLatin1Char(',')));
+    } else if (auto *combo = qobject_cast<QComboBox *>(AEditor)) {
+        const int index = combo->currentIndex();
+        if (index >= 0 && index < FDialog->StatusItems().Count())
+            value = FDialog->StatusItems().Item(index).Value;
+        if (value.IsEmpty())
+            value = Variant::Null();
+    } else if (auto *edit = qobject_cast<QLineEdit *>(AEditor)) {
+        const QString text = edit->text().trimmed();
+        if (!text.isEmpty())
+            value = IsYieldCode(code) ? Variant(text.toInt()) : Variant(text);
+    } else {
+        QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+        return;
+    }
+    const Variant old = FDialog->Value(row, code);
+    if (old.SameAs(value))
+        return;
+    FDialog->SetValue(row, code, value);
+    FDialog->CellEdited(row, code, old);
+}
+
+bool TMPRAnimalsDelegate::editorEvent(QEvent *AEvent, QAbstractItemModel *AModel, const QStyleOptionViewItem &AOption,
+                                      const QModelIndex &AIndex)
+{
+    const bool toggles = AEvent->type() == QEvent::MouseButtonRelease || AEvent->type() == QEvent::MouseButtonDblClick
+                         || (AEvent->type() == QEvent::KeyPress
+                             && (static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Space
+                                 || static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Select));
+    if (toggles && CodeOf(AIndex) == DS::icConfirmed && !FDialog->CanEditConfirmed(FDialog->SourceRow(AIndex)))
+        return true;
+    return QStyledItemDelegate::editorEvent(AEvent, AModel, AOption, AIndex);
+}
+
+bool TMPRAnimalsDelegate::eventFilter(QObject *AObject, QEvent *AEvent)
+{
+    auto *editor = qobject_cast<QWidget *>(AObject);
+    const int code = editor ? editor->property(ItemCodeProperty).toInt() : 0;
+    if (AEvent->type() == QEvent::Wheel && code == DS::icStatus)
+        return true;   // the wheel never changes a status
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (edit && AEvent->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(AEvent);
+        const bool leaves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return
+                            || key->key() == Qt::Key_Enter;
+        if (leaves && (code == DS::icRack || code == DS::icBottle)) {
+            const int row = FDialog->SourceRow(FDialog->grdMPRAnimals->currentIndex());
+            const bool valid = code == DS::icRack ? FDialog->ValidateRack(row, edit->text())
+                                                  : FDialog->ValidateBottle(row, edit->text());
+            if (!valid)
+                return true;   // the editor stays open on a refusal
+        }
+        if (key->key() == Qt::Key_Down && code == FDialog->LastYieldCode()) {
+            Q_EMIT commitData(edit);
+            Q_EMIT closeEditor(edit, QAbstractItemDelegate::EditNextItem);
+            return true;
+        }
+    }
+    if (edit && AEvent->type() == QEvent::FocusOut && (code == DS::icRack || code == DS::icBottle)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(AEvent)->reason();
+        // A message box or popup takes the focus for a moment: keep the editor as it is.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return true;
+        const int row = FDialog->SourceRow(FDialog->grdMPRAnimals->currentIndex());
+        const bool valid = code == DS::icRack ? FDialog->ValidateRack(row, edit->text())
+                                              : FDialog->ValidateBottle(row, edit->text());
+        if (!valid) {
+            QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(AObject, AEvent);
+}
+
+// ---- dialog ----
+
+TfrmEditMPRAnimals::TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent)
+    : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditMPRAnimals>())
+{
+    setObjectName(QStringLiteral("frmEditMPRAnimals"));
+    setWindowTitle(QStringLiteral("Batch entry sampling"));
+    auto *page = new QWidget;
+    ui->setupUi(page);
+    pcBase->addTab(page, QStringLiteral("General"));
+    lblWarning = ui->lblWarning;
+    chkConfirmedInMPR = ui->chkConfirmedInMPR;
+    deMilkingDate = ui->deMilkingDate;
+    grdMPRAnimals = ui->grdMPRAnimals;
+    btnEditRacks = ui->btnEditRacks;
+    btnRemoveAnimals = ui->btnRemoveAnimals;
+    btnAddAnimal = ui->btnAddAnimal;
+    resize(994, 721);
+
+    // The action buttons stand in the bottom bar before Cancel and Save.
+    if (auto *bar = qobject_cast<QBoxLayout *>(Panel1->layout())) {
+        bar->insertWidget(0, btnAddAnimal);
+        bar->insertWidget(0, btnRemoveAnimals);
+        bar->insertWidget(0, btnEditRacks);
+    }
+    SetButtonModalResult(btnSave, mrNone);
+
+    // 1. The warning: bold orange text, hidden.
+    QFont bold = lblWarning->font();
+    bold.setBold(true);
+    lblWarning->setFont(bold);
+    lblWarning->setStyleSheet(QStringLiteral("color: #FFA500;"));   // TColor 42495
+    lblWarning->hide();
+
+    // 2. The session.
+    LoadMPR(AMPRID);
+
+    // 3, 4. The grid over its source.
+    FMPRDatasource = new TMPRAnimalDatasource(FMPR.get(), this);
+    FMPRDatasource->setObjectName(QStringLiteral("FMPRDatasource"));
+    BuildColumns();
+    FProxy = new TtvnGridSortProxy(this);
+    FProxy->setDynamicSortFilter(false);   // rows stay put while the user types
+    FProxy->setSourceModel(FMPRDatasource);
+    grdMPRAnimals->Dialog = this;
+    grdMPRAnimals->setModel(FProxy);
+    grdMPRAnimals->setItemDelegate(new TMPRAnimalsDelegate(this));
+    grdMPRAnimals->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grdMPRAnimals->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   | QAbstractItemView::AnyKeyPressed);
+    // The columns share the width; texts stay on one line.
+    grdMPRAnimals->setWordWrap(false);
+    QHeaderView *columns = grdMPRAnimals->horizontalHeader();
+    columns->setSectionsMovable(false);
+    columns->setSectionResizeMode(QHeaderView::Stretch);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grdMPRAnimals->verticalHeader()->setDefaultSectionSize(grdMPRAnimals->fontMetrics().height() + 8);
+    grdMPRAnimals->setSortingEnabled(true);
+    grdMPRAnimals->sortByColumn(ColumnOf(DS::icItemNR), Qt::AscendingOrder);
+    // A reload resets the header's columns: the dialog's choices are applied again.
+    connect(FProxy, &QAbstractItemModel::modelReset, this, [this] {
+        for (auto it = FColumnShown.cbegin(); it != FColumnShown.cend(); ++it)
+            grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(it.key()), it.value());
+    });
+
+    // 5. Columns by the session and the capabilities.
+    const int milkings = FMPR ? FMPR->MilkingsCount.GetValueOrDefault(0) : 0;
+    SetColumnShown(DS::icYield1, milkings >= 1 && milkings <= 3);
+    SetColumnShown(DS::icYield2, milkings == 2 || milkings == 3);
+    SetColumnShown(DS::icYield3, milkings == 3);
+    SetColumnShown(DS::icBarcode, HasCapability(KRDCapability::BarcodeIds));
+    SetColumnShown(DS::icRack, FMPRDatasource->ShowRacks());
+
+    connect(chkConfirmedInMPR, &QCheckBox::toggled, this,
+            [this](bool AOn) { SetColumnShown(DS::icConfirmedCount, AOn); });
+    connect(deMilkingDate, &TcxtvnDateEdit::EditValueChanged, this, &TfrmEditMPRAnimals::MilkingDateChanged);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEditMPRAnimals::Save);
+    connect(btnEditRacks, &QPushButton::clicked, this, &TfrmEditMPRAnimals::EditRacks);
+    connect(btnRemoveAnimals, &QPushButton::clicked, this, &TfrmEditMPRAnimals::RemoveAnimals);
+    connect(btnAddAnimal, &QPushButton::clicked, this, &TfrmEditMPRAnimals::AddAnimal);
+    btnRemoveAnimals->setEnabled(false);
+    connect(grdMPRAnimals->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { btnRemoveAnimals->setEnabled(grdMPRAnimals->selectionModel()->hasSelection()); });
+}
+
+TfrmEditMPRAnimals::~TfrmEditMPRAnimals()
+{
+    // An open editor may lose its focus while the widgets go: it must not reach this dialog.
+    grdMPRAnimals->Dialog = nullptr;
+    // The columns' texts read members of this dialog: the grid lets go of them first.
+    grdMPRAnimals->setModel(nullptr);
+    QAbstractItemDelegate *delegate = grdMPRAnimals->itemDelegate();
+    grdMPRAnimals->setItemDelegate(new QStyledItemDelegate(grdMPRAnimals));
+    delete delegate;
+    // The grid's source points at the session: release the rows first.
+    if (FMPRDatasource)
+        FMPRDatasource->SetMPR(nullptr);
+}
+
+bool TfrmEditMPRAnimals::HasCapability(quint8 ACode) const
+{
+    return FMPRDatasource ? FMPRDatasource->HasCapability(ACode) : false;
+}
+
+void TfrmEditMPRAnimals::LoadMPR(qint64 AMPRID)
+{
+    FMPR.reset();
+    std::shared_ptr<IRestResult> result;
+    try {
+        GetRestActionManager()
+            ->NewAction()
+            ->SetRestURI(QStringLiteral("/mpr/editform"))
+            ->SetQueryParams([AMPRID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID)); })
+            ->Get(result);
+    } catch (...) {
+        return;   // reported by the server-error procedure; no session
+    }
+    if (result && result->GetSuccessful())
+        FMPR = Deserialize::CreateFromJSon<TMPREditForm>(result->GetContent(), true);
+}
+
+void TfrmEditMPRAnimals::BuildColumns()
+{
+    auto column = [this](int ACode, const char *ACaption, bool AEditable = false, bool AHidden = false) {
+        TtvnGridColumn result(ACode, Translate(QString::fromLatin1(ACaption)));
+        result.Editable = AEditable;
+        result.Hidden = AHidden;
+        return result;
+    };
+    std::vector<TtvnGridColumn> columns;
+    columns.push_back(column(DS::icID, "ID", false, true));
+    columns.push_back(column(DS::icMPRID, "MPRID", false, true));
+    columns.push_back(column(DS::icNumber, "Animal number"));
+    columns.back().Sort = TtvnGridSort::gsNatural;
+    columns.push_back(column(DS::icName, "Name"));
+    columns.back().Sort = TtvnGridSort::gsNatural;
+    columns.push_back(column(DS::icEartag, "Eartag"));
+    columns.push_back(column(DS::icItemNR, "ItemNR"));
+    columns.push_back(column(DS::icYield1, "Milk yields 1", true));
+    columns.push_back(column(DS::icYield2, "Milk yields 2", true));
+    columns.push_back(column(DS::icYield3, "Milk yields 3", true));
+    columns.push_back(column(DS::icRack, "Rack number", true));
+    columns.back().Compare = CompareRackTexts;
+    columns.push_back(column(DS::icBottle, "Bottle number", true));
+    columns.back().Compare = CompareRackTexts;
+    columns.push_back(column(DS::icBarcode, "Barcode", true));
+    columns.push_back(column(DS::icStatus, "Status", true));
+    columns.back().Format = [this](const Variant &AValue) {
+        return AValue.IsEmptyOrNull() ? QString() : FStatusItems.DescriptionOf(Variant(AValue.ToInt32()));
+    };
+    columns.push_back(column(DS::icConfirmed, "Confirmed", true));
+    columns.back().Kind = TtvnGridColumnKind::ckCheck;
+    columns.push_back(column(DS::icAnimalID, "AnimalID", false, true));
+    for (const auto &[code, caption] : std::initializer_list<std::pair<int, const char *>>{
+             {DS::icProtein, "Protein"}, {DS::icFat, "Fat"}, {DS::icLactose, "Lactose"}, {DS::icCells, "Cellcount"},
+             {DS::icNefa, "Nefa"}, {DS::icUrea, "Urea"}, {DS::icMixed, "Mixed"}})
+        columns.push_back(column(code, caption, false, true));
+    columns.push_back(column(DS::icObjectIndex, "ObjectIndex", false, true));
+    columns.push_back(column(DS::icOrders, "Orders", true));
+    columns.back().Format = [this](const Variant &AValue) {
+        QStringList texts;
+        for (const QString &part : AValue.ToString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int index = WholeNumber(part) ? FOrderItems.IndexOfTag(*WholeNumber(part)) : -1;
+            texts << (index >= 0 ? FOrderItems.Item(index).Description : part);
+        }
+        return texts.join(QStringLiteral("; "));
+    };
+    columns.push_back(column(DS::icTimes, "Times", false, true));
+    columns.push_back(column(DS::icConfirmedCount, "Confirmed in MPR", false, true));
+    columns.push_back(column(DS::icYieldStatus, "Yield status", false, true));
+    FMPRDatasource->SetColumns(std::move(columns));
+}
+
+int TfrmEditMPRAnimals::ColumnOf(int AItemCode) const
+{
+    return FMPRDatasource->ColumnOfItemCode(AItemCode);
+}
+
+void TfrmEditMPRAnimals::SetColumnShown(int AItemCode, bool AShown)
+{
+    FColumnShown.insert(AItemCode, AShown);
+    grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(AItemCode), AShown);
+}
+
+bool TfrmEditMPRAnimals::ColumnShown(int AItemCode) const
+{
+    const int column = ColumnOf(AItemCode);
+    return column >= 0 && grdMPRAnimals->BandedHeader()->IsColumnVisible(column);
+}
+
+Variant TfrmEditMPRAnimals::Value(int ASourceRow, int AItemCode) const
+{
+    return FMPRDatasource->GetValue(ASourceRow, AItemCode);
+}
+
+void TfrmEditMPRAnimals::SetValue(int ASourceRow, int AItemCode, const Variant &AValue)
+{
+    const int column = ColumnOf(AItemCode);
+    if (column >= 0)
+        FMPRDatasource->setData(FMPRDatasource->index(ASourceRow, column), QVariant::fromValue(AValue), TtvnGridModel::ValueRole);
+    else
+        FMPRDatasource->SetValue(ASourceRow, AItemCode, AValue);
+}
+
+int TfrmEditMPRAnimals::SourceRow(const QModelIndex &AViewIndex) const
+{
+    return grdMPRAnimals->MapToSource(AViewIndex).row();
+}
+
+QModelIndex TfrmEditMPRAnimals::ViewIndex(int AViewRow, int AItemCode) const
+{
+    const int column = ColumnOf(AItemCode);
+    if (column < 0 || AViewRow < 0 || AViewRow >= FProxy->rowCount())
+        return {};
+    return FProxy->index(AViewRow, column);
+}
+
+int TfrmEditMPRAnimals::LastYieldCode() const
+{
+    const int milkings = FMPR ? FMPR->MilkingsCount.GetValueOrDefault(0) : 0;
+    return milkings >= 1 && milkings <= 3 ? DS::icYield1 + milkings - 1 : DS::icYield1;
+}
+
+void TfrmEditMPRAnimals::showEvent(QShowEvent *AEvent)
+{
+    TfrmBaseEdit::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmEditMPRAnimals::FormShow()
+{
+    for (int code : {DS::icProtein, DS::icFat, DS::icLactose, DS::icCells, DS::icNefa, DS::icUrea, DS::icTimes, DS::icMixed,
+                     DS::icYieldStatus})
+        SetColumnShown(code, TesterUI());
+    if (TesterUI()) {
+        resize(width() + 220, height());
+        FMPRDatasource->SetShowSeperatedSampleIdents(true);
+    }
+    FMilkingDate = FMPR && FMPR->MCDate.HasValue() ? DateToQt(FMPR->MCDate.Value()) : ClientToday();
+    {
+        const QSignalBlocker blocker(deMilkingDate);
+        deMilkingDate->SetDate(DateFromQt(FMilkingDate).Value);
+    }
+    LoadMPRProgress();
+    LoadMPRAnimals(FMilkingDate, FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0);
+    const QModelIndex first = ViewIndex(0, DS::icStatus);
+    if (first.isValid())
+        grdMPRAnimals->setCurrentIndex(first);
+    grdMPRAnimals->setFocus();
+}
+
+void TfrmEditMPRAnimals::LoadMPRProgress()
+{
+    if (!FMPR)
+        return;
+    const qint64 id = FMPR->MPRID.GetValueOrDefault(0);
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/progress"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(id)); })
+        ->Get(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    const std::unique_ptr<TMPRProgress> progress = Deserialize::CreateFromJSon<TMPRProgress>(result->GetContent(), true);
+    if (progress && progress->MPR.GetValueOrDefault(false)) {
+        const QString second = Translate(QStringLiteral("Editing the MPR data will cause the server to recreate the MPR."));
+        ShowMessageBox(Translate(QStringLiteral("This MPR has already been calculated.")) + QLatin1Char('\n') + second,
+                       Translate(QStringLiteral("Batch entry")), mbxOK | mbxIconWarning);
+        lblWarning->setText(Translate(QStringLiteral("Warning")) + QStringLiteral(": ") + second);
+        lblWarning->show();
+    }
+}
+
+void TfrmEditMPRAnimals::ApplyCodeLists(const TMPRDailyYieldForm &ARow)
+{
+    FStatusItems.BeginUpdate();
+    FStatusItems.Clear();
+    FStatusItems.Add().Value = Variant::Null();
+    for (const auto *codes : {&ARow.MCRemarkCodes, &ARow.MCStatusProdCodes})
+        for (const auto &code : *codes) {
+            if (!code)
+                continue;
+            TcxImageComboBoxItem &item = FStatusItems.Add();
+            item.Description = code->description1.AsString();
+            item.Value = Variant(qint32(code->code));
+        }
+    FStatusItems.EndUpdate();
+    SetColumnShown(DS::icOrders, !ARow.SamplingOrderCodes.empty());
+    FOrderItems.BeginUpdate();
+    FOrderItems.Clear();
+    for (const auto &code : ARow.SamplingOrderCodes) {
+        if (!code)
+            continue;
+        TcxCheckComboBoxItem &item = FOrderItems.Add();
+        item.Description = code->description1.AsString();
+        item.Tag = code->code;
+    }
+    FOrderItems.EndUpdate();
+    FMPRDatasource->SetMPRNullableStatusses(ARow.MCNullRemStatCodes);
+}
+
+void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
+{
+    FMPRDatasource->SetAnimalList(nullptr);
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/animals"))
+        ->SetQueryParams([AMPRID, ADate](const IQueryParams &AParams) {
+            AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID));
+            AParams->Add(QStringLiteral("DATE"), QueryDateText(ADate));
+        })
+        ->SetBusyManager(BusyManagerOrNone())
+        ->Get(result);
+    if (!result || !result->GetSuccessful())
+        return;
+    IList<TMPRDailyYieldForm> list = Deserialize::CreateListFromJSon<TMPRDailyYieldForm>(result->GetContent());
+    if (!list)
+        list = std::make_shared<TObjectList<TMPRDailyYieldForm>>();
+    if (!list->empty()) {
+        ApplyCodeLists(*list->back());
+        const int most = [&list] {
+            int result = 0;
+            for (const auto &row : *list)
+                result = std::max(result, int(row->Milkings.GetValueOrDefault(0)));
+            return result;
+        }();
+        if (most > 1)
+            SetColumnShown(DS::icYield2, true);
+        if (most > 2)
+            SetColumnShown(DS::icYield3, true);
+    }
+    FMPRDatasource->SetAnimalList(list);
+    FProxy->sort(FProxy->sortColumn() >= 0 ? FProxy->sortColumn() : ColumnOf(DS::icItemNR), FProxy->sortOrder());
+}
+
+void TfrmEditMPRAnimals::MilkingDateChanged()
+{
+    const Variant value = deMilkingDate->EditValue();
+    const QDate date = value.IsEmptyOrNull() ? QDate() : DateToQt(TDate(value.Date().Value));
+    if (date == FMilkingDate)
+        return;
+    const int answer = ShowMessageDialog(Translate(QStringLiteral("Batch entry")),
+                                         Translate(QStringLiteral("This will discard any unsaved data on this date!")),
+                                         mtInformation, {mdbOK, mdbCancel}, mdbCancel, false, 460, true);
+    if (answer == mrOk && date.isValid()) {
+        FMilkingDate = date;
+        LoadMPRAnimals(FMilkingDate, FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0);
+    } else {
+        const QSignalBlocker blocker(deMilkingDate);
+        deMilkingDate->SetDate(DateFromQt(FMilkingDate).Value);
+    }
+}
+
+void TfrmEditMPRAnimals::ShowInfo(const QString &AText, const QString &ACaption)
+{
+    ShowMessageDialog(ACaption.isEmpty() ? Translate(QStringLiteral("Batch entry")) : ACaption, AText, mtInformation, {mdbOK},
+                      mdbOK, false, 460, true);
+}
+
+bool TfrmEditMPRAnimals::ValidateRack(int ASourceRow, const QString &AText)
+{
+    const QString rack = AText.trimmed();
+    if (rack.isEmpty() || !FMPRDatasource->ShowRacks())
+        return true;
+    const int rows = FMPRDatasource->RowCount();
+    if (!HasCapability(KRDCapability::KODA)) {
+        int bottles = 0;
+        for (int row = 0; row < rows; ++row)
+            if (row != ASourceRow && Value(row, DS::icRack).ToString() == rack && !Value(row, DS::icBottle).ToString().isEmpty())
+                ++bottles;
+        if (bottles >= DS::BottlesPerRack) {
+            ShowInfo(Translate(QStringLiteral("Maximum number of bottles reached for this rack")));
+            return false;
+        }
+    }
+    const QString bottle = Value(ASourceRow, DS::icBottle).ToString();
+    const int bottleNr = WholeNumber(bottle).value_or(0);
+    if (bottleNr != 0 && WholeNumber(rack).value_or(0) != 0) {
+        for (int row = 0; row < rows; ++row)
+            if (row != ASourceRow && Value(row, DS::icRack).ToString() == rack && Value(row, DS::icBottle).ToString() == bottle) {
+                ShowInfo(Translate(QStringLiteral("This rack/bottle combination has already been entered")));
+                return false;
+            }
+    }
+    return true;
+}
+
+bool TfrmEditMPRAnimals::ValidateBottle(int ASourceRow, const QString &AText)
+{
+    if (AText.trimmed().isEmpty())
+        return true;
+    const bool racks = FMPRDatasource->ShowRacks();
+    const int rows = FMPRDatasource->RowCount();
+    for (const QString &part : AText.split(QLatin1Char(','))) {
+        const std::optional<qint32> bottle = WholeNumber(part);
+        if (!bottle)
+            continue;
+        const QString bottleText = QString::number(*bottle);
+        if (racks) {
+            int rack = 0;
+            const QStringList rackParts = Value(ASourceRow, DS::icRack).ToString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (!rackParts.isEmpty())
+                rack = WholeNumber(rackParts.last()).value_or(0);
+            if (rack > 0) {
+                for (int row = 0; row < rows; ++row)
+                    if (row != ASourceRow && Value(row, DS::icRack).ToString() == QString::number(rack)
+                        && Value(row, DS::icBottle).ToString() == bottleText) {
+                        ShowInfo(Translate(QStringLiteral("This bottle has already been entered")));
+                        return false;
+                    }
+            }
+        } else if (*bottle != 0) {
+            for (int row = 0; row < rows; ++row)
+                if (row != ASourceRow && Value(row, DS::icBottle).ToString() == bottleText) {
+                    ShowInfo(Translate(QStringLiteral("This bottle has already been entered")));
+                    return false;
+                }
+        }
+        if (!HasCapability(KRDCapability::KODA) && racks && *bottle > DS::BottlesPerRack) {
+            ShowInfo(Translate(QStringLiteral("Maximum number of bottles reached")));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TfrmEditMPRAnimals::CanEditConfirmed(int ASourceRow)
+{
+    const Variant status = Value(ASourceRow, DS::icStatus);
+    bool allowed = !status.IsEmptyOrNull() && status.ToInt32() >= 1;
+    for (int code = DS::icYield1; code <= DS::icYield3 && !allowed; ++code)
+        allowed = !Value(ASourceRow, code).IsEmptyOrNull();
+    if (!allowed)
+        ShowInfo(Translate(QStringLiteral("To confirm you first need to enter some data!")));
+    return allowed;
+}
+
+void TfrmEditMPRAnimals::CellEdited(int ASourceRow, int AItemCode, const Variant &AOldValue)
+{
+    if (AItemCode == DS::icStatus) {
+        const Variant status = Value(ASourceRow, DS::icStatus);
+        if (!status.IsEmptyOrNull() && FMPRDatasource->IsNullableStatus(status.ToInt32())) {
+            SetValue(ASourceRow, DS::icRack, Variant::Null());
+            SetValue(ASourceRow, DS::icBottle, Variant::Null());
+            SetValue(ASourceRow, DS::icConfirmed, Variant::Null());
+        }
+        return;
+    }
+    if (AItemCode != DS::icRack || !HasCapability(KRDCapability::RackColumn))
+        return;
+    // A new rack while the previous animal's rack still has room: offer to move the earlier
+    // animals of the old rack along.
+    TMPRDailyYieldForm *animal = FMPRDatasource->Animal(Value(ASourceRow, DS::icObjectIndex).ToInt32());
+    const std::optional<qint32> entered = WholeNumber(Value(ASourceRow, DS::icRack).ToString());
+    if (!animal || !entered || animal->ItemNR.GetValueOrDefault(0) <= 1 || !animal->HasYields()
+        || animal->FirstYield()->RowNR.GetValueOrDefault(0) <= 1)
+        return;
+    Q_UNUSED(AOldValue);
+    const qint32 item = animal->ItemNR.Value();
+    const TMPRDailyYieldForm *previous = nullptr;
+    for (const auto &row : *FMPRDatasource->AnimalList())
+        if (row->ItemNR.GetValueOrDefault(0) == item - 1)
+            previous = row.get();
+    if (!previous || !previous->HasYields())
+        return;
+    const TMPRYield *first = previous->FirstYield();
+    const qint32 oldRack = first->RackNumber.GetValueOrDefault(0);
+    if (first->RowNR.GetValueOrDefault(0) >= DS::BottlesPerRack || oldRack == 0 || oldRack == *entered)
+        return;
+    const int answer = ShowMessageDialog(
+        Translate(QStringLiteral("Change rack numbers?")),
+        QString::asprintf(Translate(QStringLiteral("Change previous rack numbers from %d into %d?")).toUtf8().constData(), oldRack,
+                          *entered),
+        mtConfirmation, {mdbYes, mdbNo}, mdbNo, false, 460, true);
+    if (answer != mrYes)
+        return;
+    // Every yield of the earlier animals that carries the old rack moves along.
+    for (const auto &row : *FMPRDatasource->AnimalList()) {
+        if (row->ItemNR.GetValueOrDefault(0) > item)
+            continue;
+        for (const auto &yield : row->Yields)
+            if (yield->RackNumber.HasValue() && yield->RackNumber.Value() == oldRack)
+                yield->RackNumber = *entered;
+    }
+    FMPRDatasource->DataChanged();
+}
+
+void TfrmEditMPRAnimals::ProposeRack(int ASourceRow)
+{
+    const Variant status = Value(ASourceRow, DS::icStatus);
+    const int code = status.IsEmptyOrNull() ? 0 : status.ToInt32();
+    const Variant item = Value(ASourceRow, DS::icItemNR);
+    if ((code != 0 && code != 40) || item.IsEmptyOrNull() || !Value(ASourceRow, DS::icRack).ToString().isEmpty()
+        || !HasCapability(KRDCapability::RackColumn))
+        return;
+    int bottle = 0;
+    int rack = 0;
+    if (FMPRDatasource->GetNextRackLoc(item.ToInt32(), bottle, rack)) {
+        SetValue(ASourceRow, DS::icRack, Variant(QString::number(rack)));
+        SetValue(ASourceRow, DS::icBottle, Variant(QString::number(bottle)));
+    }
+}
+
+QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QModelIndex &ATo)
+{
+    if (!AFrom.isValid() || !ATo.isValid() || ATo.column() < AFrom.column())
+        return ATo;
+    const int fromCode = FMPRDatasource->Column(AFrom.column()).ItemCode;
+    const int toCode = FMPRDatasource->Column(ATo.column()).ItemCode;
+    const int row = SourceRow(AFrom);
+    QModelIndex target = ATo;
+    if (fromCode == DS::icStatus && toCode == DS::icConfirmed && ATo.row() == AFrom.row()) {
+        const bool y1 = !Value(row, DS::icYield1).IsEmptyOrNull();
+        const bool y2 = !Value(row, DS::icYield2).IsEmptyOrNull();
+        const bool y3 = !Value(row, DS::icYield3).IsEmptyOrNull();
+        bool all = false;
+        bool any = false;
+        switch (FMPR ? FMPR->MilkingsCount.GetValueOrDefault(0) : 0) {
+        case 1: all = y1; break;
+        case 2: all = y1 && y2; any = y1 || y2; break;
+        case 3: all = y1 && y2 && y3; any = y1 || y2 || y3; break;
+        default: break;
+        }
+        const Variant confirmed = Value(row, DS::icConfirmed);
+        const bool isTrue = confirmed.Type() == TVarType::Bool && confirmed.Bool();
+        if (all)
+            SetValue(row, DS::icConfirmed, Variant(true));
+        if (all || !any) {
+            const QModelIndex next = ViewIndex(AFrom.row() + 1, DS::icYield1);
+            target = next.isValid() ? next : ATo;
+        } else if (!isTrue) {
+            target = ATo;   // the user decides on "Confirmed"
+        }
+    } else if (fromCode == DS::icBottle && !FMPRDatasource->ShowRacks() && HasCapability(KRDCapability::BarcodeIds)) {
+        target = ViewIndex(AFrom.row(), DS::icStatus);
+    } else if (fromCode == DS::icYield1 && Value(row, DS::icStatus).ToString() == QStringLiteral("50")) {
+        if (Value(row, DS::icYield1).IsEmptyOrNull())
+            target = ViewIndex(AFrom.row(), DS::icStatus);
+        else
+            SetValue(row, DS::icStatus, Variant::Null());
+    }
+    if (target.isValid() && FMPRDatasource->Column(target.column()).ItemCode == DS::icStatus)
+        ProposeRack(SourceRow(target));
+    return target.isValid() ? target : ATo;
+}
+
+QModelIndex TfrmEditMPRAnimals::OpenEditorAt(const QModelIndex &AIndex)
+{
+    if (!AIndex.isValid())
+        return AIndex;
+    grdMPRAnimals->setCurrentIndex(AIndex);
+    grdMPRAnimals->scrollTo(AIndex);
+    if (AIndex.flags() & Qt::ItemIsEditable)
+        grdMPRAnimals->edit(AIndex);
+    return AIndex;
+}
+
+void TfrmEditMPRAnimals::YieldTyped(QWidget *AEditor, const QModelIndex &AIndex)
+{
+    auto *delegate = qobject_cast<TMPRAnimalsDelegate *>(grdMPRAnimals->itemDelegate());
+    if (!delegate || !AIndex.isValid())
+        return;
+    const int code = FMPRDatasource->Column(AIndex.column()).ItemCode;
+    const int milking = code - DS::icYield1 + 1;
+    const int milkings = FMPR ? FMPR->MilkingsCount.GetValueOrDefault(0) : 0;
+    int targetCode = DS::icBottle;
+    if (milkings > milking)
+        targetCode = code + 1;
+    else if (FMPRDatasource->ShowRacks())
+        targetCode = DS::icStatus;
+    const QModelIndex from(AIndex);
+    Q_EMIT delegate->commitData(AEditor);
+    Q_EMIT delegate->closeEditor(AEditor, QAbstractItemDelegate::NoHint);
+    const QModelIndex target = ForwardMove(from, ViewIndex(from.row(), targetCode));
+    OpenEditorAt(target);
+}
+
+bool TfrmEditMPRAnimals::PostYields()
+{
+    const IList<TMPRDailyYieldForm> &list = FMPRDatasource->AnimalList();
+    if (!FMPR || !list)
+        return false;
+    TMPRDailyYieldPostForm body;
+    if (FMPR->MilkingSource.GetValueOrDefault(0) != 3 && FMPR->SamplingInputMethod.GetValueOrDefault(0) == 0
+        && !FMPR->HasStatus(8)) {
+        FConfirmed = ShowMessageDialog(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Confirm entries?")),
+                                       mtConfirmation, {mdbYes, mdbNo}, mdbYes, false, 460, true)
+                     == mrYes;
+        body.Confirmed = FConfirmed;
+        if (FConfirmed && !FMPR->MilkTests.empty()) {
+            FSendSampleOrders = ShowMessageDialog(Translate(QStringLiteral("MPR")),
+                                                  Translate(QStringLiteral("Send additional lab orders?")), mtConfirmation,
+                                                  {mdbYes, mdbNo}, mdbYes, false, 460, true)
+                                == mrYes;
+            body.SendLabOrders = FSendSampleOrders;
+        }
+    }
+    // The rows go into the body only while it is written; the grid keeps them.
+    QString json;
+    for (auto &row : *list)
+        body.Yields.emplace_back(row.release());
+    try {
+        json = Serialize::ToJson(&body);
+    } catch (...) {
+    }
+    for (size_t i = 0; i < body.Yields.size(); ++i)
+        (*list)[i].reset(static_cast<TMPRDailyYieldForm *>(body.Yields[i].release()));
+    body.Yields.clear();
+
+    auto failed = [this] {
+        // Nothing was saved: nothing may be confirmed or ordered afterwards.
+        FConfirmed = false;
+        FSendSampleOrders = false;
+        return false;
+    };
+    if (json.isEmpty())
+        return failed();
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/animals"))
+        ->SetContentJson(json)
+        ->SetContentType(QStringLiteral("application/json"))
+        ->Post(result);
+    if (!result || !result->GetSuccessful())
+        return failed();
+    const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TMPRDailyYield>>(result->GetContent(), true);
+    if (!answer)
+        return failed();
+    if (IsOkKind(answer->Kind)) {
+        ShowMessageDialog(Translate(QStringLiteral("MPR")),
+                          Translate(QStringLiteral("Batch entry data saved")) + QLatin1Char('\n') + answer->Message,
+                          ValidateKindToDialogType(answer->Kind), {mdbOK}, mdbOK, false, 460, true);
+        return true;
+    }
+    ShowMessageDialog(Translate(QStringLiteral("MPR")), answer->Message, mtError, {mdbOK}, mdbOK, false, 460, true);
+    grdMPRAnimals->clearSelection();
+    if (answer->Data && answer->Data->ID.HasValue()) {
+        const int row = FMPRDatasource->FindRow(DS::icID, Variant(answer->Data->ID.Value()));
+        if (row >= 0)
+            grdMPRAnimals->FocusSourceRow(row);
+    }
+    return failed();
+}
+
+void TfrmEditMPRAnimals::Save()
+{
+    if (grdMPRAnimals->IsEditing())
+        grdMPRAnimals->setFocus();   // posts the open editor
+    const IList<TMPRDailyYieldForm> &list = FMPRDatasource->AnimalList();
+    const int rows = FMPRDatasource->RowCount();
+    int confirmed = 0;
+    int withStatus = 0;
+    for (int row = 0; row < rows; ++row) {
+        const Variant status = Value(row, DS::icStatus);
+        const Variant isConfirmed = Value(row, DS::icConfirmed);
+        if (!status.IsEmptyOrNull() && status.ToInt32() > 0)
+            ++withStatus;
+        else if (isConfirmed.Type() == TVarType::Bool && isConfirmed.Bool())
+            ++confirmed;
+        TMPRDailyYieldForm *animal = (*list)[size_t(row)].get();
+        TMPRYield *sampled = nullptr;
+        if (animal->FindFirstSampledYield(sampled) && sampled) {
+            if (HasCapability(KRDCapability::BarcodeIds)) {
+                FMPRDatasource->SetSampleIdent(*animal, DS::icBarcode, sampled->Barcode.AsVariant());
+            } else {
+                const Variant rack = sampled->RackNumber.AsVariant();
+                const Variant bottle = sampled->RowNR.AsVariant();
+                FMPRDatasource->SetSampleIdent(*animal, DS::icRack, rack);
+                FMPRDatasource->SetSampleIdent(*animal, DS::icBottle, bottle);
+            }
+        }
+    }
+    const int unconfirmed = rows - confirmed - withStatus;
+    if (unconfirmed > 0) {
+        const QString text = Translate(QStringLiteral("To proceed you need to confirm all milk yield entries.")) + QLatin1Char('\r')
+                             + Translate(QStringLiteral("%s entries are unconfirmed. Do you want to save now?"))
+                                   .replace(QStringLiteral("%s"), QString::number(unconfirmed));
+        if (ShowMessageDialog(Translate(QStringLiteral("MPR")), text, mtConfirmation, {mdbYes, mdbNo}, mdbNo, false, 460, true)
+            != mrYes)
+            return;
+    }
+    btnSave->setEnabled(false);
+    btnCancel->setEnabled(false);
+    const bool posted = PostYields();
+    btnSave->setEnabled(true);
+    btnCancel->setEnabled(true);
+    if (posted)
+        done(mrOk);
+}
+
+void TfrmEditMPRAnimals::EditRacks()
+{
+    // The typed rows are saved first: the rack dialog's changes reload them from the server.
+    if (!PostYields())
+        return;
+    if (ExecuteEditRackNumbers(FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0))
+        LoadMPRAnimals(FMilkingDate, FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0);
+}
+
+void TfrmEditMPRAnimals::RemoveAnimals()
+{
+    if (!FMPR || !grdMPRAnimals->selectionModel()->hasSelection())
+        return;
+    if (ShowMessageDialog(Translate(QStringLiteral("MPR")),
+                          Translate(QStringLiteral("Do you want to remove the selected animals from the MPR?")), mtInformation,
+                          {mdbYes, mdbNo}, mdbNo, false, 460, true)
+        != mrYes)
+        return;
+    std::set<int> rows;
+    for (const QModelIndex &index : grdMPRAnimals->selectionModel()->selectedIndexes())
+        rows.insert(SourceRow(index));
+    std::vector<std::unique_ptr<TMPRDailyYield>> body;
+    for (int row : rows) {
+        const qint64 animal = Value(row, DS::icAnimalID).ToString().toLongLong();
+        if (animal == 0)
+            continue;
+        auto item = std::make_unique<TMPRDailyYield>();
+        item->AnimalID = animal;
+        item->MPRID = FMPR->MPRID;
+        body.push_back(std::move(item));
+    }
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/animals/delete"))
+        ->SetContentJson(Serialize::ListToJson(body, true, false))
+        ->SetContentType(QStringLiteral("application/json"))
+        ->Post(result);
+    if (!result || !result->GetSuccessful())
+        return;   // the rows stay: the server removed nothing
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        FMPRDatasource->DeleteRecord(*it);
+    ShowMessageDialog(Translate(QStringLiteral("MPR")), result->GetContent(), mtInformation, {mdbOK}, mdbOK, false, 460, true);
+}
+
+void TfrmEditMPRAnimals::AddAnimal()
+{
+    if (!FMPR)
+        return;
+    QPointer<TfrmEditMPRAnimals> self(this);
+    ExecuteEditAnimal(0, FMPR->FarmID.GetValueOrDefault(0), true, [self](const TAnimalEditForm &AAnimal) {
+        if (!self)
+            return;
+        const qint64 id = AAnimal.ID.GetValueOrDefault(0);
+        IList<TMPRDailyYieldForm> list = self->FMPRDatasource->AnimalList();
+        if (!list)
+            list = std::make_shared<TObjectList<TMPRDailyYieldForm>>();
+        for (const auto &row : *list)
+            if (row->AnimalID.GetValueOrDefault(0) == id) {
+                ShowMessageBox(self->Translate(QStringLiteral("This cow is already on this MPR.")), QString(),
+                               mbxOK | mbxIconError);
+                return;
+            }
+        auto row = std::make_unique<TMPRDailyYieldForm>();
+        row->AnimalID = id;
+        row->Name = AAnimal.Name;
+        row->Country = AAnimal.Country.GetValueOrDefault(QString());
+        row->Eartag = AAnimal.Eartag.GetValueOrDefault(QString());
+        row->OriginalName = AAnimal.Name;
+        row->MPRID = self->FMPR->MPRID;
+        row->Number = AAnimal.Number;
+        row->MilkingDate = DateFromQt(self->FMilkingDate);
+        list->push_back(std::move(row));
+        self->FMPRDatasource->SetAnimalList(list);
+        self->grdMPRAnimals->setFocus();
+        self->grdMPRAnimals->FocusSourceRow(int(list->size()) - 1);
+    });
+}
+
+bool TfrmEditMPRAnimals::Execute(qint64 AMPRID, std::function<void()> AConfirmed, std::function<void()> ASendSampleOrders)
+{
+    bool result = false;
+    bool confirmed = false;
+    bool orders = false;
+    {
+        TfrmEditMPRAnimals dialog(AMPRID, QApplication::activeWindow());
+        if (!dialog.MPR()) {
+            ShowMessageDialog(dialog.Translate(QStringLiteral("Batch entry")),
+                              dialog.Translate(QStringLiteral("The MPR could not be loaded.")), mtError, {mdbOK}, mdbOK,
+                              false, 460, true);
+            return false;
+        }
+        result = dialog.exec() == mrOk;
+        confirmed = dialog.Confirmed();
+        orders = dialog.SendSampleOrders();
+    }
+    if (confirmed && AConfirmed)
+        AConfirmed();
+    if (orders && ASendSampleOrders)
+        ASendSampleOrders();
+    return result;
+}
+
+void RegisterEditMPRAnimalsDialog()
+{
+    DialogLaunchers().EditMPRAnimals = &TfrmEditMPRAnimals::Execute;
+}

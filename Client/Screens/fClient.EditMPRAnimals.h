@@ -1,0 +1,151 @@
+#pragma once
+// Batch entry: the milk yields, statuses and sample positions of every animal of a recording
+// session on one milking date, typed by keyboard. The cursor moves on by itself after three
+// digits, proposes the next free rack position and confirms complete rows.
+
+#include "fClient.BaseEdit.h"
+#include "tvnGridView.h"
+#include "uClient.MPRAnimal.Datasource.h"
+#include "cxtvnEditors.h"
+
+#include <QDate>
+#include <QHash>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class TcxtvnDateEdit;
+class TfrmEditMPRAnimals;
+class TtvnGridSortProxy;
+
+namespace Ui {
+class TfrmEditMPRAnimals;
+}
+
+// The grid of the batch entry: forward moves of the cursor pass the dialog's rules.
+class TMPRAnimalsGridView : public TtvnGridView
+{
+    Q_OBJECT
+public:
+    explicit TMPRAnimalsGridView(QWidget *AParent = nullptr);
+    TfrmEditMPRAnimals *Dialog = nullptr;
+
+protected:
+    QModelIndex moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
+};
+
+// The editors of the batch entry's cells, with their key filters and validations.
+class TMPRAnimalsDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit TMPRAnimalsDelegate(TfrmEditMPRAnimals *ADialog);
+
+    QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
+    void setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const override;
+    void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override;
+    bool editorEvent(QEvent *AEvent, QAbstractItemModel *AModel, const QStyleOptionViewItem &AOption,
+                     const QModelIndex &AIndex) override;
+
+protected:
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override;
+
+private:
+    int CodeOf(const QModelIndex &AIndex) const;
+    TfrmEditMPRAnimals *FDialog;
+};
+
+class TfrmEditMPRAnimals : public TfrmBaseEdit
+{
+    Q_OBJECT
+public:
+    explicit TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent = nullptr);
+    ~TfrmEditMPRAnimals() override;
+
+    // Shows the batch entry of the session; AConfirmed and ASendSampleOrders run afterwards
+    // when the last save asked for them. True when it closed with OK.
+    static bool Execute(qint64 AMPRID, std::function<void()> AConfirmed, std::function<void()> ASendSampleOrders);
+
+    TMPREditForm *MPR() const { return FMPR.get(); }
+    bool Confirmed() const { return FConfirmed; }
+    bool SendSampleOrders() const { return FSendSampleOrders; }
+    QDate MilkingDate() const { return FMilkingDate; }
+    TMPRAnimalDatasource *Datasource() const { return FMPRDatasource; }
+    TtvnGridSortProxy *Proxy() const { return FProxy; }
+    const TcxImageComboBoxItems &StatusItems() const { return FStatusItems; }
+    const TcxCheckComboBoxItems &OrderItems() const { return FOrderItems; }
+
+    // The model column of an item code, -1 when the grid has none.
+    int ColumnOf(int AItemCode) const;
+    bool ColumnShown(int AItemCode) const;
+    void SetColumnShown(int AItemCode, bool AShown);
+    // The value of a source row's cell.
+    Variant Value(int ASourceRow, int AItemCode) const;
+    void SetValue(int ASourceRow, int AItemCode, const Variant &AValue);
+    int SourceRow(const QModelIndex &AViewIndex) const;
+    // The view index of a view row's cell by item code.
+    QModelIndex ViewIndex(int AViewRow, int AItemCode) const;
+    bool HasCapability(quint8 ACode) const;
+
+    void LoadMPRAnimals(const QDate &ADate, qint64 AMPRID);
+    bool PostYields();
+    void Save();
+    void RemoveAnimals();
+    void AddAnimal();
+    void EditRacks();
+    void MilkingDateChanged();
+
+    // Rules of the cell editors (true: the value may be taken).
+    bool ValidateRack(int ASourceRow, const QString &AText);
+    bool ValidateBottle(int ASourceRow, const QString &AText);
+    bool CanEditConfirmed(int ASourceRow);
+    // After an edit was written.
+    void CellEdited(int ASourceRow, int AItemCode, const Variant &AOldValue);
+    // Where a forward move from AFrom to ATo ends, after the move's rules ran.
+    QModelIndex ForwardMove(const QModelIndex &AFrom, const QModelIndex &ATo);
+    // Three digits typed in a yield cell: close it and go on.
+    void YieldTyped(QWidget *AEditor, const QModelIndex &AIndex);
+    // The last yield column of the session.
+    int LastYieldCode() const;
+
+    QLabel *lblWarning = nullptr;
+    QCheckBox *chkConfirmedInMPR = nullptr;
+    TcxtvnDateEdit *deMilkingDate = nullptr;
+    TMPRAnimalsGridView *grdMPRAnimals = nullptr;
+    QPushButton *btnEditRacks = nullptr;
+    QPushButton *btnRemoveAnimals = nullptr;
+    QPushButton *btnAddAnimal = nullptr;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+
+private:
+    void LoadMPR(qint64 AMPRID);
+    void BuildColumns();
+    void FormShow();
+    void LoadMPRProgress();
+    void ApplyCodeLists(const TMPRDailyYieldForm &ARow);
+    void EditAnimal(int ASourceRow);
+    void ShowInfo(const QString &AText, const QString &ACaption = QString());
+    void ProposeRack(int ASourceRow);
+    QModelIndex OpenEditorAt(const QModelIndex &AIndex);
+
+    std::unique_ptr<Ui::TfrmEditMPRAnimals> ui;
+    std::unique_ptr<TMPREditForm> FMPR;
+    QDate FMilkingDate;
+    TMPRAnimalDatasource *FMPRDatasource = nullptr;
+    TtvnGridSortProxy *FProxy = nullptr;
+    TcxImageComboBoxItems FStatusItems;
+    TcxCheckComboBoxItems FOrderItems;
+    bool FConfirmed = false;
+    bool FSendSampleOrders = false;
+    bool FShown = false;
+    QHash<int, bool> FColumnShown;   // the dialog's choices, kept over reloads
+};
+
+void RegisterEditMPRAnimalsDialog();

@@ -1,0 +1,179 @@
+#include "fClient.EditRackNumber.h"
+
+#include "tvnGridView.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uKRD.Global.h"
+#include "uMessageDialog.h"
+#include "uMessagePresenter.h"
+
+#include "ui_fClient.EditRackNumber.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+
+TdsRacksData::TdsRacksData(QObject *AParent)
+    : TtvnGridModel(AParent), FData(std::make_shared<TObjectList<TRackData>>())
+{
+}
+
+void TdsRacksData::SetData(IList<TRackData> AData)
+{
+    beginResetModel();
+    FData = AData ? std::move(AData) : std::make_shared<TObjectList<TRackData>>();
+    endResetModel();
+}
+
+int TdsRacksData::RowCount() const
+{
+    return FData ? int(FData->size()) : 0;
+}
+
+Variant TdsRacksData::GetValue(int ARow, int AItemCode) const
+{
+    if (ARow < 0 || ARow >= RowCount())
+        return Variant::Null();
+    const TRackData &rack = *(*FData)[size_t(ARow)];
+    switch (AItemCode) {
+    case icCurrent: return rack.CurrentNR.AsVariant();
+    case icNew: return rack.NewNR.AsVariant();
+    case icDelete: return rack.Delete.AsVariant();
+    default: return Variant::Null();
+    }
+}
+
+bool TdsRacksData::SetValue(int ARow, int AItemCode, const Variant &AValue)
+{
+    if (ARow < 0 || ARow >= RowCount())
+        return false;
+    TRackData &rack = *(*FData)[size_t(ARow)];
+    const bool empty = AValue.IsEmptyOrNull() || (AValue.Type() == TVarType::String && AValue.String().trimmed().isEmpty());
+    try {
+        switch (AItemCode) {
+        case icNew: rack.NewNR = empty ? QXNullable<qint32>() : QXNullable<qint32>(AValue.ToInt32()); return true;
+        case icDelete:
+            rack.Delete = empty ? QXNullable<bool>()
+                                : QXNullable<bool>(AValue.Type() == TVarType::Bool ? AValue.Bool() : AValue.ToInt64() != 0);
+            return true;
+        default: return false;
+        }
+    } catch (...) {
+        return false;   // no number: the cell keeps its value
+    }
+}
+
+TfrmEditRackNumbers::TfrmEditRackNumbers(QWidget *AParent)
+    : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditRackNumbers>())
+{
+    setObjectName(QStringLiteral("frmEditRackNumbers"));
+    setWindowTitle(QStringLiteral("Edit rack numbers"));
+    auto *page = new QWidget;
+    ui->setupUi(page);
+    pcBase->addTab(page, QStringLiteral("General"));
+    grdRacks = ui->grdRacks;
+    resize(305, 420);
+
+    FdsRacks = new TdsRacksData(this);
+    FdsRacks->setObjectName(QStringLiteral("FdsRacks"));
+    TtvnGridColumn current(TdsRacksData::icCurrent, Translate(QStringLiteral("Current")));
+    TtvnGridColumn target(TdsRacksData::icNew, Translate(QStringLiteral("New")));
+    target.Editable = true;
+    TtvnGridColumn remove(TdsRacksData::icDelete, Translate(QStringLiteral("Delete")), QString(), TtvnGridColumnKind::ckCheck);
+    remove.Editable = true;
+    FdsRacks->SetColumns({current, target, remove});
+    grdRacks->setModel(FdsRacks);
+    grdRacks->BandedHeader()->SetBandRowVisible(false);
+    grdRacks->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdRacks->horizontalHeader()->setSectionsMovable(false);
+    grdRacks->verticalHeader()->hide();
+
+    // Save posts and closes only when the server took the racks.
+    SetButtonModalResult(btnSave, mrNone);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEditRackNumbers::Save);
+}
+
+TfrmEditRackNumbers::~TfrmEditRackNumbers() = default;
+
+void TfrmEditRackNumbers::showEvent(QShowEvent *AEvent)
+{
+    TfrmBaseEdit::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        Load();
+    }
+}
+
+void TfrmEditRackNumbers::Load()
+{
+    QPointer<TfrmEditRackNumbers> self(this);
+    const qint64 id = FMPRID;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/racknumbers"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(id)); })
+        ->Get([self](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            self->FLoaded = true;
+            if (AResult && AResult->GetSuccessful()) {
+                self->FdsRacks->SetData(Deserialize::CreateListFromJSon<TRackData>(AResult->GetContent()));
+                return;
+            }
+            ShowMessageDialog(self->Translate(QStringLiteral("Rack numbers")),
+                              self->Translate(QStringLiteral("No rack numbers found.")), mtInformation, {mdbOK}, mdbOK,
+                              false, 460, true);
+        });
+}
+
+void TfrmEditRackNumbers::Save()
+{
+    if (grdRacks->IsEditing())
+        grdRacks->setFocus();   // posts the open editor
+    btnSave->setEnabled(false);
+    // The rows as they are, without class names.
+    QJsonArray rows = QJsonDocument::fromJson(Serialize::ListToJsonUtf8(*FdsRacks->Data(), true, false)).array();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows.at(i).toObject();
+        row.remove(QStringLiteral("ClassName"));
+        rows.replace(i, row);
+    }
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/racknumbers"))
+        ->SetContentJson(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)))
+        ->SetContentType(QStringLiteral("application/json"))
+        ->Post(result);
+    btnSave->setEnabled(true);
+    const QString caption = Translate(QStringLiteral("Rack numbers"));
+    if (!result || !result->GetSuccessful()) {
+        ShowMessageDialog(caption, Translate(QStringLiteral("Failed!")), mtError, {mdbOK}, mdbOK, false, 460, true);
+        return;   // stays open with the user's changes
+    }
+    const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TSerializableObject>>(result->GetContent(), true);
+    if (!answer) {
+        ShowMessageDialog(caption, Translate(QStringLiteral("Failed!")), mtError, {mdbOK}, mdbOK, false, 460, true);
+        return;
+    }
+    ShowMessageDialog(caption, answer->Message, ValidateKindToDialogType(answer->Kind), {mdbOK}, mdbOK, false, 460, true);
+    if (IsOkKind(answer->Kind))
+        done(mrOk);
+}
+
+bool TfrmEditRackNumbers::Execute(qint64 AMPRID)
+{
+    TfrmEditRackNumbers dialog(QApplication::activeWindow());
+    dialog.SetMPRID(AMPRID);
+    return dialog.exec() == mrOk;
+}
+
+void RegisterEditRackNumbersDialog()
+{
+    DialogLaunchers().EditRackNumbers = &TfrmEditRackNumbers::Execute;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The grid source of the batch entry: one row per animal of a recording session on one
+// milking date. Columns are item codes; milk yields are served in tenths (25.3 kg is 253).
+
+#include "tvnGridModel.h"
+#include "uRestObjects.MPR.h"
+#include "uRestObjects.MilkYields.h"
+#include "uSO.h"
+
+#include <functional>
+#include <vector>
+
+class TMPRAnimalDatasource : public TtvnGridModel
+{
+    Q_OBJECT
+public:
+    enum TItemCode {
+        icID = 1,
+        icNumber = 2,
+        icStatus = 3,
+        icMPRID = 4,
+        icEartag = 5,
+        icRack = 6,
+        icBottle = 7,
+        icYield1 = 8,
+        icYield2 = 9,
+        icYield3 = 10,
+        icConfirmed = 11,
+        icName = 13,
+        icAnimalID = 14,
+        icProtein = 15,
+        icFat = 16,
+        icLactose = 17,
+        icItemNR = 18,
+        icObjectIndex = 19,
+        icOrders = 20,
+        icCells = 21,
+        icNefa = 22,
+        icUrea = 23,
+        icTimes = 24,
+        icBarcode = 25,
+        icMixed = 26,
+        icPreformed = 27,
+        icConfirmedCount = 28,
+        icYieldStatus = 29
+    };
+    static constexpr int BottlesPerRack = 90;
+    // Remarks are codes below this, animal statuses this and above.
+    static constexpr int FirstAnimalStatus = 50;
+
+    using TCapabilityProc = std::function<bool(quint8)>;
+
+    // AMPR is not owned and may be null.
+    explicit TMPRAnimalDatasource(TMPR *AMPR = nullptr, QObject *AParent = nullptr);
+
+    const IList<TMPRDailyYieldForm> &AnimalList() const { return FAnimalList; }
+    void SetAnimalList(IList<TMPRDailyYieldForm> AList);
+    TMPRDailyYieldForm *Animal(int ARow) const;
+
+    const std::vector<qint32> &MPRNullableStatusses() const { return FMPRNullableStatusses; }
+    void SetMPRNullableStatusses(std::vector<qint32> AValue) { FMPRNullableStatusses = std::move(AValue); }
+    TMPR *MPR() const { return FMPR; }
+    void SetMPR(TMPR *AValue) { FMPR = AValue; }
+    bool ShowSeperatedSampleIdents() const { return FShowSeperatedSampleIdents; }
+    void SetShowSeperatedSampleIdents(bool AValue);
+    // The capability test (default: the rights manager).
+    void SetCapabilityProc(TCapabilityProc AProc) { FHasCapability = std::move(AProc); }
+    bool HasCapability(quint8 ACode) const;
+
+    int RowCount() const override;
+    Variant GetValue(int ARow, int AItemCode) const override;
+    bool SetValue(int ARow, int AItemCode, const Variant &AValue) override;
+    QVariant data(const QModelIndex &AIndex, int ARole = Qt::DisplayRole) const override;
+
+    void DeleteRecord(int AIndex);
+    int GetMaxNrOfYields() const;
+    bool ShowRacks() const;
+    // The next free rack position after the nearest lower item number that has a rack.
+    bool GetNextRackLoc(int AItemNR, int &ABottleNR, int &ARackNR) const;
+    // Spreads a rack (6), bottle (7) or barcode (25) text over the yields that take one; an
+    // empty value clears them.
+    void SetSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn, const Variant &AValue) const;
+    TDateTime DefaultYieldStart(const TMPRDailyYieldForm &AAnimal, int AMilking) const;
+    static QString JoinInt64Array(const std::vector<qint64> &AValues, QChar ASeparator);
+
+    // The yield shown as milking AMilking: the one numbered so; else an unnumbered one within
+    // the session's times of that milking; else the unnumbered one at that position.
+    TMPRYield *FindYield(const TMPRDailyYieldForm &AAnimal, int AMilking) const;
+    // A status or remark code is one for which "Confirmed" shows nothing.
+    bool IsNullableStatus(qint32 ACode) const;
+    // The shown text of a yield cell in tenths: "25.3", "25.0", "" for none.
+    static QString YieldText(const Variant &AValue);
+
+private:
+    Variant ReadYield(const TMPRDailyYieldForm &AAnimal, int AMilking) const;
+    void WriteYield(TMPRDailyYieldForm &AAnimal, int AMilking, const Variant &AValue) const;
+    Variant ReadSampleIdent(const TMPRDailyYieldForm &AAnimal, int AItemCode) const;
+    Variant ReadConfirmed(const TMPRDailyYieldForm &AAnimal) const;
+    void WriteOrders(TMPRDailyYieldForm &AAnimal, const Variant &AValue) const;
+    void WriteYieldStatus(TMPRDailyYieldForm &AAnimal, const Variant &AValue) const;
+
+    IList<TMPRDailyYieldForm> FAnimalList;
+    std::vector<qint32> FMPRNullableStatusses;
+    TMPR *FMPR = nullptr;
+    bool FShowSeperatedSampleIdents = false;
+    TCapabilityProc FHasCapability;
+};
