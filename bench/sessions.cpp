@@ -10,7 +10,7 @@
 
 #include <QApplication>
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 #include <rapidjson/document.h>
 
 #include <cstdio>
@@ -153,26 +153,6 @@ void RapidJsonParse(benchmark::State &state)
     }
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration) {
-                // In seconds: the benchmarks report in different units.
-                const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-                Times[run.run_name.str()] = {run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    struct TTimes
-    {
-        double Real = 0;
-        double CPU = 0;
-    };
-    std::map<std::string, TTimes> Times;
-};
 
 } // namespace
 
@@ -190,22 +170,12 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("batch/edit_yield", EditYield)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("batch/save", Save)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read/rapidjson", RapidJsonParse)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    auto ratio = [&](const char *ours) {
-        const auto a = reporter.Times.find(ours), b = reporter.Times.find("read/rapidjson");
-        if (a != reporter.Times.end() && b != reporter.Times.end() && b->second.Real > 0 && b->second.CPU > 0)
-            std::printf("%-18s / P = %6.2f (real)  %6.2f (CPU)\n", ours, a->second.Real / b->second.Real,
-                        a->second.CPU / b->second.CPU);
-    };
-    std::printf("\nRatios to P, RapidJSON's parse of the same answer:\n");
-    ratio("batch/load");
-    ratio("batch/save");
-    if (const auto edit = reporter.Times.find("batch/edit_yield"); edit != reporter.Times.end())
-        std::printf("one yield edit with its validation: %.1f us (CPU), aim below 1000 us\n", edit->second.CPU * 1e6);
+    // Aims: load and save at most 4x P, RapidJSON's parse of the same answer; one yield edit with
+    // its validation under 1 ms (its time per iteration above).
+    const int result = RunBenchmarksWithRatios(argc, argv, {
+        {"batch/load", "read/rapidjson"},
+        {"batch/save", "read/rapidjson"},
+    });
     delete &Dialog();
-    return 0;
+    return result;
 }
