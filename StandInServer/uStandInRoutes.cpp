@@ -14,6 +14,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInUserRoutes(AServer);
     RegisterStandInFarmRoutes(AServer);
     RegisterStandInFarmDialogRoutes(AServer);
+    RegisterStandInFarmPagesRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 

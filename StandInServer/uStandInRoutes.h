@@ -28,6 +28,8 @@ void RegisterStandInUserRoutes(TStandInServer &AServer);
 void RegisterStandInFarmRoutes(TStandInServer &AServer);
 // The farm, animal and sampler dialogs: edit forms, settings, samplers, external data, base upload.
 void RegisterStandInFarmDialogRoutes(TStandInServer &AServer);
+// The farm overview's animal and session pages (uStandInFarmPagesRoutes.cpp).
+void RegisterStandInFarmPagesRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.
 void RegisterStandInControlRoutes(TStandInServer &AServer);
 
