@@ -801,12 +801,20 @@ int FillFarmSearchTree(QTreeWidget *ATree, const TObjectList<TFarmSearch> *AFarm
     if (!AText.isEmpty() && AFarms) {
         const QLocale locale;
         const QString text = locale.toLower(AText);
+        // Lower-casing every farm's texts costs two strings a farm; where the locale lower-cases
+        // as Unicode does (all but a few languages), a case-insensitive search finds the same.
+        const bool plainCase = locale.toLower(QStringLiteral("I\u0130")) == QStringLiteral("i\u0130").toLower();
+        const auto holds = [&](const QString &AValue) {
+            return plainCase ? AValue.contains(text, Qt::CaseInsensitive) : locale.toLower(AValue).contains(text);
+        };
+        const QString Empty;
         QTreeWidgetItem *root = nullptr;
         QList<QTreeWidgetItem *> children;
+        children.reserve(qsizetype(AFarms->size()));
         for (const auto &farm : *AFarms) {
-            const QString ubn = TextOf(farm->UBN);
-            const QString name = TextOf(farm->Name);
-            if (!locale.toLower(ubn).contains(text) && !locale.toLower(name).contains(text))
+            const QString &ubn = farm->UBN.HasValue() ? farm->UBN.Value() : Empty;
+            const QString &name = farm->Name.HasValue() ? farm->Name.Value() : Empty;
+            if (!holds(ubn) && !holds(name))
                 continue;
             if (!root) {
                 root = new QTreeWidgetItem(ATree, {ARootCaption});
@@ -815,7 +823,10 @@ int FillFarmSearchTree(QTreeWidget *ATree, const TObjectList<TFarmSearch> *AFarm
                 root->setFont(0, bold);
                 root->setFlags(Qt::ItemIsEnabled);
             }
-            auto *item = new QTreeWidgetItem(QStringList{ubn + QStringLiteral(": ") + name});
+            QString caption;
+            caption.reserve(ubn.size() + 2 + name.size());
+            caption.append(ubn).append(QLatin1String(": ")).append(name);
+            auto *item = new QTreeWidgetItem(QStringList(std::move(caption)));
             item->setData(0, FarmSearchIdRole, farm->ID.HasValue() ? farm->ID.Value() : qint64(0));
             children.append(item);
         }
@@ -1390,7 +1401,9 @@ void TFrmClientFarms::ShowMPRProgress(const TMPRProgress *AProgress)
         delete check;
     if (AProgress) {
         for (const auto &line : AProgress->ProgressLines) {
-            auto *check = new TcxCheckBox(TextOf(line->Description), cgProgressItems);
+            // "I&R" is text, not a mnemonic.
+            auto *check = new TcxCheckBox(TextOf(line->Description).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                          cgProgressItems);
             check->setProperty("krdNoTranslate", true);
             MakeReadOnlyCheck(check);
             if (!line->Complete.HasValue())

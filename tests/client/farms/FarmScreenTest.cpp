@@ -199,8 +199,20 @@ TEST_F(FarmScreenTest, FarmDataAndSampleSettingsShowTheFarm)
     EXPECT_EQ(Farms->MPRID(), 2);
     EXPECT_EQ(DateToQt(TDate{Farms->dePrevMilkTest->Date()}), today.addDays(-26));
     EXPECT_EQ(DateToQt(TDate{Farms->deNextMilkTest->Date()}), today.addDays(9));
+    // One check per progress line of the session; "&" stays text.
     const QList<QCheckBox *> progress = Farms->cgProgressItems->findChildren<QCheckBox *>();
-    ASSERT_FALSE(progress.isEmpty());
+    const QJsonObject session = FServer->Server().Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 2);
+    const QJsonArray codes = session.value(QStringLiteral("ProgressItemCodes")).toArray();
+    ASSERT_EQ(progress.size(), codes.size());
+    for (int i = 0; i < progress.size(); ++i) {
+        const QJsonObject code = codes[i].toObject();
+        EXPECT_EQ(progress[i]->text(), code.value(QStringLiteral("description1")).toString().replace(QLatin1Char('&'), QStringLiteral("&&")));
+        const bool done = session.value(QStringLiteral("ProgressItems")).toArray().contains(code.value(QStringLiteral("code")));
+        const bool open =
+            session.value(QStringLiteral("NullableProgressCodes")).toArray().contains(code.value(QStringLiteral("code")));
+        // A line whose completion is unknown is grayed.
+        EXPECT_EQ(progress[i]->checkState(), done ? Qt::Checked : open ? Qt::PartiallyChecked : Qt::Unchecked) << i;
+    }
     // Choosing another session reads its progress.
     Farms->cbMPRProgress->setCurrentIndex(0);
     EXPECT_EQ(Farms->MPRID(), 1);
@@ -523,6 +535,33 @@ TEST_F(FarmScreenTest, TwoJobsOneFailingRelabelTheRightButton)
     EXPECT_EQ(Farms->Workers().size(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->Workers().empty(); }, WaitMs));
     EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Synchronize"));
+}
+
+TEST_F(FarmScreenTest, WorkerIdInLowerCaseStillEndsItsButton)
+{
+    Open();
+    SlowJobs(QStringLiteral("/farms/refreshanimals"), 2000);
+    SetPage(Farms->tsAnimals);
+    QTest::mouseClick(Farms->btnRefresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->btnRefresh->text() == QStringLiteral("Stop"); }, WaitMs));
+    const QString worker = Farms->Workers().front()->WorkerID().toString(QUuid::WithBraces).toLower();
+    // A text that is no progress message is ignored.
+    EXPECT_EQ(FServer->Server().Publish(Farms->LastCallBackGuid(), QStringLiteral("not a message")), 1);
+    QTest::qWait(100);
+    EXPECT_TRUE(Farms->FormIsBusy());
+    EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Stop"));
+    const QJsonObject message{{QStringLiteral("workerid"), worker},
+                              {QStringLiteral("ubn"), QStringLiteral("1234567")},
+                              {QStringLiteral("message"), QStringLiteral("Done")},
+                              {QStringLiteral("finished"), true}};
+    EXPECT_EQ(FServer->Server().Publish(Farms->LastCallBackGuid(),
+                                        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))),
+              1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->Workers().empty(); }, WaitMs));
+    EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Synchronize"));
+    EXPECT_FALSE(Farms->FormIsBusy());
+    EXPECT_EQ(Farms->BusyText(), QStringLiteral("Farm 1234567: Done"));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FarmScreenTest, StopTerminatesTheWorker)

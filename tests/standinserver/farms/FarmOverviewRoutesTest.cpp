@@ -14,7 +14,7 @@ constexpr int KindOK = 0;
 constexpr int KindWarning = 1;
 constexpr int KindError = 4;
 
-class FarmRoutesTest : public TServerTest
+class FarmOverviewRoutesTest : public TServerTest
 {
 protected:
     THttpResult GetWith(const QString &APath, const QString &AName, const QString &AValue,
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(FarmRoutesTest, OverviewFormCarriesFarmSettingsCodesSessionsAndProgress)
+TEST_F(FarmOverviewRoutesTest, OverviewFormCarriesFarmSettingsCodesSessionsAndProgress)
 {
     const THttpResult answer = GetWith(QStringLiteral("/farms/overviewform"), QStringLiteral("FARMID"), QStringLiteral("1"));
     ASSERT_EQ(answer.Status, 200) << answer.Body.toStdString();
@@ -89,7 +89,7 @@ TEST_F(FarmRoutesTest, OverviewFormCarriesFarmSettingsCodesSessionsAndProgress)
     EXPECT_FALSE(progress.value(QStringLiteral("ProgressLines")).toArray().isEmpty());
 }
 
-TEST_F(FarmRoutesTest, OverviewFormAnswersByFarm)
+TEST_F(FarmOverviewRoutesTest, OverviewFormAnswersByFarm)
 {
     const struct
     {
@@ -115,7 +115,7 @@ TEST_F(FarmRoutesTest, OverviewFormAnswersByFarm)
     }
 }
 
-TEST_F(FarmRoutesTest, ProgressLinesFollowTheSessionsCodes)
+TEST_F(FarmOverviewRoutesTest, ProgressLinesFollowTheSessionsCodes)
 {
     // A session with one code done, one not applicable and one open.
     QJsonObject session = Server().Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 3);
@@ -140,7 +140,7 @@ TEST_F(FarmRoutesTest, ProgressLinesFollowTheSessionsCodes)
     EXPECT_EQ(GetWith(QStringLiteral("/mpr/progress"), QStringLiteral("MPRID"), QStringLiteral("999")).Status, 404);
 }
 
-TEST_F(FarmRoutesTest, MailAccountNeedsTheFarmsAddress)
+TEST_F(FarmOverviewRoutesTest, MailAccountNeedsTheFarmsAddress)
 {
     const THttpResult ok = Post(QStringLiteral("/user/farm"),
                                 QJsonObject{{QStringLiteral("UBN"), QStringLiteral("1234567")},
@@ -155,7 +155,7 @@ TEST_F(FarmRoutesTest, MailAccountNeedsTheFarmsAddress)
                    QStringLiteral("viewer"), QStringLiteral("viewer")).Status, 403);
 }
 
-TEST_F(FarmRoutesTest, UploadsAreDecodedAndAnsweredByContent)
+TEST_F(FarmOverviewRoutesTest, UploadsAreDecodedAndAnsweredByContent)
 {
     const struct
     {
@@ -197,7 +197,7 @@ TEST_F(FarmRoutesTest, UploadsAreDecodedAndAnsweredByContent)
     EXPECT_FALSE(none.Object().value(QStringLiteral("Data")).toObject().contains(QStringLiteral("MPRID")));
 }
 
-TEST_F(FarmRoutesTest, EmmUploadKeepsItsText)
+TEST_F(FarmOverviewRoutesTest, EmmUploadKeepsItsText)
 {
     const QString text = QStringLiteral("Koe;Melk\nCafé;12,5\n");
     const THttpResult answer = Post(QStringLiteral("/EMM"), Envelope(QJsonObject{{QStringLiteral("FileContent"), text}}));
@@ -209,7 +209,7 @@ TEST_F(FarmRoutesTest, EmmUploadKeepsItsText)
     EXPECT_EQ(empty.Object().value(QStringLiteral("Kind")).toInt(), KindError);
 }
 
-TEST_F(FarmRoutesTest, ReloadAndRackPositionsNeedAKnownSession)
+TEST_F(FarmOverviewRoutesTest, ReloadAndRackPositionsNeedAKnownSession)
 {
     for (const QString &path : {QStringLiteral("/emm/reload"), QStringLiteral("/crvracks")}) {
         SCOPED_TRACE(path.toStdString());
@@ -222,7 +222,7 @@ TEST_F(FarmRoutesTest, ReloadAndRackPositionsNeedAKnownSession)
     }
 }
 
-TEST_F(FarmRoutesTest, FinishedJobsChangeTheWorld)
+TEST_F(FarmOverviewRoutesTest, FinishedJobsChangeTheWorld)
 {
     const auto countOf = [this](const QString &ADocument, const QString &AKey, qint64 AFarmID) {
         int count = 0;
