@@ -15,6 +15,9 @@
 #include "uRestObjects.Animal.h"
 #include "uRestObjects.Farm.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
@@ -27,6 +30,20 @@ int ShowPageMessage(const QString &ACaption, const QString &AMessage, TMsgDlgTyp
                     const QList<TMessageDialogButton> &AButtons = {mdbOK}, TMessageDialogButton ADefault = mdbOK)
 {
     return ShowMessageDialog(ACaption, AMessage, AType, AButtons, ADefault, false, 460, true);
+}
+
+// The animals as a JSON array: every member, also those the server does not store, and no
+// class names.
+QString AnimalListJson(const TObjectList<TAnimal> &AList)
+{
+    TJsonDocument document = Serialize::ToJsonArray(AList, true, false);
+    for (auto &item : document.GetArray())
+        if (item.IsObject())
+            item.RemoveMember("ClassName");
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    return QString::fromUtf8(buffer.GetString(), qsizetype(buffer.GetSize()));
 }
 
 } // namespace
@@ -52,6 +69,8 @@ void TFrmClientFarms::SetUpAnimalsPage()
     FAnimalDataSource->SetColumns(std::move(columns));
     FAnimalProxy = new TtvnGridSortProxy(this);
     FAnimalProxy->setSourceModel(FAnimalDataSource);
+    // Rows stay where they are while the recorder types; a reload sorts again.
+    FAnimalProxy->setDynamicSortFilter(false);
 
     // The grid of the form becomes the editing grid view.
     grdtvAnimals = new TtvnGridView(grdAnimals->parentWidget());
@@ -71,19 +90,23 @@ void TFrmClientFarms::SetUpAnimalsPage()
     grdtvAnimals->setSortingEnabled(true);
     grdtvAnimals->sortByColumn(numberColumn, Qt::AscendingOrder);
 
-    connect(grdtvAnimals, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) {
-        if (AskSaveAnimals())
-            EditAnimal();
-    });
+    // Unsaved grid edits would be lost to the reload after the dialog: they are saved first,
+    // and the save's reload must not lose the animal to edit.
+    const auto askThenEdit = [this] {
+        const Variant id = FAnimalDataSource->GetValue(grdtvAnimals->FocusedSourceRow(), TAnimalDatasource::icID);
+        if (id.IsEmptyOrNull() || !AskSaveAnimals())
+            return;
+        const int row = FAnimalDataSource->FindRow(TAnimalDatasource::icID, id);
+        if (row >= 0 && grdtvAnimals->FocusedSourceRow() != row)
+            grdtvAnimals->FocusSourceRow(row);
+        EditAnimal();
+    };
+    connect(grdtvAnimals, &QAbstractItemView::doubleClicked, this, askThenEdit);
     connect(grdtvAnimals->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (pgctrlMain->currentWidget() == tsAnimals && btnNewAnimal->isEnabled())
             btnEditAnimal->setEnabled(grdtvAnimals->currentIndex().isValid());
     });
-    connect(btnEditAnimal, &QPushButton::clicked, this, [this] {
-        // Unsaved grid edits would be lost to the reload after the dialog.
-        if (AskSaveAnimals())
-            EditAnimal();
-    });
+    connect(btnEditAnimal, &QPushButton::clicked, this, askThenEdit);
     connect(btnNewAnimal, &QPushButton::clicked, this, [this] {
         if (AskSaveAnimals())
             NewAnimal();
@@ -137,8 +160,7 @@ void TFrmClientFarms::RefreshAnimals()
 bool TFrmClientFarms::PostAnimals()
 {
     const IList<TAnimal> &list = FAnimalDataSource->AnimalList();
-    // Every member (also those the server does not store), no class names.
-    const QString body = list ? Serialize::ListToJson(*list, true, false) : QStringLiteral("[]");
+    const QString body = list ? AnimalListJson(*list) : QStringLiteral("[]");
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()
         ->NewAction()
