@@ -53,6 +53,7 @@ void TFrmClientFarms::SetUpAnimalsPage()
     FAnimalDataSource = new TAnimalDatasource(this);
     std::vector<TtvnGridColumn> columns = TAnimalDatasource::StandardColumns();
     for (TtvnGridColumn &column : columns) {
+        column.Caption = Translate(column.Caption);
         switch (column.ItemCode) {
         case TAnimalDatasource::icNumber:
         case TAnimalDatasource::icName: column.Editable = true; break;

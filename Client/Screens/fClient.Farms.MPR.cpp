@@ -52,6 +52,7 @@ QString BoundText(const TcxtvnDateEdit *AEditor)
 void TFrmClientFarms::SetUpMPRPage()
 {
     FMPRModel = new TMPRGridModel(this);
+    FMPRModel->SetTranslator([this](const QString &AText) { return Translate(AText); });
     FMPRProxy = new TtvnGridSortProxy(this);
     FMPRProxy->setSourceModel(FMPRModel);
 

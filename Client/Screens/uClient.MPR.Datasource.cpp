@@ -67,9 +67,24 @@ TMPRGridModel::TMPRGridModel(QObject *AParent) : TtvnListGridModel<TMPRResult>(&
     });
 }
 
-void TMPRGridModel::SetSessions(IList<TMPRResult> AList)
+std::vector<TtvnGridColumn> TMPRGridModel::Fixed() const
 {
     std::vector<TtvnGridColumn> columns = FixedColumns();
+    if (FTranslate)
+        for (TtvnGridColumn &column : columns)
+            column.Caption = FTranslate(column.Caption);
+    return columns;
+}
+
+void TMPRGridModel::SetTranslator(std::function<QString(const QString &)> ATranslate)
+{
+    FTranslate = std::move(ATranslate);
+    SetColumns(Fixed());
+}
+
+void TMPRGridModel::SetSessions(IList<TMPRResult> AList)
+{
+    std::vector<TtvnGridColumn> columns = Fixed();
     FProgressCodes.clear();
     if (AList && !AList->empty()) {
         for (const auto &item : AList->back()->ProgressItemCodes) {

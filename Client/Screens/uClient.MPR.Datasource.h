@@ -37,6 +37,8 @@ public:
 
     // Replaces the rows and rebuilds the progress columns from the last session's items.
     void SetSessions(IList<TMPRResult> AList);
+    // Translates the fixed columns' captions (the progress items come translated).
+    void SetTranslator(std::function<QString(const QString &)> ATranslate);
     // The progress item codes that have a column, in column order.
     QList<qint64> ProgressCodes() const { return FProgressCodes; }
 
@@ -46,5 +48,8 @@ public:
     static Variant SessionValue(const TMPRResult &ASession, int AItemCode);
 
 private:
+    std::vector<TtvnGridColumn> Fixed() const;
+
     QList<qint64> FProgressCodes;
+    std::function<QString(const QString &)> FTranslate;
 };
