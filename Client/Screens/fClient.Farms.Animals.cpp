@@ -135,6 +135,7 @@ void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
         }
         grdtvAnimals->setUpdatesEnabled(false);
         FAnimalDataSource->SetAnimalList(list ? list : std::make_shared<TObjectList<TAnimal>>());
+        grdtvAnimals->resizeColumnsToContents();
         grdtvAnimals->setUpdatesEnabled(true);
         return;
     }

@@ -148,6 +148,7 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
             grdtvMPR->setUpdatesEnabled(false);
             FMPRModel->SetSessions(list);
             hideCellCount();
+            grdtvMPR->resizeColumnsToContents();
             grdtvMPR->setUpdatesEnabled(true);
         }
         return;

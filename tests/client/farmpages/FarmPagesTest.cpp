@@ -675,13 +675,20 @@ TEST_F(FarmPagesTest, Screenshots)
     QTimer::singleShot(1500, [&] {
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->isVisible() && top->inherits("TReportArchivePreview")) {
-                shoot(top, QStringLiteral("preview"));
-                top->close();
+                // No window manager under Xvfb maximises it.
+                top->resize(900, 700);
+                QPointer<QWidget> preview(top);
+                QTimer::singleShot(800, [&, preview] {
+                    if (!preview)
+                        return;
+                    shoot(preview, QStringLiteral("preview"));
+                    preview->close();
+                });
             }
     });
     FocusSession(1);
     Farms->OutputKindClicked(0);
-    QTest::qWait(3000);
+    QTest::qWait(4000);
 }
 
 } // namespace
