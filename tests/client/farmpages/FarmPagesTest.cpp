@@ -404,14 +404,29 @@ TEST_F(FarmPagesTest, FailedSaveKeepsTheEditsAndAFailedLoadEmptiesTheList)
     FServer->Server().ClearFaults();
 
     Animals()->SetAnimalListModified(false);
-    TStandInFault loadFault;
-    loadFault.Path = QStringLiteral("/farms/animals");
-    loadFault.Verb = "GET";
-    loadFault.Status = 500;
-    FServer->Server().AddFault(loadFault);
-    Farms->Next(false);
-    EXPECT_EQ(Animals()->RowCount(), 0);
-    EXPECT_GE(MessagesWith(QStringLiteral("There is no data!")), 1);
+    struct TCase
+    {
+        int Status;
+        const char *Caption;
+        const char *Text;
+    };
+    const TCase cases[] = {{500, "Animals", "There is no data!"}, {404, "Server", "Connection to server lost!"}};
+    for (const TCase &test : cases) {
+        SCOPED_TRACE(test.Status);
+        FServer->Server().ClearFaults();
+        TStandInFault loadFault;
+        loadFault.Path = QStringLiteral("/farms/animals");
+        loadFault.Verb = "GET";
+        loadFault.Status = test.Status;
+        FServer->Server().AddFault(loadFault);
+        Farms->Next(false);
+        // No other farm's animals under this farm's name.
+        EXPECT_EQ(Animals()->RowCount(), 0);
+        bool said = false;
+        for (const auto &record : FPresenter->Records)
+            said = said || (record.Caption == QLatin1String(test.Caption) && record.Text == QLatin1String(test.Text));
+        EXPECT_TRUE(said);
+    }
 }
 
 TEST_F(FarmPagesTest, EditAndNewOpenTheAnimalDialog)
@@ -574,6 +589,25 @@ TEST_F(FarmPagesTest, SampleFormAndReportsReachTheArchiveReader)
     // The results overview.
     Farms->PrintMCResultsReport(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 4; }, WaitMs));
+}
+
+TEST_F(FarmPagesTest, AReportAnswerWithoutItsFileShowsNothingAndAsksNothing)
+{
+    QList<QByteArray> shown;
+    TReportArchiveHooksScope hooks([&](const QByteArray &AArchive) { shown << AArchive; });
+    Open();
+    OpenSessions();
+    FocusSession(2);
+    FServer->Server().AddFault(TStandInFault::StatusJson(
+        "POST", QStringLiteral("/mpr/preview"), 200,
+        QJsonObject{{QStringLiteral("Kind"), 1}, {QStringLiteral("Message"), QStringLiteral("calculated")}}));
+    const int farmLoads = Requests("GET", QStringLiteral("/farms/overviewform")).size();
+    const int messages = FPresenter->Records.size();
+    Farms->OutputKindClicked(0);
+    // The farm is read again once the answer is handled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Requests("GET", QStringLiteral("/farms/overviewform")).size() > farmLoads; }, WaitMs));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(FPresenter->Records.size(), messages);
 }
 
 TEST_F(FarmPagesTest, MailTypesAndSampleOrders)
