@@ -520,6 +520,15 @@ TEST_F(FarmPagesTest, DateChangeReloadsAndAnEmptiedDateLoadsNothing)
     EXPECT_EQ(Sessions()->RowCount(), 2);   // sessions 2 and 3
     Farms->deMPRStart->Clear();
     EXPECT_EQ(Requests("GET", QStringLiteral("/mpr")).size(), loads + 1);
+    // No farm in focus: nothing to load either.
+    const qint64 farm = Farms->CurrentID();
+    Farms->SetCurrentID(-1);
+    Farms->deMPRStart->SetDate(DateFromQt(today.addDays(-90)).Value);
+    EXPECT_EQ(Requests("GET", QStringLiteral("/mpr")).size(), loads + 1);
+    Farms->SetCurrentID(farm);
+    Farms->deMPREnd->SetDate(DateFromQt(today.addDays(-10)).Value);
+    ASSERT_EQ(Requests("GET", QStringLiteral("/mpr")).size(), loads + 2);
+    EXPECT_EQ(Sessions()->RowCount(), 2);   // sessions 1 and 2
 }
 
 TEST_F(FarmPagesTest, SessionButtonsUseTheirDialogs)
