@@ -17,6 +17,7 @@ void RegisterStandInRoutes(TStandInServer &AServer)
     RegisterStandInFarmRoutes(AServer);
     RegisterStandInFarmDialogRoutes(AServer);
     RegisterStandInSettingsRoutes(AServer);
+    RegisterStandInFarmPagesRoutes(AServer);
     RegisterStandInControlRoutes(AServer);
 }
 

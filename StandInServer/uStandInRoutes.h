@@ -35,6 +35,8 @@ void RegisterStandInFarmDialogRoutes(TStandInServer &AServer);
 // The administration screens: /settings, /conceptionservices, the completion and ICAR frequency
 // overviews and POST /company/editform.
 void RegisterStandInSettingsRoutes(TStandInServer &AServer);
+// The farm overview's animal and session pages (uStandInFarmPagesRoutes.cpp).
+void RegisterStandInFarmPagesRoutes(TStandInServer &AServer);
 // /__control: faults, log, push, users, data and jobs for tests and the demo.
 void RegisterStandInControlRoutes(TStandInServer &AServer);
 

@@ -336,6 +336,8 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
 
     AlignCaptions();
     ConnectControls();
+    SetUpAnimalsPage();
+    SetUpMPRPage();
     ApplyCapabilities();
 
     // The session period: from two years before the end, two months after today.
@@ -494,6 +496,7 @@ void TFrmClientFarms::DoShow()
 {
     ShowCurrentPage(false);
     deTesterCheckDate->setVisible(TesterUI());
+    BuildOutputKindMenu();
     for (QWidget *item : SampleSettingItems())
         item->setVisible(IsSampleSettingVisible(item));
 }
@@ -602,6 +605,8 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
 
 void TFrmClientFarms::ShowCurrentPage(bool AFarmChanged)
 {
+    if (!LeaveAnimals())
+        return;
     if (FCurrentID <= 0)
         return;
     if (AFarmChanged) {
@@ -626,6 +631,10 @@ void TFrmClientFarms::ShowCurrentPage(bool AFarmChanged)
     QWidget *page = pgctrlMain->currentWidget();
     if (page == tsFarmData || page == tsSampleSettings)
         LoadFarm(FCurrentID);
+    else if (page == tsAnimals)
+        RefreshAnimals();
+    else if (page == tsMPR)
+        RefreshMPRs();
 }
 
 void TFrmClientFarms::PageChanged(int)

@@ -41,6 +41,12 @@ class TcxtvnButton;
 class TcxtvnDateEdit;
 class TFarmSearch;
 class TMPRProgress;
+class QMenu;
+class TAnimalDatasource;
+class TMPRGridModel;
+class TReportArchiveReader;
+class TtvnGridSortProxy;
+class TtvnGridView;
 
 namespace Ui {
 class TFrmClientFarms;
@@ -241,6 +247,42 @@ public:
     QAction *actnSendSampleOrders = nullptr;
     QAction *actnSyncMPRPositions = nullptr;
 
+    // Animals page (fClient.Farms.Animals.cpp).
+    TtvnGridView *grdtvAnimals = nullptr;   // takes the place of grdAnimals
+    TAnimalDatasource *AnimalDataSource() const { return FAnimalDataSource; }
+    void LoadAnimals(qint64 AFarmID);
+    // Saves the whole animal list; true when the server took it.
+    bool PostAnimals();
+    void RefreshAnimals();
+    // Unsaved grid edits: asks to save them. False when the save was refused or failed (the
+    // edits and their flag stay).
+    bool AskSaveAnimals();
+    void EditAnimal();
+    void NewAnimal();
+
+    // MPR page (fClient.Farms.MPR.cpp).
+    TtvnGridView *grdtvMPR = nullptr;   // takes the place of grdMPR
+    TMPRGridModel *MPRModel() const { return FMPRModel; }
+    QMenu *pmnOutputKind = nullptr;
+    TReportArchiveReader *ppArchiveReader1 = nullptr;
+    void LoadMPRs(qint64 AFarmID);
+    void RefreshMPRs();
+    void EditMPR();
+    void NewMPR();
+    void BatchEntry();
+    // The sample orders of a session (0: the focused one).
+    void SendSampleOrders(qint64 AMPRID = 0);
+    void PreviewSampleForm();
+    void DownloadSampleForm(qint64 AMPRID);
+    void BuildOutputKindMenu();
+    void OutputKindClicked(int ATag);
+    void PrintMPRReport(bool APrint, qint64 AMPRID);
+    void PublishMPR(qint64 AMPRID);
+    void SendMPRMail(quint8 AMailType, qint64 AMPRID);
+    void PrintMCResultsReport(qint64 AMPRID);
+    // The session id of the focused row (0 when none).
+    qint64 FocusedMPRID() const;
+
     // The eight items whose visibility follows capability 11.
     QList<QWidget *> SampleSettingItems() const;
 
@@ -284,6 +326,22 @@ private:
     void RefreshAnimalsClicked();
     void SynchronizeMPRClicked();
     QString ChooseFileToUpload();
+
+    void SetUpAnimalsPage();
+    void SetUpMPRPage();
+    // Before the screen shows another farm or page: unsaved animal edits are saved or let go.
+    // False when their save was refused: the screen is back on the edited farm's animals.
+    bool LeaveAnimals();
+    void ShowArchive(const QByteArray &AArchive);
+    // Focuses the animal of a refused save and opens its number.
+    void FocusRefusedAnimal();
+
+    TAnimalDatasource *FAnimalDataSource = nullptr;
+    TtvnGridSortProxy *FAnimalProxy = nullptr;
+    qint64 FAnimalsFarmID = 0;   // the farm of the animal list
+    int FRefusedAnimalRow = -1;  // the animal a refused save named
+    TMPRGridModel *FMPRModel = nullptr;
+    TtvnGridSortProxy *FMPRProxy = nullptr;
 
     std::unique_ptr<Ui::TFrmClientFarms> ui;
     std::vector<std::unique_ptr<TWorkerButtonNode>> FWorkers;

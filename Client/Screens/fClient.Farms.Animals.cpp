@@ -1,0 +1,284 @@
+// The farm overview's Animals page: the farm's animals with number and name editable in place,
+// the animal dialog for one animal, and the save of the whole list.
+
+#include "fClient.Farms.h"
+
+#include "cxtvnButton.h"
+#include "tvnGridSortProxy.h"
+#include "tvnGridView.h"
+#include "uClient.Animals.Datasource.h"
+#include "uClient.BusyManager.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RestActionManager.h"
+#include "uKRD.Global.h"
+#include "uMessageDialog.h"
+#include "uRestObjects.Animal.h"
+#include "uRestObjects.Farm.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLayout>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace {
+
+int ShowPageMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType AType,
+                    const QList<TMessageDialogButton> &AButtons = {mdbOK}, TMessageDialogButton ADefault = mdbOK)
+{
+    return ShowMessageDialog(ACaption, AMessage, AType, AButtons, ADefault, false, 460, true);
+}
+
+// The animals as a JSON array: every member, also those the server does not store, and no
+// class names.
+QString AnimalListJson(const TObjectList<TAnimal> &AList)
+{
+    TJsonDocument document = Serialize::ToJsonArray(AList, true, false);
+    for (auto &item : document.GetArray())
+        if (item.IsObject())
+            item.RemoveMember("ClassName");
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    return QString::fromUtf8(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+} // namespace
+
+void TFrmClientFarms::SetUpAnimalsPage()
+{
+    FAnimalDataSource = new TAnimalDatasource(this);
+    std::vector<TtvnGridColumn> columns = TAnimalDatasource::StandardColumns();
+    for (TtvnGridColumn &column : columns) {
+        column.Caption = Translate(column.Caption);
+        switch (column.ItemCode) {
+        case TAnimalDatasource::icNumber:
+        case TAnimalDatasource::icName: column.Editable = true; break;
+        case TAnimalDatasource::icLactNo:
+        case TAnimalDatasource::icLastCalvingDate:
+        case TAnimalDatasource::icLastInsDate:
+        case TAnimalDatasource::icGroupNr:
+        case TAnimalDatasource::icStatus:
+        case TAnimalDatasource::icCullingDate:
+        case TAnimalDatasource::icDamLifeNumber: column.Hidden = false; break;
+        default: break;
+        }
+    }
+    FAnimalDataSource->SetColumns(std::move(columns));
+    FAnimalProxy = new TtvnGridSortProxy(this);
+    FAnimalProxy->setSourceModel(FAnimalDataSource);
+    // Rows stay where they are while the recorder types; a reload sorts again.
+    FAnimalProxy->setDynamicSortFilter(false);
+
+    // The grid of the form becomes the editing grid view.
+    grdtvAnimals = new TtvnGridView(grdAnimals->parentWidget());
+    grdtvAnimals->setObjectName(QStringLiteral("grdtvAnimals"));
+    if (QLayout *layout = grdAnimals->parentWidget()->layout())
+        delete layout->replaceWidget(grdAnimals, grdtvAnimals);
+    delete grdAnimals;
+    grdAnimals = grdtvAnimals;
+    grdtvAnimals->setModel(FAnimalProxy);
+    grdtvAnimals->BandedHeader()->SetBandRowVisible(false);
+    grdtvAnimals->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grdtvAnimals->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A double click opens the animal, so editing starts by typing or F2.
+    grdtvAnimals->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    const int numberColumn = FAnimalDataSource->ColumnOfItemCode(TAnimalDatasource::icNumber);
+    grdtvAnimals->setItemDelegateForColumn(numberColumn, new TAnimalNumberDelegate(grdtvAnimals));
+    grdtvAnimals->setSortingEnabled(true);
+    grdtvAnimals->sortByColumn(numberColumn, Qt::AscendingOrder);
+
+    // Unsaved grid edits would be lost to the reload after the dialog: they are saved first,
+    // and the save's reload must not lose the animal to edit.
+    const auto askThenEdit = [this] {
+        const Variant id = FAnimalDataSource->GetValue(grdtvAnimals->FocusedSourceRow(), TAnimalDatasource::icID);
+        if (id.IsEmptyOrNull() || !AskSaveAnimals())
+            return;
+        const int row = FAnimalDataSource->FindRow(TAnimalDatasource::icID, id);
+        if (row >= 0 && grdtvAnimals->FocusedSourceRow() != row)
+            grdtvAnimals->FocusSourceRow(row);
+        EditAnimal();
+    };
+    connect(grdtvAnimals, &QAbstractItemView::doubleClicked, this, askThenEdit);
+    connect(grdtvAnimals->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (pgctrlMain->currentWidget() == tsAnimals && btnNewAnimal->isEnabled())
+            btnEditAnimal->setEnabled(grdtvAnimals->currentIndex().isValid());
+    });
+    connect(btnEditAnimal, &QPushButton::clicked, this, askThenEdit);
+    connect(btnNewAnimal, &QPushButton::clicked, this, [this] {
+        if (AskSaveAnimals())
+            NewAnimal();
+    });
+    connect(btnSaveAnimals, &QPushButton::clicked, this, [this] { PostAnimals(); });
+    btnEditAnimal->setEnabled(false);
+}
+
+void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
+{
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/animals"))
+        ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
+        ->Get(result);
+    FAnimalsFarmID = AFarmID;
+    FRefusedAnimalRow = -1;
+    if (result && result->GetSuccessful()) {
+        IList<TAnimal> list;
+        try {
+            list = Deserialize::CreateListFromJSon<TAnimal>(result->GetContent());
+        } catch (...) {
+            list.reset();
+        }
+        grdtvAnimals->setUpdatesEnabled(false);
+        FAnimalDataSource->SetAnimalList(list ? list : std::make_shared<TObjectList<TAnimal>>());
+        grdtvAnimals->resizeColumnsToContents();
+        grdtvAnimals->setUpdatesEnabled(true);
+        return;
+    }
+    // No other farm's animals under this farm's name.
+    FAnimalDataSource->SetAnimalList(std::make_shared<TObjectList<TAnimal>>());
+    if (result && result->GetHTTPStatus() == 404) {
+        EnableControls(false);
+        ShowPageMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")), mtError);
+    } else {
+        ShowPageMessage(Translate(QStringLiteral("Animals")), Translate(QStringLiteral("There is no data!")), mtInformation);
+    }
+}
+
+void TFrmClientFarms::RefreshAnimals()
+{
+    const TtvnGridRowKeeper keeper(grdtvAnimals);
+    LoadAnimals(FCurrentID);
+    keeper.Restore();
+    if (window()->isVisible())
+        grdtvAnimals->setFocus();
+    EnableControls(true);
+}
+
+bool TFrmClientFarms::PostAnimals()
+{
+    const IList<TAnimal> &list = FAnimalDataSource->AnimalList();
+    const QString body = list ? AnimalListJson(*list) : QStringLiteral("[]");
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/animals"))
+        ->SetContentJson(body)
+        ->SetBusyManager(GetBusyManager())
+        ->Post(result);
+    const QString caption = Translate(QStringLiteral("Animals"));
+    const auto answer = result && result->GetSuccessful()
+                            ? Deserialize::CreateFromJSon<TKRDRestValidate<TAnimal>>(result->GetContent(), true)
+                            : nullptr;
+    if (!answer) {
+        // The edits and their flag stay, so nothing is lost.
+        if (result)
+            result->SetErrorHandled(true);
+        ShowPageMessage(caption, Translate(QStringLiteral("Something went wrong")), mtError);
+        return false;
+    }
+    if (answer->Kind != vrkOK) {
+        ShowPageMessage(caption, answer->Message, mtError);
+        grdtvAnimals->clearSelection();
+        FRefusedAnimalRow = -1;
+        if (answer->Data && answer->Data->ID.HasValue())
+            FRefusedAnimalRow = FAnimalDataSource->FindRow(TAnimalDatasource::icID, Variant(answer->Data->ID.Value()));
+        FocusRefusedAnimal();
+        return false;
+    }
+    ShowPageMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Batch entry data saved")), mtInformation);
+    LoadAnimals(FCurrentID);
+    return true;
+}
+
+void TFrmClientFarms::FocusRefusedAnimal()
+{
+    if (FRefusedAnimalRow < 0 || !grdtvAnimals->FocusSourceRow(FRefusedAnimalRow))
+        return;
+    grdtvAnimals->setFocus();
+    const QModelIndex number = grdtvAnimals->MapFromSource(
+        FAnimalDataSource->index(FRefusedAnimalRow, FAnimalDataSource->ColumnOfItemCode(TAnimalDatasource::icNumber)));
+    grdtvAnimals->setCurrentIndex(number);
+    grdtvAnimals->edit(number);
+}
+
+bool TFrmClientFarms::AskSaveAnimals()
+{
+    if (!FAnimalDataSource->AnimalListModified())
+        return true;
+    const int answer = ShowPageMessage(Translate(QStringLiteral("Animals")),
+                                       Translate(QStringLiteral("Would you like to save the animal data?")), mtInformation,
+                                       {mdbYes, mdbNo}, mdbYes);
+    if (answer == mrYes && !PostAnimals())
+        return false;
+    FAnimalDataSource->SetAnimalListModified(false);
+    return true;
+}
+
+bool TFrmClientFarms::LeaveAnimals()
+{
+    if (AskSaveAnimals())
+        return true;
+    // The save was refused: back to the edited farm's animals, with the edits and the editor.
+    FCurrentID = FAnimalsFarmID;
+    FCurrentIndex = -1;
+    if (FFarmsList) {
+        for (size_t i = 0; i < FFarmsList->size(); ++i) {
+            const auto &farm = (*FFarmsList)[i];
+            if (farm->ID.HasValue() && farm->ID.Value() == FCurrentID) {
+                FCurrentIndex = qint64(i);
+                const QString name = farm->Name.HasValue() ? farm->Name.Value() : QString();
+                const QString ubn = farm->UBN.HasValue() ? farm->UBN.Value() : QString();
+                lblFarmNameUBN->setText(name + QStringLiteral(" (") + ubn + QLatin1Char(')'));
+                break;
+            }
+        }
+    }
+    {
+        const QSignalBlocker blocker(pgctrlMain);
+        pgctrlMain->setCurrentWidget(tsAnimals);
+    }
+    btnSaveAnimals->setVisible(true);
+    FocusRefusedAnimal();
+    return false;
+}
+
+void TFrmClientFarms::EditAnimal()
+{
+    const TAnimal *animal = FAnimalDataSource->Item(grdtvAnimals->FocusedSourceRow());
+    if (!animal || !animal->ID.HasValue())
+        return;
+    const TtvnGridRowKeeper keeper(grdtvAnimals);
+    // A cancelled dialog reloads too: the kept id starts as the animal's.
+    qint64 kept = animal->ID.Value();
+    ExecuteEditAnimal(kept, FCurrentID, false,
+                      [&kept](const TAnimalEditForm &ASaved) { kept = ASaved.ID.HasValue() ? ASaved.ID.Value() : 0; });
+    if (kept != 0)
+        LoadAnimals(FCurrentID);
+    keeper.Restore(false);
+    grdtvAnimals->setFocus();
+}
+
+void TFrmClientFarms::NewAnimal()
+{
+    const TtvnGridRowKeeper keeper(grdtvAnimals);
+    grdtvAnimals->setCurrentIndex(QModelIndex());
+    qint64 kept = 0;
+    ExecuteEditAnimal(0, FCurrentID, false,
+                      [&kept](const TAnimalEditForm &ASaved) { kept = ASaved.ID.HasValue() ? ASaved.ID.Value() : 0; });
+    if (kept != 0) {
+        LoadAnimals(FCurrentID);
+        const int row = FAnimalDataSource->FindRow(TAnimalDatasource::icID, Variant(kept));
+        if (row < 0 || !grdtvAnimals->FocusSourceRow(row))
+            grdtvAnimals->setCurrentIndex(QModelIndex());
+    } else {
+        keeper.Restore(false);
+    }
+    if (grdtvAnimals->currentIndex().isValid())
+        grdtvAnimals->setFocus();
+    EnableControls(true);
+}
