@@ -443,6 +443,23 @@ QSizeF DeviceScale(QPainter *ACanvas)
     return QSizeF(t.m11(), t.m22());
 }
 
+// The glyph's rectangle on the canvas's image device (vRect), with both work images sized to
+// it; nullptr where the glyph was drawn directly (no image device) or the rectangle is empty.
+QImage *GlyphDevice(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AImages, int AImageIndex, QRect &vRect)
+{
+    QImage *device = nullptr;
+    vRect = DeviceGlyphRect(ACanvas, ARect, AImages, &device);
+    if (!device) {
+        AImages->Draw(ACanvas, ARect.Left, ARect.Top, AImageIndex, true);
+        return nullptr;
+    }
+    if (vRect.isEmpty())
+        return nullptr;
+    EnsureSize(WorkImage(0), vRect.width(), vRect.height());
+    EnsureSize(WorkImage(1), vRect.width(), vRect.height());
+    return device;
+}
+
 } // namespace
 
 void DrawTintedGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AImages, int AStyle, int AImageIndex)
@@ -452,20 +469,14 @@ void DrawTintedGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AI
         throw EAssertionFailed(QStringLiteral("Assertion failure"));
     if (!ACanvas || !AImages || AImages->Image(AImageIndex).isNull())
         return;
-    QImage *device = nullptr;
-    const QRect r = DeviceGlyphRect(ACanvas, ARect, AImages, &device);
-    if (!device) {
-        AImages->Draw(ACanvas, ARect.Left, ARect.Top, AImageIndex, true);
-        return;
-    }
-    if (r.isEmpty())
+    QRect r;
+    QImage *device = GlyphDevice(ACanvas, ARect, AImages, AImageIndex, r);
+    if (!device)
         return;
     static const int D[3] = {3, 8, 20};
     static const int O[3] = {170, 224, 243};
     QImage &a = WorkImage(0);
     QImage &b = WorkImage(1);
-    EnsureSize(a, r.width(), r.height());
-    EnsureSize(b, r.width(), r.height());
     CopyFromDevice(*device, r, a);
     CopyFromDevice(*device, r, b);
     DrawGlyphInto(b, r, AImages, AImageIndex, DeviceScale(ACanvas));
@@ -490,18 +501,12 @@ void DrawMonochromeGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList
 {
     if (!ACanvas || !AImages || AImages->Image(AImageIndex).isNull())
         return;
-    QImage *device = nullptr;
-    const QRect r = DeviceGlyphRect(ACanvas, ARect, AImages, &device);
-    if (!device) {
-        AImages->Draw(ACanvas, ARect.Left, ARect.Top, AImageIndex, true);
-        return;
-    }
-    if (r.isEmpty())
+    QRect r;
+    QImage *device = GlyphDevice(ACanvas, ARect, AImages, AImageIndex, r);
+    if (!device)
         return;
     QImage &a = WorkImage(0);
     QImage &b = WorkImage(1);
-    EnsureSize(a, r.width(), r.height());
-    EnsureSize(b, r.width(), r.height());
     b.fill(Qt::white);
     DrawGlyphInto(b, r, AImages, AImageIndex, DeviceScale(ACanvas));
     CopyFromDevice(*device, r, a);
