@@ -17,23 +17,6 @@
 
 namespace {
 
-qint64 IdOf(const QJsonObject &AObject, const QString &AKey)
-{
-    return static_cast<qint64>(AObject.value(AKey).toDouble());
-}
-
-std::optional<qint64> QueryId(const TStandInRequest &ARequest, const QString &AName)
-{
-    bool ok = false;
-    const qint64 id = ARequest.QueryValue(AName).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
-TStandInResponse Refused(const QString &AMessage, const QJsonValue &AData)
-{
-    return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::Error, AMessage, AData));
-}
-
 // Sets AKey to null in every element of an array document whose AKey is AID.
 void ClearReferences(TStandInStore &AStore, const QString &ADocument, const QString &AKey, qint64 AID,
                      const QString &ANameKey = {})
@@ -42,7 +25,7 @@ void ClearReferences(TStandInStore &AStore, const QString &ADocument, const QStr
         QJsonArray array = ADocumentValue.toArray();
         for (qsizetype i = 0; i < array.size(); ++i) {
             QJsonObject element = array[i].toObject();
-            if (!element.value(AKey).isDouble() || IdOf(element, AKey) != AID)
+            if (!element.value(AKey).isDouble() || StandInIdOf(element, AKey) != AID)
                 continue;
             element.insert(AKey, QJsonValue::Null);
             if (!ANameKey.isEmpty() && element.contains(ANameKey))
@@ -66,14 +49,14 @@ void RegisterSamplerRoutes(TStandInServer &AServer)
         QJsonObject sampler = envelope.value(QStringLiteral("Data")).toObject();
         const QString name = sampler.value(QStringLiteral("SamplerNAME")).toString().trimmed();
         const bool isNew = !sampler.value(QStringLiteral("SamplerID")).isDouble();
-        const qint64 id = isNew ? 0 : IdOf(sampler, QStringLiteral("SamplerID"));
+        const qint64 id = isNew ? 0 : StandInIdOf(sampler, QStringLiteral("SamplerID"));
         if (name.isEmpty())
-            return Refused(QStringLiteral("The sampler needs a name"), sampler);
+            return StandInRefused(QStringLiteral("The sampler needs a name"), sampler);
         for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("samplers"))) {
             const QJsonObject other = value.toObject();
-            if (IdOf(other, QStringLiteral("SamplerID")) != id &&
+            if (StandInIdOf(other, QStringLiteral("SamplerID")) != id &&
                 other.value(QStringLiteral("SamplerNAME")).toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                return Refused(QStringLiteral("A sampler named \"%1\" exists already").arg(name), sampler);
+                return StandInRefused(QStringLiteral("A sampler named \"%1\" exists already").arg(name), sampler);
         }
         QJsonObject stored = isNew ? QJsonObject{} : AServer.Store().Find(QStringLiteral("samplers"), QStringLiteral("SamplerID"), id);
         if (!isNew && stored.isEmpty())
@@ -91,7 +74,7 @@ void RegisterSamplerRoutes(TStandInServer &AServer)
             for (qsizetype i = 0; i < array.size(); ++i) {
                 QJsonObject settings = array[i].toObject();
                 if (settings.value(QStringLiteral("SamplerID")).isDouble() &&
-                    IdOf(settings, QStringLiteral("SamplerID")) == IdOf(stored, QStringLiteral("SamplerID"))) {
+                    StandInIdOf(settings, QStringLiteral("SamplerID")) == StandInIdOf(stored, QStringLiteral("SamplerID"))) {
                     settings.insert(QStringLiteral("SamplerName"), name);
                     array[i] = settings;
                 }
@@ -105,7 +88,7 @@ void RegisterSamplerRoutes(TStandInServer &AServer)
     AServer.AddRoute("DELETE", QStringLiteral("/sampler"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmWrite(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("SAMPLERID"));
+        const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("SAMPLERID"));
         if (!id)
             return TStandInResponse::BadRequest(QStringLiteral("SAMPLERID needs a sampler id"));
         if (!AServer.Store().Remove(QStringLiteral("samplers"), QStringLiteral("SamplerID"), *id))
@@ -128,7 +111,7 @@ QJsonArray ElementsOf(const TStandInStore &AStore, const QString &ADocument, con
 {
     QJsonArray result;
     for (const QJsonValue &value : AStore.Array(ADocument))
-        if (value.toObject().value(AKey).isDouble() && IdOf(value.toObject(), AKey) == AID)
+        if (value.toObject().value(AKey).isDouble() && StandInIdOf(value.toObject(), AKey) == AID)
             result.append(value);
     return result;
 }
@@ -142,7 +125,7 @@ QJsonObject AnimalEditForm(TStandInStore &AStore, const QJsonObject &AAnimal)
     form.insert(QStringLiteral("MCStatusProdCodes"), CodeList(AStore, QStringLiteral("MCStatusProdCodes")));
     form.insert(QStringLiteral("AnimalSourceCodes"), CodeList(AStore, QStringLiteral("AnimalSourceCodes")));
     form.insert(QStringLiteral("BreedList"), AStore.Array(QStringLiteral("breeds")));
-    const qint64 id = IdOf(AAnimal, QStringLiteral("ANIMALID"));
+    const qint64 id = StandInIdOf(AAnimal, QStringLiteral("ANIMALID"));
     form.insert(QStringLiteral("LactationList"),
                 id > 0 ? ElementsOf(AStore, QStringLiteral("lactations"), QStringLiteral("AnimalID"), id) : QJsonArray());
     return form;
@@ -163,7 +146,7 @@ void RegisterAnimalRoutes(TStandInServer &AServer)
     AServer.AddRoute("GET", QStringLiteral("/farms/animals/editform"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmRead(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("ANIMALID"));
+        const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("ANIMALID"));
         if (!id)
             return TStandInResponse::BadRequest(QStringLiteral("ANIMALID needs an animal id"));
         QJsonObject animal;
@@ -171,7 +154,7 @@ void RegisterAnimalRoutes(TStandInServer &AServer)
             animal = AServer.Store().Find(QStringLiteral("animals"), QStringLiteral("ANIMALID"), *id);
             if (animal.isEmpty())
                 return TStandInResponse::NotFound(QStringLiteral("Animal %1").arg(*id));
-            if (auto refused = StandInRequireFarmAccess(ARequest, AServer, IdOf(animal, QStringLiteral("FARMID"))))
+            if (auto refused = StandInRequireFarmAccess(ARequest, AServer, StandInIdOf(animal, QStringLiteral("FARMID"))))
                 return *refused;
         }
         return TStandInResponse::Json(AnimalEditForm(AServer.Store(), animal));
@@ -186,25 +169,25 @@ void RegisterAnimalRoutes(TStandInServer &AServer)
         if (!envelope.value(QStringLiteral("Data")).isObject())
             return TStandInResponse::BadRequest(QStringLiteral("An animal is expected in \"Data\""));
         const QJsonObject form = envelope.value(QStringLiteral("Data")).toObject();
-        const qint64 farmId = IdOf(form, QStringLiteral("FARMID"));
+        const qint64 farmId = StandInIdOf(form, QStringLiteral("FARMID"));
         if (farmId <= 0 || AServer.Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), farmId).isEmpty())
-            return Refused(QStringLiteral("The animal needs a farm"), form);
+            return StandInRefused(QStringLiteral("The animal needs a farm"), form);
         if (auto refused = StandInRequireFarmAccess(ARequest, AServer, farmId))
             return *refused;
-        const bool isNew = !form.value(QStringLiteral("ANIMALID")).isDouble() || IdOf(form, QStringLiteral("ANIMALID")) <= 0;
-        qint64 id = isNew ? 0 : IdOf(form, QStringLiteral("ANIMALID"));
+        const bool isNew = !form.value(QStringLiteral("ANIMALID")).isDouble() || StandInIdOf(form, QStringLiteral("ANIMALID")) <= 0;
+        qint64 id = isNew ? 0 : StandInIdOf(form, QStringLiteral("ANIMALID"));
         if (!isNew && AServer.Store().Find(QStringLiteral("animals"), QStringLiteral("ANIMALID"), id).isEmpty())
             return TStandInResponse::NotFound(QStringLiteral("Animal %1").arg(id));
         const QString country = form.value(QStringLiteral("COUNTRY")).toString().trimmed();
         const QString eartag = form.value(QStringLiteral("EARTAG")).toString().trimmed();
         if (isNew && (country.isEmpty() || eartag.isEmpty()))
-            return Refused(QStringLiteral("The animal needs a country and an ear tag"), form);
+            return StandInRefused(QStringLiteral("The animal needs a country and an ear tag"), form);
         for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("animals"))) {
             const QJsonObject other = value.toObject();
-            if (IdOf(other, QStringLiteral("ANIMALID")) != id && IdOf(other, QStringLiteral("FARMID")) == farmId &&
+            if (StandInIdOf(other, QStringLiteral("ANIMALID")) != id && StandInIdOf(other, QStringLiteral("FARMID")) == farmId &&
                 !country.isEmpty() && other.value(QStringLiteral("COUNTRY")).toString() == country &&
                 other.value(QStringLiteral("EARTAG")).toString() == eartag)
-                return Refused(QStringLiteral("Animal %1 %2 exists already on this farm").arg(country, eartag), form);
+                return StandInRefused(QStringLiteral("Animal %1 %2 exists already on this farm").arg(country, eartag), form);
         }
         QJsonObject record = AnimalRecord(form);
         const QString now = StandInDateTimeText(QDateTime(AServer.Today(), QTime::currentTime()));
@@ -233,13 +216,13 @@ void RegisterAnimalRoutes(TStandInServer &AServer)
     AServer.AddRoute("GET", QStringLiteral("/farms/animals/reproductions"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmRead(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("ANIMALID"));
+        const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("ANIMALID"));
         if (!id)
             return TStandInResponse::BadRequest(QStringLiteral("ANIMALID needs an animal id"));
         const QJsonObject animal = AServer.Store().Find(QStringLiteral("animals"), QStringLiteral("ANIMALID"), *id);
         if (animal.isEmpty())
             return TStandInResponse::NotFound(QStringLiteral("Animal %1").arg(*id));
-        if (auto refused = StandInRequireFarmAccess(ARequest, AServer, IdOf(animal, QStringLiteral("FARMID"))))
+        if (auto refused = StandInRequireFarmAccess(ARequest, AServer, StandInIdOf(animal, QStringLiteral("FARMID"))))
             return *refused;
         return TStandInResponse::Json(QJsonObject{
             {QStringLiteral("ClassName"), QStringLiteral("TAnimalReproductionForm")},
@@ -252,20 +235,20 @@ void RegisterAnimalRoutes(TStandInServer &AServer)
     AServer.AddRoute("GET", QStringLiteral("/mprlist/animal"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmRead(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> animalId = QueryId(ARequest, QStringLiteral("ANIMALID"));
-        const std::optional<qint64> farmId = QueryId(ARequest, QStringLiteral("FARMID"));
+        const std::optional<qint64> animalId = StandInQueryId(ARequest, QStringLiteral("ANIMALID"));
+        const std::optional<qint64> farmId = StandInQueryId(ARequest, QStringLiteral("FARMID"));
         if (!animalId || !farmId)
             return TStandInResponse::BadRequest(QStringLiteral("ANIMALID and FARMID are needed"));
         if (auto refused = StandInRequireFarmAccess(ARequest, AServer, *farmId))
             return *refused;
         QSet<qint64> sessions;
         for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("milkyields")))
-            if (IdOf(value.toObject(), QStringLiteral("AnimalID")) == *animalId)
-                sessions.insert(IdOf(value.toObject(), QStringLiteral("MPRID")));
+            if (StandInIdOf(value.toObject(), QStringLiteral("AnimalID")) == *animalId)
+                sessions.insert(StandInIdOf(value.toObject(), QStringLiteral("MPRID")));
         QList<QJsonObject> rows;
         for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("mprs"))) {
             const QJsonObject mpr = value.toObject();
-            if (IdOf(mpr, QStringLiteral("FarmID")) != *farmId || !sessions.contains(IdOf(mpr, QStringLiteral("MPRID"))))
+            if (StandInIdOf(mpr, QStringLiteral("FarmID")) != *farmId || !sessions.contains(StandInIdOf(mpr, QStringLiteral("MPRID"))))
                 continue;
             rows.append(QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TMPRBasic")},
                                     {QStringLiteral("MPRID"), mpr.value(QStringLiteral("MPRID"))},
@@ -326,7 +309,7 @@ QJsonObject ExternalFarm(const TStandInStore &AStore, qint64 AExternalID)
 {
     for (const QJsonValue &value : AStore.Array(QStringLiteral("farms"))) {
         const QJsonObject farm = value.toObject();
-        if (farm.value(QStringLiteral("ExternalID")).isDouble() && IdOf(farm, QStringLiteral("ExternalID")) == AExternalID) {
+        if (farm.value(QStringLiteral("ExternalID")).isDouble() && StandInIdOf(farm, QStringLiteral("ExternalID")) == AExternalID) {
             QJsonObject updated = farm;
             updated.insert(QStringLiteral("PhoneNumber"), QStringLiteral("+31 6 1111 %1").arg(AExternalID % 10000, 4, 10, QLatin1Char('0')));
             return updated;
@@ -346,7 +329,7 @@ void RegisterFarmRoutes(TStandInServer &AServer)
     AServer.AddRoute("GET", QStringLiteral("/farms/editform"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmRead(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("FARMID"));
+        const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("FARMID"));
         if (!id)
             return TStandInResponse::BadRequest(QStringLiteral("FARMID needs a farm id"));
         QJsonObject farm;
@@ -369,16 +352,16 @@ void RegisterFarmRoutes(TStandInServer &AServer)
         if (!envelope.value(QStringLiteral("Data")).isObject())
             return TStandInResponse::BadRequest(QStringLiteral("A farm is expected in \"Data\""));
         const QJsonObject form = envelope.value(QStringLiteral("Data")).toObject();
-        const qint64 id = form.value(QStringLiteral("ID")).isDouble() ? IdOf(form, QStringLiteral("ID")) : 0;
+        const qint64 id = form.value(QStringLiteral("ID")).isDouble() ? StandInIdOf(form, QStringLiteral("ID")) : 0;
         if (id > 0 && AServer.Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), id).isEmpty())
             return TStandInResponse::NotFound(QStringLiteral("Farm %1").arg(id));
         const QString ubn = form.value(QStringLiteral("UBN")).toString().trimmed();
         if (ubn.isEmpty())
-            return Refused(QStringLiteral("The farm needs a UBN"), form);
+            return StandInRefused(QStringLiteral("The farm needs a UBN"), form);
         for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("farms"))) {
             const QJsonObject other = value.toObject();
-            if (IdOf(other, QStringLiteral("ID")) != id && other.value(QStringLiteral("UBN")).toString().trimmed() == ubn)
-                return Refused(QStringLiteral("UBN %1 belongs to another farm").arg(ubn), form);
+            if (StandInIdOf(other, QStringLiteral("ID")) != id && other.value(QStringLiteral("UBN")).toString().trimmed() == ubn)
+                return StandInRefused(QStringLiteral("UBN %1 belongs to another farm").arg(ubn), form);
         }
         QJsonObject record = WithoutLists(form, QStringLiteral("TFarm"), FarmListKeys);
         const QString now = StandInDateTimeText(QDateTime(AServer.Today(), QTime::currentTime()));
@@ -399,7 +382,7 @@ void RegisterFarmRoutes(TStandInServer &AServer)
     AServer.AddRoute("GET", QStringLiteral("/farms/settingsform"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmRead(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("FARMID"));
+        const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("FARMID"));
         if (!id)
             return TStandInResponse::BadRequest(QStringLiteral("FARMID needs a farm id"));
         QJsonObject settings;
@@ -424,9 +407,9 @@ void RegisterFarmRoutes(TStandInServer &AServer)
         if (!envelope.value(QStringLiteral("Data")).isObject())
             return TStandInResponse::BadRequest(QStringLiteral("Settings are expected in \"Data\""));
         const QJsonObject form = envelope.value(QStringLiteral("Data")).toObject();
-        const qint64 farmId = form.value(QStringLiteral("FarmID")).isDouble() ? IdOf(form, QStringLiteral("FarmID")) : 0;
+        const qint64 farmId = form.value(QStringLiteral("FarmID")).isDouble() ? StandInIdOf(form, QStringLiteral("FarmID")) : 0;
         if (farmId <= 0 || AServer.Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), farmId).isEmpty())
-            return Refused(QStringLiteral("The settings need a stored farm"), form);
+            return StandInRefused(QStringLiteral("The settings need a stored farm"), form);
         QJsonObject record = WithoutLists(form, QStringLiteral("TFarmSettings"), SettingsListKeys);
         record.remove(QStringLiteral("CalculatedAvgCalvingAge"));
         const QJsonObject previous = AServer.Store().Find(QStringLiteral("farmsettings"), QStringLiteral("FarmID"), farmId);
@@ -447,7 +430,7 @@ void RegisterFarmRoutes(TStandInServer &AServer)
     AServer.AddRoute("DELETE", QStringLiteral("/farms"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmWrite(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("FARMID"));
+        const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("FARMID"));
         if (!id)
             return TStandInResponse::BadRequest(QStringLiteral("FARMID needs a farm id"));
         TStandInStore &store = AServer.Store();
@@ -455,9 +438,9 @@ void RegisterFarmRoutes(TStandInServer &AServer)
             return TStandInResponse::NotFound(QStringLiteral("Farm %1").arg(*id));
         QSet<qint64> animals, sessions;
         for (const QJsonValue &value : ElementsOf(store, QStringLiteral("animals"), QStringLiteral("FARMID"), *id))
-            animals.insert(IdOf(value.toObject(), QStringLiteral("ANIMALID")));
+            animals.insert(StandInIdOf(value.toObject(), QStringLiteral("ANIMALID")));
         for (const QJsonValue &value : ElementsOf(store, QStringLiteral("mprs"), QStringLiteral("FarmID"), *id))
-            sessions.insert(IdOf(value.toObject(), QStringLiteral("MPRID")));
+            sessions.insert(StandInIdOf(value.toObject(), QStringLiteral("MPRID")));
         const auto removeWhere = [&store](const QString &ADocument, const std::function<bool(const QJsonObject &)> &AGoes) {
             store.Update(ADocument, [&](QJsonValue &ADocumentValue) {
                 QJsonArray kept;
@@ -467,12 +450,12 @@ void RegisterFarmRoutes(TStandInServer &AServer)
                 ADocumentValue = kept;
             });
         };
-        removeWhere(QStringLiteral("animals"), [&](const QJsonObject &A) { return IdOf(A, QStringLiteral("FARMID")) == *id; });
-        removeWhere(QStringLiteral("lactations"), [&](const QJsonObject &A) { return animals.contains(IdOf(A, QStringLiteral("AnimalID"))); });
-        removeWhere(QStringLiteral("reproductions"), [&](const QJsonObject &A) { return animals.contains(IdOf(A, QStringLiteral("AnimalID"))); });
-        removeWhere(QStringLiteral("mprs"), [&](const QJsonObject &A) { return IdOf(A, QStringLiteral("FarmID")) == *id; });
-        removeWhere(QStringLiteral("milkyields"), [&](const QJsonObject &A) { return sessions.contains(IdOf(A, QStringLiteral("MPRID"))); });
-        removeWhere(QStringLiteral("farmsettings"), [&](const QJsonObject &A) { return IdOf(A, QStringLiteral("FarmID")) == *id; });
+        removeWhere(QStringLiteral("animals"), [&](const QJsonObject &A) { return StandInIdOf(A, QStringLiteral("FARMID")) == *id; });
+        removeWhere(QStringLiteral("lactations"), [&](const QJsonObject &A) { return animals.contains(StandInIdOf(A, QStringLiteral("AnimalID"))); });
+        removeWhere(QStringLiteral("reproductions"), [&](const QJsonObject &A) { return animals.contains(StandInIdOf(A, QStringLiteral("AnimalID"))); });
+        removeWhere(QStringLiteral("mprs"), [&](const QJsonObject &A) { return StandInIdOf(A, QStringLiteral("FarmID")) == *id; });
+        removeWhere(QStringLiteral("milkyields"), [&](const QJsonObject &A) { return sessions.contains(StandInIdOf(A, QStringLiteral("MPRID"))); });
+        removeWhere(QStringLiteral("farmsettings"), [&](const QJsonObject &A) { return StandInIdOf(A, QStringLiteral("FarmID")) == *id; });
         return TStandInResponse::Empty(200);
     });
 
@@ -481,7 +464,7 @@ void RegisterFarmRoutes(TStandInServer &AServer)
     AServer.AddRoute("POST", QStringLiteral("/external/farm/update"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmWrite(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> external = QueryId(ARequest, QStringLiteral("EXTERNALID"));
+        const std::optional<qint64> external = StandInQueryId(ARequest, QStringLiteral("EXTERNALID"));
         if (!external || *external <= 0)
             return TStandInResponse::BadRequest(QStringLiteral("EXTERNALID needs a number"));
         QJsonObject farm = ExternalFarm(AServer.Store(), *external);

@@ -10,25 +10,15 @@
 #include "uStandInServer.h"
 #include "uStandInWorld.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QFont>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace {
-
-qint64 IdOf(const QJsonObject &AObject, const QString &AKey)
-{
-    return static_cast<qint64>(AObject.value(AKey).toDouble());
-}
 
 QDate DayOf(const QJsonValue &AValue)
 {
@@ -100,11 +90,7 @@ QJsonArray PlannedItems(const TStandInStore &AStore, const TPeriod &APeriod)
                                     {QStringLiteral("MPRID"), session.value(QStringLiteral("MPRID"))},
                                     {QStringLiteral("SamplerName"), samplerName.isEmpty() ? QJsonValue() : QJsonValue(samplerName)}});
     }
-    std::stable_sort(items.begin(), items.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
-    QJsonArray answer;
-    for (const auto &item : items)
-        answer.append(item.second);
-    return answer;
+    return StandInSortedByKey(std::move(items));
 }
 
 // Whether the farm has a session within two weeks of the day: a visit due then is planned.
@@ -135,11 +121,7 @@ QJsonArray UnplannedItems(const TStandInStore &AStore, const TPeriod &APeriod)
             && !HasSessionNear(AStore, item.value(QStringLiteral("FarmID")), day))
             items.emplace_back(day, item);
     }
-    std::stable_sort(items.begin(), items.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
-    QJsonArray answer;
-    for (const auto &item : items)
-        answer.append(item.second);
-    return answer;
+    return StandInSortedByKey(std::move(items));
 }
 
 QJsonObject ItemsForm(const TStandInStore &AStore, const QJsonArray &AItems)
@@ -159,48 +141,17 @@ QString DayText(const QDate &ADay)
 // The planning report: one line per planned visit, as many pages as needed.
 QByteArray PlanningPdf(const QString &ASampler, const TPeriod &APeriod, const QJsonArray &AItems)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("Planning"));
-        writer.setCreator(QStringLiteral("StandInServer"));
-        QPainter painter(&writer);
-        const int lineHeight = 60;
-        const int left = 120;
-        const int bottom = writer.height() - 120;
-        int y = 160;
-        QFont font = painter.font();
-        font.setPointSize(16);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(left, y, QStringLiteral("Planning %1 - %2").arg(DayText(APeriod.Start), DayText(APeriod.End)));
-        y += lineHeight * 2;
-        font.setPointSize(10);
-        font.setBold(false);
-        painter.setFont(font);
-        QStringList lines{QStringLiteral("Sampler: %1").arg(ASampler), QString()};
-        for (const QJsonValue &value : AItems) {
-            const QJsonObject item = value.toObject();
-            lines << QStringLiteral("%1   %2   UBN %3   %4")
-                         .arg(DayText(DayOf(item.value(QStringLiteral("MCDate")))),
-                              item.value(QStringLiteral("FarmName")).toString(),
-                              item.value(QStringLiteral("FarmUBN")).toString(),
-                              item.value(QStringLiteral("SamplerName")).toString());
-        }
-        for (const QString &line : lines) {
-            if (y > bottom) {
-                writer.newPage();
-                y = 160;
-            }
-            painter.drawText(left, y, line);
-            y += lineHeight;
-        }
+    QStringList lines{QStringLiteral("Sampler: %1").arg(ASampler), QString()};
+    for (const QJsonValue &value : AItems) {
+        const QJsonObject item = value.toObject();
+        lines << QStringLiteral("%1   %2   UBN %3   %4")
+                     .arg(DayText(DayOf(item.value(QStringLiteral("MCDate")))),
+                          item.value(QStringLiteral("FarmName")).toString(),
+                          item.value(QStringLiteral("FarmUBN")).toString(),
+                          item.value(QStringLiteral("SamplerName")).toString());
     }
-    return data;
+    return StandInLinesPdf(QStringLiteral("Planning"),
+                           QStringLiteral("Planning %1 - %2").arg(DayText(APeriod.Start), DayText(APeriod.End)), lines);
 }
 
 // Reports older than a year are expired.
@@ -229,10 +180,10 @@ QByteArray CowCountSheet(const TStandInStore &AStore, const QDate &ADay)
     row({QStringLiteral("Date"), QStringLiteral("UBN"), QStringLiteral("Farm name"), QStringLiteral("Cows")}, texts);
     for (const QJsonValue &value : AStore.Array(QStringLiteral("farms"))) {
         const QJsonObject farm = value.toObject();
-        const qint64 farmId = IdOf(farm, QStringLiteral("ID"));
+        const qint64 farmId = StandInIdOf(farm, QStringLiteral("ID"));
         int cows = 0;
         for (const QJsonValue &animal : AStore.Array(QStringLiteral("animals")))
-            cows += IdOf(animal.toObject(), QStringLiteral("FARMID")) == farmId ? 1 : 0;
+            cows += StandInIdOf(animal.toObject(), QStringLiteral("FARMID")) == farmId ? 1 : 0;
         row({StandInDateText(ADay), farm.value(QStringLiteral("UBN")).toString(), farm.value(QStringLiteral("name")).toString(),
              QString::number(cows)},
             {QStringLiteral("String"), QStringLiteral("String"), QStringLiteral("String"), QStringLiteral("Number")});
@@ -311,7 +262,7 @@ void RegisterStandInPlanningRoutes(TStandInServer &AServer)
         QJsonArray answer;
         for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("resultfiles"))) {
             const QJsonObject file = value.toObject();
-            if (own >= 0 && IdOf(file, QStringLiteral("FarmID")) != own)
+            if (own >= 0 && StandInIdOf(file, QStringLiteral("FarmID")) != own)
                 continue;
             if (IsExpired(file, today) != finished)
                 answer.append(file);
@@ -331,8 +282,8 @@ void RegisterStandInPlanningRoutes(TStandInServer &AServer)
         if (file.isEmpty())
             return TStandInResponse::Json(StandInValidateAnswer(
                 TStandInValidateKind::Error,
-                QStringLiteral("There is no report of MPR %1.").arg(mprId.isDouble() ? QString::number(IdOf(data, QStringLiteral("MPRID"))) : QStringLiteral("null"))));
-        if (auto refused = StandInRequireFarmAccess(ARequest, AServer, IdOf(file, QStringLiteral("FarmID"))))
+                QStringLiteral("There is no report of MPR %1.").arg(mprId.isDouble() ? QString::number(StandInIdOf(data, QStringLiteral("MPRID"))) : QStringLiteral("null"))));
+        if (auto refused = StandInRequireFarmAccess(ARequest, AServer, StandInIdOf(file, QStringLiteral("FarmID"))))
             return *refused;
         const bool forPrinting = !data.value(QStringLiteral("Printed")).toBool(false);
         const bool marking = store.Value(QStringLiteral("resultfiles.marking")).toBool(true);
@@ -341,7 +292,7 @@ void RegisterStandInPlanningRoutes(TStandInServer &AServer)
         answer.remove(QStringLiteral("FARMNAME"));
         answer.remove(QStringLiteral("UBN"));
         if (forPrinting) {
-            std::optional<TStandInReport> report = StandInSessionReport(store, IdOf(file, QStringLiteral("MPRID")));
+            std::optional<TStandInReport> report = StandInSessionReport(store, StandInIdOf(file, QStringLiteral("MPRID")));
             if (!report) {
                 report = TStandInReport{QStringLiteral("Milk recording report"), file.value(QStringLiteral("FARMNAME")).toString(),
                                         file.value(QStringLiteral("UBN")).toString(), DayOf(file.value(QStringLiteral("Created"))),

@@ -14,38 +14,13 @@
 
 namespace {
 
-// The records in the order of their keys; records with equal keys keep their stored order.
-template <typename TKey>
-QJsonArray SortedByKey(std::vector<std::pair<TKey, QJsonObject>> ARecords)
-{
-    std::stable_sort(ARecords.begin(), ARecords.end(),
-                     [](const auto &A, const auto &B) { return A.first < B.first; });
-    QJsonArray answer;
-    for (const auto &record : ARecords)
-        answer.append(record.second);
-    return answer;
-}
-
-qint64 IdOf(const QJsonObject &AObject, const QString &AKey)
-{
-    return static_cast<qint64>(AObject.value(AKey).toDouble());
-}
-
-// A whole number from the query; nullopt when missing or not a number.
-std::optional<qint64> QueryId(const TStandInRequest &ARequest, const QString &AName)
-{
-    bool ok = false;
-    const qint64 id = ARequest.QueryValue(AName).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
 // Whether the session has results the deletion would lose: lab values on its yields or
 // result reports.
 bool SessionHasResults(const TStandInStore &AStore, qint64 AMPRID)
 {
     for (const QJsonValue &value : AStore.Array(QStringLiteral("milkyields"))) {
         const QJsonObject daily = value.toObject();
-        if (IdOf(daily, QStringLiteral("MPRID")) != AMPRID)
+        if (StandInIdOf(daily, QStringLiteral("MPRID")) != AMPRID)
             continue;
         for (const QJsonValue &yield : daily.value(QStringLiteral("Yields")).toArray()) {
             const QJsonValue result = yield.toObject().value(QStringLiteral("MCResult"));
@@ -54,7 +29,7 @@ bool SessionHasResults(const TStandInStore &AStore, qint64 AMPRID)
         }
     }
     for (const QJsonValue &value : AStore.Array(QStringLiteral("resultfiles")))
-        if (IdOf(value.toObject(), QStringLiteral("MPRID")) == AMPRID)
+        if (StandInIdOf(value.toObject(), QStringLiteral("MPRID")) == AMPRID)
             return true;
     return false;
 }
@@ -89,7 +64,7 @@ void RegisterStandInSharedRoutes(TStandInServer &AServer)
         rows.reserve(static_cast<size_t>(farms.size()));
         for (const QJsonValue &value : farms) {
             const QJsonObject farm = value.toObject();
-            const qint64 id = IdOf(farm, QStringLiteral("ID"));
+            const qint64 id = StandInIdOf(farm, QStringLiteral("ID"));
             if (own >= 0 && id != own)
                 continue;
             QJsonObject row{{QStringLiteral("ClassName"), QStringLiteral("TFarmSearch")},
@@ -126,7 +101,7 @@ void RegisterStandInSharedRoutes(TStandInServer &AServer)
     AServer.AddRoute("GET", QStringLiteral("/mpr"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmRead(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> farmId = QueryId(ARequest, QStringLiteral("FARMID"));
+        const std::optional<qint64> farmId = StandInQueryId(ARequest, QStringLiteral("FARMID"));
         if (!farmId)
             return TStandInResponse::BadRequest(QStringLiteral("FARMID needs a farm id"));
         if (auto refused = StandInRequireFarmAccess(ARequest, AServer, *farmId))
@@ -145,7 +120,7 @@ void RegisterStandInSharedRoutes(TStandInServer &AServer)
         std::vector<std::pair<QDate, QJsonObject>> sessions;
         for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("mprs"))) {
             const QJsonObject session = value.toObject();
-            if (IdOf(session, QStringLiteral("FarmID")) != *farmId)
+            if (StandInIdOf(session, QStringLiteral("FarmID")) != *farmId)
                 continue;
             const std::optional<QDateTime> date = StandInParseDateTime(session.value(QStringLiteral("MCDate")).toString());
             const QDate day = date ? date->date() : QDate();
@@ -154,21 +129,21 @@ void RegisterStandInSharedRoutes(TStandInServer &AServer)
                 continue;
             sessions.emplace_back(day, session);
         }
-        return TStandInResponse::Json(SortedByKey(std::move(sessions)));
+        return TStandInResponse::Json(StandInSortedByKey(std::move(sessions)));
     });
 
     // Removing a session: refused while it has results (lab values or reports).
     AServer.AddRoute("DELETE", QStringLiteral("/mpr"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmWrite(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> mprId = QueryId(ARequest, QStringLiteral("MPRID"));
+        const std::optional<qint64> mprId = StandInQueryId(ARequest, QStringLiteral("MPRID"));
         if (!mprId)
             return TStandInResponse::BadRequest(QStringLiteral("MPRID needs a session id"));
         TStandInStore &store = AServer.Store();
         const QJsonObject session = store.Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), static_cast<double>(*mprId));
         if (session.isEmpty())
             return TStandInResponse::NotFound(QStringLiteral("MPR %1").arg(*mprId));
-        if (auto refused = StandInRequireFarmAccess(ARequest, AServer, IdOf(session, QStringLiteral("FarmID"))))
+        if (auto refused = StandInRequireFarmAccess(ARequest, AServer, StandInIdOf(session, QStringLiteral("FarmID"))))
             return *refused;
         if (SessionHasResults(store, *mprId))
             return TStandInResponse::Json(
@@ -184,7 +159,7 @@ void RegisterStandInSharedRoutes(TStandInServer &AServer)
     AServer.AddRoute("GET", QStringLiteral("/farms/animals"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = StandInRequireFarmRead(ARequest, AServer))
             return *refused;
-        const std::optional<qint64> farmId = QueryId(ARequest, QStringLiteral("FARMID"));
+        const std::optional<qint64> farmId = StandInQueryId(ARequest, QStringLiteral("FARMID"));
         if (!farmId)
             return TStandInResponse::BadRequest(QStringLiteral("FARMID needs a farm id"));
         if (auto refused = StandInRequireFarmAccess(ARequest, AServer, *farmId))
@@ -194,10 +169,10 @@ void RegisterStandInSharedRoutes(TStandInServer &AServer)
         std::vector<std::pair<qint64, QJsonObject>> animals;
         for (const QJsonValue &value : AServer.Store().Array(QStringLiteral("animals"))) {
             const QJsonObject animal = value.toObject();
-            if (IdOf(animal, QStringLiteral("FARMID")) == *farmId)
-                animals.emplace_back(IdOf(animal, QStringLiteral("ANIMALID")), animal);
+            if (StandInIdOf(animal, QStringLiteral("FARMID")) == *farmId)
+                animals.emplace_back(StandInIdOf(animal, QStringLiteral("ANIMALID")), animal);
         }
-        return TStandInResponse::Json(SortedByKey(std::move(animals)));
+        return TStandInResponse::Json(StandInSortedByKey(std::move(animals)));
     });
 
     // The company list: id and name of each.

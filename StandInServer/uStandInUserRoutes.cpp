@@ -26,23 +26,10 @@ constexpr int RightUserUpdateAny = 14;
 constexpr int RightUserDeleteAny = 15;
 constexpr int RightGroups = 17;
 
-TStandInResponse Refused(const QString &AMessage)
-{
-    return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::Error, AMessage));
-}
-
 // Now on the server's today, which the demo world's dates are relative to.
 QString NowText(const TStandInServer &AServer)
 {
     return StandInDateTimeText(QDateTime(AServer.Today(), QTime::currentTime()));
-}
-
-// A whole number from the query; nullopt when missing or not a number.
-std::optional<qint64> QueryId(const TStandInRequest &ARequest, const QString &AName)
-{
-    bool ok = false;
-    const qint64 id = ARequest.QueryValue(AName).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
 // A whole number member; nullopt when absent, null or not a number.
@@ -112,29 +99,29 @@ TStandInResponse SaveUser(TStandInRequest &ARequest, TStandInServer &AServer)
     if (id > 0) {
         user = store.Find(QStringLiteral("users"), QStringLiteral("Id"), static_cast<double>(id));
         if (user.isEmpty())
-            return Refused(QStringLiteral("The user %1 does not exist.").arg(id));
+            return StandInRefused(QStringLiteral("The user %1 does not exist.").arg(id));
     }
 
     const QString name = body.value(QStringLiteral("UserName")).toString().trimmed();
     if (name.isEmpty())
-        return Refused(QStringLiteral("The user name is required."));
+        return StandInRefused(QStringLiteral("The user name is required."));
     for (const QJsonValue &value : store.Array(QStringLiteral("users"))) {
         const QJsonObject other = value.toObject();
         if (MemberId(other, QStringLiteral("Id")).value_or(0) != id
             && other.value(QStringLiteral("UserName")).toString().compare(name, Qt::CaseInsensitive) == 0)
-            return Refused(QStringLiteral("The user name %1 is already in use.").arg(name));
+            return StandInRefused(QStringLiteral("The user name %1 is already in use.").arg(name));
     }
     const QString email = body.value(QStringLiteral("Email")).toString().trimmed();
     if (!email.isEmpty() && !IsEmailAddress(email))
-        return Refused(QStringLiteral("%1 is no valid e-mail address.").arg(email));
+        return StandInRefused(QStringLiteral("%1 is no valid e-mail address.").arg(email));
     const std::optional<qint64> groupId = MemberId(body, QStringLiteral("GROUPID"));
     if (!groupId || *groupId <= 0)
-        return Refused(QStringLiteral("Choose a group for the user."));
+        return StandInRefused(QStringLiteral("Choose a group for the user."));
     if (store.Group(*groupId).isEmpty())
-        return Refused(QStringLiteral("The group %1 does not exist.").arg(*groupId));
+        return StandInRefused(QStringLiteral("The group %1 does not exist.").arg(*groupId));
     const QString password = body.value(QStringLiteral("Password")).toString();
     if (id <= 0 && password.isEmpty())
-        return Refused(QStringLiteral("A new user needs a password."));
+        return StandInRefused(QStringLiteral("A new user needs a password."));
 
     const QString now = NowText(AServer);
     if (id <= 0) {
@@ -188,16 +175,16 @@ TStandInResponse SaveGroup(TStandInRequest &ARequest, TStandInServer &AServer)
     if (id > 0) {
         group = store.Group(id);
         if (group.isEmpty())
-            return Refused(QStringLiteral("The group %1 does not exist.").arg(id));
+            return StandInRefused(QStringLiteral("The group %1 does not exist.").arg(id));
     }
     const QString name = body.value(QStringLiteral("Name")).toString().trimmed();
     if (name.isEmpty())
-        return Refused(QStringLiteral("The group name is required."));
+        return StandInRefused(QStringLiteral("The group name is required."));
     for (const QJsonValue &value : store.Array(QStringLiteral("groups"))) {
         const QJsonObject other = value.toObject();
         if (MemberId(other, QStringLiteral("ID")).value_or(0) != id
             && other.value(QStringLiteral("Name")).toString().compare(name, Qt::CaseInsensitive) == 0)
-            return Refused(QStringLiteral("The group name %1 is already in use.").arg(name));
+            return StandInRefused(QStringLiteral("The group name %1 is already in use.").arg(name));
     }
 
     const QString now = NowText(AServer);
@@ -240,7 +227,7 @@ void RegisterStandInUserRoutes(TStandInServer &AServer)
         if (ARequest.HasQuery(QStringLiteral("USERID"))) {
             if (auto refused = AServer.RequireRight(ARequest, RightUsers))
                 return *refused;
-            const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("USERID"));
+            const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("USERID"));
             if (!id)
                 return TStandInResponse::BadRequest(QStringLiteral("USERID needs a user id"));
             user = AServer.Store().Find(QStringLiteral("users"), QStringLiteral("Id"), static_cast<double>(*id));
@@ -257,15 +244,15 @@ void RegisterStandInUserRoutes(TStandInServer &AServer)
     AServer.AddRoute("DELETE", QStringLiteral("/user"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = AServer.RequireRight(ARequest, RightUserDeleteAny))
             return *refused;
-        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("USERID"));
+        const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("USERID"));
         if (!id)
             return TStandInResponse::BadRequest(QStringLiteral("USERID needs a user id"));
         TStandInStore &store = AServer.Store();
         const QJsonObject user = store.Find(QStringLiteral("users"), QStringLiteral("Id"), static_cast<double>(*id));
         if (user.isEmpty())
-            return Refused(QStringLiteral("The user %1 does not exist.").arg(*id));
+            return StandInRefused(QStringLiteral("The user %1 does not exist.").arg(*id));
         if (MemberId(AServer.CurrentUser(ARequest), QStringLiteral("Id")) == *id)
-            return Refused(QStringLiteral("You cannot delete your own account."));
+            return StandInRefused(QStringLiteral("You cannot delete your own account."));
         store.Remove(QStringLiteral("users"), QStringLiteral("Id"), static_cast<double>(*id));
         return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::OK, QStringLiteral("User deleted."), WithoutPassword(user)));
     });
@@ -309,16 +296,16 @@ void RegisterStandInUserRoutes(TStandInServer &AServer)
     AServer.AddRoute("DELETE", QStringLiteral("/group"), [](TStandInRequest &ARequest, TStandInServer &AServer) {
         if (auto refused = AServer.RequireRight(ARequest, RightGroups))
             return *refused;
-        const std::optional<qint64> id = QueryId(ARequest, QStringLiteral("GROUPID"));
+        const std::optional<qint64> id = StandInQueryId(ARequest, QStringLiteral("GROUPID"));
         if (!id)
             return TStandInResponse::BadRequest(QStringLiteral("GROUPID needs a group id"));
         TStandInStore &store = AServer.Store();
         const QJsonObject group = store.Group(*id);
         if (group.isEmpty())
-            return Refused(QStringLiteral("The group %1 does not exist.").arg(*id));
+            return StandInRefused(QStringLiteral("The group %1 does not exist.").arg(*id));
         for (const QJsonValue &value : store.Array(QStringLiteral("users")))
             if (MemberId(value.toObject(), QStringLiteral("GROUPID")) == *id)
-                return Refused(QStringLiteral("The group still has users."));
+                return StandInRefused(QStringLiteral("The group still has users."));
         store.Remove(QStringLiteral("groups"), QStringLiteral("ID"), static_cast<double>(*id));
         return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::OK, QStringLiteral("Group deleted."), group));
     });

@@ -253,6 +253,23 @@ std::optional<TStandInResponse> StandInRequireFarmAccess(const TStandInRequest &
     return TStandInResponse::Forbidden(QStringLiteral("Not your farm"));
 }
 
+qint64 StandInIdOf(const QJsonObject &AObject, const QString &AKey)
+{
+    return static_cast<qint64>(AObject.value(AKey).toDouble());
+}
+
+std::optional<qint64> StandInQueryId(const TStandInRequest &ARequest, const QString &AName)
+{
+    bool ok = false;
+    const qint64 id = ARequest.QueryValue(AName).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+TStandInResponse StandInRefused(const QString &AMessage, const QJsonValue &AData)
+{
+    return TStandInResponse::Json(StandInValidateAnswer(TStandInValidateKind::Error, AMessage, AData));
+}
+
 QJsonObject StandInValidateAnswer(TStandInValidateKind AKind, const QString &AMessage, const QJsonValue &AData, int ACode)
 {
     return QJsonObject{{QStringLiteral("Code"), ACode},
@@ -265,6 +282,13 @@ QJsonObject StandInValidateAnswer(TStandInValidateKind AKind, const QString &AMe
 
 QByteArray StandInReportPdf(const TStandInReport &AReport)
 {
+    const QStringList header{AReport.FarmName, QStringLiteral("UBN %1").arg(AReport.UBN),
+                             AReport.Date.toString(QStringLiteral("dd-MM-yyyy"))};
+    return StandInLinesPdf(AReport.Title, AReport.Title, header + QStringList{QString()} + AReport.Lines);
+}
+
+QByteArray StandInLinesPdf(const QString &ADocumentTitle, const QString &AHeading, const QStringList &ALines)
+{
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -272,7 +296,7 @@ QByteArray StandInReportPdf(const TStandInReport &AReport)
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setResolution(300);
-        writer.setTitle(AReport.Title);
+        writer.setTitle(ADocumentTitle);
         writer.setCreator(QStringLiteral("StandInServer"));
         QPainter painter(&writer);
         const int lineHeight = 60;
@@ -283,14 +307,12 @@ QByteArray StandInReportPdf(const TStandInReport &AReport)
         font.setPointSize(16);
         font.setBold(true);
         painter.setFont(font);
-        painter.drawText(left, y, AReport.Title);
+        painter.drawText(left, y, AHeading);
         y += lineHeight * 2;
         font.setPointSize(10);
         font.setBold(false);
         painter.setFont(font);
-        const QStringList header{AReport.FarmName, QStringLiteral("UBN %1").arg(AReport.UBN),
-                                 AReport.Date.toString(QStringLiteral("dd-MM-yyyy"))};
-        for (const QString &line : header + QStringList{QString()} + AReport.Lines) {
+        for (const QString &line : ALines) {
             if (y > bottom) {
                 writer.newPage();
                 y = 160;

@@ -14,12 +14,16 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class TStandInServer;
 class TStandInStore;
@@ -66,10 +70,28 @@ qint64 StandInOwnFarmOf(const TStandInRequest &ARequest, const TStandInServer &A
 std::optional<TStandInResponse> StandInRequireFarmAccess(const TStandInRequest &ARequest, const TStandInServer &AServer,
                                                          qint64 AFarmID);
 
+// The records in the order of their keys; records with equal keys keep their stored order.
+template <typename TKey>
+QJsonArray StandInSortedByKey(std::vector<std::pair<TKey, QJsonObject>> ARecords)
+{
+    std::stable_sort(ARecords.begin(), ARecords.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
+    QJsonArray answer;
+    for (const auto &record : ARecords)
+        answer.append(record.second);
+    return answer;
+}
+
+// A whole-number member of a record (0 when absent or no number).
+qint64 StandInIdOf(const QJsonObject &AObject, const QString &AKey);
+// A whole number from the query; nullopt when missing or not a number.
+std::optional<qint64> StandInQueryId(const TStandInRequest &ARequest, const QString &AName);
+
 // The validate answer (TKRDRestValidate): kind 0 OK, 1 warning, 4 error; Data the record or null.
 enum class TStandInValidateKind { OK = 0, Warning = 1, Confirm = 2, Question = 3, Error = 4 };
 QJsonObject StandInValidateAnswer(TStandInValidateKind AKind, const QString &AMessage,
                                   const QJsonValue &AData = QJsonValue(QJsonValue::Null), int ACode = 0);
+// A write the world refuses: the error answer with AMessage and the record as sent.
+TStandInResponse StandInRefused(const QString &AMessage, const QJsonValue &AData = QJsonValue(QJsonValue::Null));
 
 // Report archives: a PDF with a title, the farm's name and UBN, the date and lines of values.
 struct TStandInReport
@@ -82,6 +104,9 @@ struct TStandInReport
 };
 // Needs a QGuiApplication (QPdfWriter draws text with the platform's fonts).
 QByteArray StandInReportPdf(const TStandInReport &AReport);
+// A PDF document ADocumentTitle: AHeading in large bold type, then the lines, as many pages as
+// needed.
+QByteArray StandInLinesPdf(const QString &ADocumentTitle, const QString &AHeading, const QStringList &ALines);
 // The result report of a session from the world: its farm, milk test date and per animal the
 // yields and lab values; nullopt for an unknown session.
 std::optional<TStandInReport> StandInSessionReport(const TStandInStore &AStore, qint64 AMPRID,

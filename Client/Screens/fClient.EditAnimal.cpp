@@ -5,6 +5,7 @@
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uEditorValueUtility.h"
 #include "uFormatSettings.h"
 #include "uKRD.Global.h"
@@ -60,22 +61,6 @@ bool IsLetter(QChar C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u
 QString Part(const QXNullable<QString> &AValue)
 {
     return AValue.HasValue() ? AValue.Value() : QString();
-}
-
-QString DateText(const QXNullable<TDateTime> &AValue)
-{
-    return AValue.HasValue() ? DateToStr(TDate(std::floor(AValue.Value().Value))) : QString();
-}
-
-bool ReportedByMainWindow(int AStatus)
-{
-    return AStatus == 403 || AStatus == 0;
-}
-
-QString FailureText(const IRestResult &AResult)
-{
-    const QString content = AResult.GetContent();
-    return content.isEmpty() ? AResult.GetHTTPStatusMsg() : content;
 }
 
 enum TReproductionCode { rcType = 1, rcDate, rcInsType, rcSource, rcCreated, rcUpdated };
@@ -482,8 +467,8 @@ void TfrmEditAnimal::FillEditors()
     }
 
     if (stored) {
-        ui->lblCreated->setText(DateText(animal.Created));
-        ui->lblModified->setText(DateText(animal.Updated));
+        ui->lblCreated->setText(ShortDate(animal.Created));
+        ui->lblModified->setText(ShortDate(animal.Updated));
         ui->dedtBirthDate->setEnabled(!animal.Birthdate.HasValue());
         ui->edtHairColor->setEnabled(false);
         ui->edtBirthFarmUBN->setEnabled(false);

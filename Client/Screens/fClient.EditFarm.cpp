@@ -9,6 +9,7 @@
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.RightsManager.h"
 #include "uEditorValueUtility.h"
 #include "uFormatSettings.h"
@@ -32,22 +33,10 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <cmath>
 
 namespace {
 
 const QString ExampleEmail = QStringLiteral("name@example.com");
-
-bool ReportedByMainWindow(int AStatus)
-{
-    return AStatus == 403 || AStatus == 0;
-}
-
-QString FailureText(const IRestResult &AResult)
-{
-    const QString content = AResult.GetContent();
-    return content.isEmpty() ? AResult.GetHTTPStatusMsg() : content;
-}
 
 QString Text(const QXNullable<QString> &AValue)
 {
@@ -59,9 +48,29 @@ NullableString TextOrNull(const QString &AText)
     return AText.isEmpty() ? NullableString() : NullableString(AText);
 }
 
-QString DateText(const QXNullable<TDateTime> &AValue)
+// The form at AURI of farm AID; nullptr with vFailure set to what to show (null when the
+// main window reports the failure itself).
+template <class T>
+std::unique_ptr<T> GetFarmForm(const QString &AURI, qint64 AID, QString &vFailure)
 {
-    return AValue.HasValue() ? DateToStr(TDate(std::floor(AValue.Value().Value))) : QString();
+    std::unique_ptr<T> loaded;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(AURI)
+        ->SetQueryParams([AID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AID)); })
+        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
+            if (!AResult->GetSuccessful()) {
+                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                    AResult->SetErrorHandled(true);
+                    vFailure = FailureText(*AResult);
+                }
+                return;
+            }
+            loaded = Deserialize::CreateFromJSon<T>(AResult->GetContent(), true);
+            if (!loaded)
+                vFailure = FailureText(*AResult);
+        });
+    return loaded;
 }
 
 // The selected item's code, or null.
@@ -358,24 +367,8 @@ void TfrmEditFarm::SetSaveRunning(bool ARunning)
 
 void TfrmEditFarm::DownloadFarm(qint64 AID)
 {
-    std::unique_ptr<TFarmEditForm> loaded;
     QString failure;
-    GetRestActionManager()
-        ->NewAction()
-        ->SetRestURI(QStringLiteral("/farms/editform"))
-        ->SetQueryParams([AID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AID)); })
-        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
-            if (!AResult->GetSuccessful()) {
-                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
-                    AResult->SetErrorHandled(true);
-                    failure = FailureText(*AResult);
-                }
-                return;
-            }
-            loaded = Deserialize::CreateFromJSon<TFarmEditForm>(AResult->GetContent(), true);
-            if (!loaded)
-                failure = FailureText(*AResult);
-        });
+    std::unique_ptr<TFarmEditForm> loaded = GetFarmForm<TFarmEditForm>(QStringLiteral("/farms/editform"), AID, failure);
     if (loaded) {
         FFarm = std::move(loaded);
         FillFarmEditors();
@@ -429,31 +422,15 @@ void TfrmEditFarm::FillFarmEditors()
     for (const QString &address : Text(farm.EmailAdditional).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
         ui->libEmailAdditional->addItem(address);
     const bool stored = farm.ID.HasValue() && farm.ID.Value() > 0;
-    ui->lblCreated->setText(stored ? DateText(farm.Created) : DateToStr(DateFromQt(ClientToday())));
-    ui->lblModified->setText(stored ? DateText(farm.Updated) : QString());
+    ui->lblCreated->setText(stored ? ShortDate(farm.Created) : DateToStr(DateFromQt(ClientToday())));
+    ui->lblModified->setText(stored ? ShortDate(farm.Updated) : QString());
     SetEditorShown(ui->lblModified, farm.Created.HasValue());
 }
 
 void TfrmEditFarm::CreateFarmSettings(qint64 AID)
 {
-    std::unique_ptr<TFarmSettingsForm> loaded;
     QString failure;
-    GetRestActionManager()
-        ->NewAction()
-        ->SetRestURI(QStringLiteral("/farms/settingsform"))
-        ->SetQueryParams([AID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AID)); })
-        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
-            if (!AResult->GetSuccessful()) {
-                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
-                    AResult->SetErrorHandled(true);
-                    failure = FailureText(*AResult);
-                }
-                return;
-            }
-            loaded = Deserialize::CreateFromJSon<TFarmSettingsForm>(AResult->GetContent(), true);
-            if (!loaded)
-                failure = FailureText(*AResult);
-        });
+    std::unique_ptr<TFarmSettingsForm> loaded = GetFarmForm<TFarmSettingsForm>(QStringLiteral("/farms/settingsform"), AID, failure);
     if (loaded) {
         FFarmSettings = std::move(loaded);
         FillSettingsEditors();
@@ -725,23 +702,9 @@ void TfrmEditFarm::Save()
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
-            if (!AResult->GetSuccessful()) {
-                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
-                    AResult->SetErrorHandled(true);
-                    self->ShowError(QStringLiteral("Settings"), FailureText(*AResult));
-                }
-                if (self)
-                    self->SetSaveRunning(false);
+            const std::unique_ptr<TKRDRestValidate<TFarmEditForm>> answer = self->TakeSaveAnswer<TFarmEditForm>(AResult);
+            if (!answer)
                 return;
-            }
-            const std::unique_ptr<TKRDRestValidate<TFarmEditForm>> answer =
-                Deserialize::CreateFromJSon<TKRDRestValidate<TFarmEditForm>>(AResult->GetContent(), true);
-            if (!answer || answer->Kind != vrkOK) {
-                self->ShowError(QStringLiteral("Settings"), answer ? answer->Message : FailureText(*AResult));
-                if (self)
-                    self->SetSaveRunning(false);
-                return;
-            }
             const qint64 id = answer->Data && answer->Data->ID.HasValue() && answer->Data->ID.Value() > 0
                                   ? answer->Data->ID.Value()
                                   : (self->FFarm->ID.HasValue() ? self->FFarm->ID.Value() : 0);
@@ -751,6 +714,31 @@ void TfrmEditFarm::Save()
             self->StoreSettings(id);
             self->PostSettings();
         });
+}
+
+template <class T>
+std::unique_ptr<TKRDRestValidate<T>> TfrmEditFarm::TakeSaveAnswer(const std::shared_ptr<IRestResult> &AResult)
+{
+    // The error message is modal: the form may be gone when it closes.
+    QPointer<TfrmEditFarm> self(this);
+    if (!AResult->GetSuccessful()) {
+        if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+            AResult->SetErrorHandled(true);
+            ShowError(QStringLiteral("Settings"), FailureText(*AResult));
+        }
+        if (self)
+            SetSaveRunning(false);
+        return nullptr;
+    }
+    std::unique_ptr<TKRDRestValidate<T>> answer =
+        Deserialize::CreateFromJSon<TKRDRestValidate<T>>(AResult->GetContent(), true);
+    if (!answer || answer->Kind != vrkOK) {
+        ShowError(QStringLiteral("Settings"), answer ? answer->Message : FailureText(*AResult));
+        if (self)
+            SetSaveRunning(false);
+        return nullptr;
+    }
+    return answer;
 }
 
 void TfrmEditFarm::PostSettings()
@@ -767,23 +755,9 @@ void TfrmEditFarm::PostSettings()
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
-            if (!AResult->GetSuccessful()) {
-                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
-                    AResult->SetErrorHandled(true);
-                    self->ShowError(QStringLiteral("Settings"), FailureText(*AResult));
-                }
-                if (self)
-                    self->SetSaveRunning(false);
+            const std::unique_ptr<TKRDRestValidate<TFarmSettingsForm>> answer = self->TakeSaveAnswer<TFarmSettingsForm>(AResult);
+            if (!answer)
                 return;
-            }
-            const std::unique_ptr<TKRDRestValidate<TFarmSettingsForm>> answer =
-                Deserialize::CreateFromJSon<TKRDRestValidate<TFarmSettingsForm>>(AResult->GetContent(), true);
-            if (!answer || answer->Kind != vrkOK) {
-                self->ShowError(QStringLiteral("Settings"), answer ? answer->Message : FailureText(*AResult));
-                if (self)
-                    self->SetSaveRunning(false);
-                return;
-            }
             self->SetSaveRunning(false);
             self->done(mrOk);
         });

@@ -7,6 +7,7 @@
 //   if (TfrmEditFarm::Execute(id, 0)) ...   // id: the saved farm
 
 #include "fClient.BaseEdit.h"
+#include "uKRD.Global.h"
 #include "uRestObjects.Farm.h"
 #include "uRestObjects.FarmSettings.h"
 
@@ -15,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class IRestResult;
 
 class QLabel;
 class TcxComboBox;
@@ -82,6 +85,10 @@ private:
     void CopyFarm();
     void StoreSettings(qint64 AID);
     void PostSettings();
+    // The validate answer of a save the server took; nullptr after telling why not (the save
+    // is then over).
+    template <class T>
+    std::unique_ptr<TKRDRestValidate<T>> TakeSaveAnswer(const std::shared_ptr<IRestResult> &AResult);
     bool ValidateUBN();
     void SetSaveRunning(bool ARunning);
     void UpdateSaveState();

@@ -6,6 +6,7 @@
 #include "uClient.Clock.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.UserScreens.h"
 #include "uFormatSettings.h"
 #include "uMessageDialog.h"
@@ -18,17 +19,11 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 // Codes below this one are user rights, the others farm rights.
 constexpr qint64 FirstFarmRight = 30;
-
-QString ShortDate(const TDateTime &AValue)
-{
-    return DateToStr(TDate(std::floor(AValue.Value)));
-}
 
 void AddCheckItem(QListWidget *AList, const QString &AText, qint64 ATag)
 {
@@ -117,16 +112,7 @@ void TfrmEditGroup::LoadRightCodes()
     ui->chlUserRights->clear();
     ui->chlFarmRights->clear();
     FCodesLoaded = false;
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/groups/codes"))->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
-    std::unique_ptr<TKRDGroupCodes> codes;
-    try {
-        codes = Deserialize::CreateFromJSon<TKRDGroupCodes>(result->GetContent(), true);
-    } catch (const std::exception &) {
-        codes.reset();
-    }
+    const std::unique_ptr<TKRDGroupCodes> codes = GetRecord<TKRDGroupCodes>(QStringLiteral("/groups/codes"));
     if (!codes)
         return;
     ui->chlUserRights->setUpdatesEnabled(false);
@@ -141,15 +127,7 @@ void TfrmEditGroup::LoadRightCodes()
 
 void TfrmEditGroup::LoadCompanies()
 {
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company"))->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
-    try {
-        FCompanies = Deserialize::CreateListFromJSon<TCompanyBase>(result->GetContent());
-    } catch (const std::exception &) {
-        FCompanies.reset();
-    }
+    FCompanies = GetList<TCompanyBase>(QStringLiteral("/company"));
     if (!FCompanies)
         return;
     ui->chlCompanies->clear();
@@ -175,14 +153,7 @@ void TfrmEditGroup::GetGroup()
 void TfrmEditGroup::GroupLoaded(const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRequests;
-    std::unique_ptr<TKRDGroup> group;
-    if (AResult && AResult->GetSuccessful()) {
-        try {
-            group = Deserialize::CreateFromJSon<TKRDGroup>(AResult->GetContent(), true);
-        } catch (const std::exception &) {
-            group.reset();
-        }
-    }
+    const std::unique_ptr<TKRDGroup> group = ReadRecord<TKRDGroup>(AResult);
     if (!group || group->ID.GetValueOrDefault() <= 0) {
         // Saving the blank form would wipe the group: Save stays off.
         if (AResult)

@@ -2,6 +2,7 @@
 
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.Sampler.Datasource.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -28,24 +29,10 @@ void BindButton(QPushButton *AButton, QAction *AAction)
     AButton->setEnabled(AAction->isEnabled());
 }
 
-// Statuses the main window reports itself (rights, no connection).
-bool ReportedByMainWindow(int AStatus)
-{
-    return AStatus == 403 || AStatus == 0;
-}
-
 void ShowSamplerError(const TfrmBaseEdit &AForm, const QString &AText)
 {
     ShowMessageDialog(AForm.Translate(QStringLiteral("Sampler")), AForm.Translate(QStringLiteral("Error: ")) + AText,
                       mtError, {mdbOK}, mdbOK, false, 460, true);
-}
-
-// What an unsuccessful answer says: its content, else its status text (an HTML page has no
-// readable content).
-QString FailureText(const IRestResult &AResult)
-{
-    const QString content = AResult.GetContent();
-    return content.isEmpty() ? AResult.GetHTTPStatusMsg() : content;
 }
 
 } // namespace

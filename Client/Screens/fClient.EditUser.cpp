@@ -9,6 +9,7 @@
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.UserScreens.h"
 #include "uFormatSettings.h"
 #include "uMessageDialog.h"
@@ -21,28 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <cmath>
 
 namespace {
-
-template <class T>
-IList<T> GetList(const QString &AURI)
-{
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()->NewAction()->SetRestURI(AURI)->Get(result);
-    if (!result || !result->GetSuccessful())
-        return nullptr;
-    try {
-        return Deserialize::CreateListFromJSon<T>(result->GetContent());
-    } catch (const std::exception &) {
-        return nullptr;
-    }
-}
-
-QString ShortDate(const TDateTime &AValue)
-{
-    return DateToStr(TDate(std::floor(AValue.Value)));
-}
 
 QString LanguageISOOfLocale(qint64 ALocale)
 {
@@ -124,16 +105,7 @@ void TfrmEditUser::LoadRightCodes()
 {
     FRights.clear();
     FRightsType.clear();
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/groups/codes"))->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
-    std::unique_ptr<TKRDGroupCodes> codes;
-    try {
-        codes = Deserialize::CreateFromJSon<TKRDGroupCodes>(result->GetContent(), true);
-    } catch (const std::exception &) {
-        codes.reset();
-    }
+    const std::unique_ptr<TKRDGroupCodes> codes = GetRecord<TKRDGroupCodes>(QStringLiteral("/groups/codes"));
     if (!codes)
         return;
     for (const std::unique_ptr<TSOQXCode> &code : codes->Rights) {
@@ -193,14 +165,7 @@ void TfrmEditUser::GetUser()
 void TfrmEditUser::UserLoaded(const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRequests;
-    std::unique_ptr<TKRDUser> user;
-    if (AResult && AResult->GetSuccessful()) {
-        try {
-            user = Deserialize::CreateFromJSon<TKRDUser>(AResult->GetContent(), true);
-        } catch (const std::exception &) {
-            user.reset();
-        }
-    }
+    std::unique_ptr<TKRDUser> user = ReadRecord<TKRDUser>(AResult);
     if (!user || user->Id.GetValueOrDefault() <= 0) {
         // A blank form must not be saved over the user: Save stays off.
         if (AResult)
@@ -265,14 +230,7 @@ void TfrmEditUser::GroupRightsLoaded(qint32 AGroupID, const std::shared_ptr<IRes
     // An answer for a group that is no longer chosen would show the wrong rights.
     if (AGroupID != SelectedGroupID())
         return;
-    std::unique_ptr<TKRDGroup> group;
-    if (AResult && AResult->GetSuccessful()) {
-        try {
-            group = Deserialize::CreateFromJSon<TKRDGroup>(AResult->GetContent(), true);
-        } catch (const std::exception &) {
-            group.reset();
-        }
-    }
+    const std::unique_ptr<TKRDGroup> group = ReadRecord<TKRDGroup>(AResult);
     ui->mmGroupRights->Clear();
     if (!group)
         return;

@@ -6,9 +6,9 @@
 #include "Shared.TDIManager.Intf.h"
 #include "tvnGridSortProxy.h"
 #include "tvnGridView.h"
-#include "uClient.BusyManager.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.UserScreens.h"
 #include "uFormatSettings.h"
 #include "uMessageDialog.h"
@@ -18,15 +18,6 @@
 #include <QPointer>
 
 namespace {
-
-std::shared_ptr<IBusyManager> BusyManagerOrNone()
-{
-    try {
-        return GetBusyManager();
-    } catch (const std::exception &) {
-        return nullptr;
-    }
-}
 
 struct TRightColumn
 {
@@ -215,8 +206,7 @@ void TfrmClientGroupManageMain::RefreshGroups(qint64 AID)
     ++FPendingRefreshes;
     QPointer<TfrmClientGroupManageMain> self(this);
     TRestAction *action = GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/groups"));
-    if (std::shared_ptr<IBusyManager> busy = BusyManagerOrNone())
-        action->SetBusyManager(busy)->SetShowProgressOnBusyController(true);
+    ShowBusyProgress(action);
     action->GetASync([self, AID](const std::shared_ptr<IRestResult> &AResult) {
         if (self)
             self->GroupsLoaded(AID, AResult);
@@ -228,12 +218,7 @@ void TfrmClientGroupManageMain::GroupsLoaded(qint64 AID, const std::shared_ptr<I
     --FPendingRefreshes;
     std::vector<TGroupGridRow> rows;
     if (AResult && AResult->GetHTTPStatus() == 200) {
-        IList<TKRDGroup> groups;
-        try {
-            groups = Deserialize::CreateListFromJSon<TKRDGroup>(AResult->GetContent());
-        } catch (const std::exception &) {
-            groups.reset();
-        }
+        const IList<TKRDGroup> groups = ReadList<TKRDGroup>(AResult->GetContent());
         if (groups) {
             rows.reserve(groups->size());
             for (const std::unique_ptr<TKRDGroup> &group : *groups) {
@@ -313,8 +298,7 @@ void TfrmClientGroupManageMain::DeleteGroup(qint64 AID)
                               ->SetQueryParams([AID](const IQueryParams &AParams) {
                                   AParams->Add(QStringLiteral("GROUPID"), QString::number(AID));
                               });
-    if (std::shared_ptr<IBusyManager> busy = BusyManagerOrNone())
-        action->SetBusyManager(busy)->SetShowProgressOnBusyController(true);
+    ShowBusyProgress(action);
     action->DeleteASync([self](const std::shared_ptr<IRestResult> &AResult) {
         if (!self)
             return;

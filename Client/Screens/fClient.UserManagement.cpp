@@ -8,9 +8,9 @@
 #include "Shared.TranslationManager.h"
 #include "tvnGridSortProxy.h"
 #include "tvnGridView.h"
-#include "uClient.BusyManager.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.RightsManager.h"
 #include "uClient.UserScreens.h"
 #include "uFormatSettings.h"
@@ -43,33 +43,9 @@ bool HasRight(quint8 ACode)
     }
 }
 
-std::shared_ptr<IBusyManager> BusyManagerOrNone()
-{
-    try {
-        return GetBusyManager();
-    } catch (const std::exception &) {
-        return nullptr;
-    }
-}
-
 QString DateTimeText(const Variant &AValue)
 {
     return AValue.Type() == TVarType::Date ? DateTimeToStr(AValue.Date()) : AValue.ToString();
-}
-
-// The synchronous GET of a list; nullptr when it fails or cannot be read.
-template <class T>
-IList<T> GetList(const QString &AURI)
-{
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()->NewAction()->SetRestURI(AURI)->Get(result);
-    if (!result || !result->GetSuccessful())
-        return nullptr;
-    try {
-        return Deserialize::CreateListFromJSon<T>(result->GetContent());
-    } catch (const std::exception &) {
-        return nullptr;
-    }
 }
 
 } // namespace
@@ -354,8 +330,7 @@ void TfrmClientUserManageMain::Refresh(TUserGrid AGrid, qint64 AID)
     ++FPendingRefreshes;
     QPointer<TfrmClientUserManageMain> self(this);
     TRestAction *action = GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/users"));
-    if (std::shared_ptr<IBusyManager> busy = BusyManagerOrNone())
-        action->SetBusyManager(busy)->SetShowProgressOnBusyController(true);
+    ShowBusyProgress(action);
     action->GetASync([self, AGrid, AID](const std::shared_ptr<IRestResult> &AResult) {
         if (self)
             self->UsersLoaded(AGrid, AID, AResult);
@@ -367,12 +342,7 @@ std::vector<TUserGridRow> TfrmClientUserManageMain::ReadRows(const std::shared_p
     std::vector<TUserGridRow> rows;
     if (!AResult || AResult->GetHTTPStatus() != 200)
         return rows;
-    IList<TKRDUser> users;
-    try {
-        users = Deserialize::CreateListFromJSon<TKRDUser>(AResult->GetContent());
-    } catch (const std::exception &) {
-        users.reset();
-    }
+    const IList<TKRDUser> users = ReadList<TKRDUser>(AResult->GetContent());
     if (!users)
         return rows;
 
@@ -570,8 +540,7 @@ void TfrmClientUserManageMain::DeleteUser(qint64 AID, TUserGrid)
                               ->SetQueryParams([AID](const IQueryParams &AParams) {
                                   AParams->Add(QStringLiteral("USERID"), QString::number(AID));
                               });
-    if (std::shared_ptr<IBusyManager> busy = BusyManagerOrNone())
-        action->SetBusyManager(busy)->SetShowProgressOnBusyController(true);
+    ShowBusyProgress(action);
     action->DeleteASync([self](const std::shared_ptr<IRestResult> &AResult) {
         if (!self)
             return;

@@ -2,6 +2,7 @@
 
 #include "RestServer.ActionManager.h"
 #include "Shared.TranslationManager.h"
+#include "uClient.ScreenRest.h"
 #include "uColor.h"
 #include "uMessageDialog.h"
 #include "uRestObjects.Group.h"
@@ -29,14 +30,7 @@ template <class T>
 TValidateOutcome ReadAnswer(const std::shared_ptr<IRestResult> &AResult, const std::function<qint64(const T &)> &AIdOf)
 {
     TValidateOutcome outcome;
-    if (!AResult || !AResult->GetSuccessful())
-        return outcome;
-    std::unique_ptr<TKRDRestValidate<T>> answer;
-    try {
-        answer = Deserialize::CreateFromJSon<TKRDRestValidate<T>>(AResult->GetContent(), true);
-    } catch (const std::exception &) {
-        answer.reset();
-    }
+    const std::unique_ptr<TKRDRestValidate<T>> answer = ReadRecord<TKRDRestValidate<T>>(AResult);
     if (!answer)
         return outcome;
     outcome.Answered = true;

@@ -3,17 +3,40 @@
 // its own thread, a private folder for the settings and the remembered login, the payload
 // classes, and a message presenter that records instead of showing.
 
+#include "RestServer.ActionManager.h"
 #include "Splash.Form.h"
 #include "uMessagePresenter.h"
 #include "uRestObjects.Registry.h"
 #include "uStandInServer.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Points AManager at the stand-in server on APort, logged in as AUser (whose password is the
+// user name in the demo world).
+inline void PointAtStandIn(IRestActionManager &AManager, quint16 APort, const QString &AUser)
+{
+    AManager.SetProto(QStringLiteral("http://"));
+    AManager.SetServer(QStringLiteral("127.0.0.1"));
+    AManager.SetPort(APort);
+    AManager.SetUsername(AUser);
+    AManager.SetPassword(AUser);
+    AManager.SetRestRootURI(QStringLiteral("/restapi"));
+    AManager.SetRestVersion(QStringLiteral("V1/"));
+}
+
+// The JSON body of a request in the server's log.
+inline QJsonObject BodyOf(const QJsonObject &ARequest)
+{
+    const QJsonValue body = ARequest.value(QStringLiteral("body"));
+    return body.isObject() ? body.toObject() : QJsonDocument::fromJson(body.toString().toUtf8()).object();
+}
 
 class TDemoServerTest : public ::testing::Test
 {

@@ -113,6 +113,31 @@ void Pixels(QPainter *ACanvas, int X, int Y, int W, int H, const QColor &AColor)
     ACanvas->fillRect(QRect(X, Y, W, H), AColor);
 }
 
+// Visits the points of the Bresenham line from P to Q, both included, until AVisit(x, y)
+// returns false.
+template <class TVisit>
+void WalkLine(const QPoint &P, const QPoint &Q, TVisit AVisit)
+{
+    const int dx = std::abs(Q.x() - P.x()), dy = std::abs(Q.y() - P.y());
+    const int sx = Q.x() > P.x() ? 1 : -1, sy = Q.y() > P.y() ? 1 : -1;
+    int err = dx - dy, x = P.x(), y = P.y();
+    if (!AVisit(x, y))
+        return;
+    while (x != Q.x() || y != Q.y()) {
+        const int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+        if (!AVisit(x, y))
+            return;
+    }
+}
+
 } // namespace
 
 void DrawLine(QPainter *ACanvas, int X1, int Y1, int X2, int Y2, TColor AColor)
@@ -130,25 +155,14 @@ void DrawLine(QPainter *ACanvas, int X1, int Y1, int X2, int Y2, TColor AColor)
         Pixels(ACanvas, X1, from, 1, std::abs(Y2 - Y1), c);
         return;
     }
-    // Bresenham along the major axis, stopping before the end point.
+    // Along the major axis, stopping before the end point.
     const int dx = std::abs(X2 - X1), dy = std::abs(Y2 - Y1);
-    const int sx = X2 > X1 ? 1 : -1, sy = Y2 > Y1 ? 1 : -1;
-    int err = dx - dy;
-    int x = X1, y = Y1;
-    while (x != X2 || y != Y2) {
+    WalkLine(QPoint(X1, Y1), QPoint(X2, Y2), [&](int x, int y) {
         if ((dx >= dy && x == X2) || (dy > dx && y == Y2))
-            break;
+            return false;
         Pixels(ACanvas, x, y, 1, 1, c);
-        const int e2 = 2 * err;
-        if (e2 > -dy) {
-            err -= dy;
-            x += sx;
-        }
-        if (e2 < dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+        return true;
+    });
 }
 
 void FillRect(QPainter *ACanvas, const TRect &ARect, TColor AColor)
@@ -239,22 +253,10 @@ void FillTriangle(QPainter *ACanvas, const QPoint &A, const QPoint &B, const QPo
         hi[y - top] = qMax(hi[y - top], x);
     };
     auto edge = [&](const QPoint &P, const QPoint &Q) {
-        const int dx = std::abs(Q.x() - P.x()), dy = std::abs(Q.y() - P.y());
-        const int sx = Q.x() > P.x() ? 1 : -1, sy = Q.y() > P.y() ? 1 : -1;
-        int err = dx - dy, x = P.x(), y = P.y();
-        plot(x, y);
-        while (x != Q.x() || y != Q.y()) {
-            const int e2 = 2 * err;
-            if (e2 > -dy) {
-                err -= dy;
-                x += sx;
-            }
-            if (e2 < dx) {
-                err += dx;
-                y += sy;
-            }
+        WalkLine(P, Q, [&](int x, int y) {
             plot(x, y);
-        }
+            return true;
+        });
     };
     edge(A, B);
     edge(B, C);
@@ -443,6 +445,23 @@ QSizeF DeviceScale(QPainter *ACanvas)
     return QSizeF(t.m11(), t.m22());
 }
 
+// The glyph's rectangle on the canvas's image device (vRect), with both work images sized to
+// it; nullptr where the glyph was drawn directly (no image device) or the rectangle is empty.
+QImage *GlyphDevice(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AImages, int AImageIndex, QRect &vRect)
+{
+    QImage *device = nullptr;
+    vRect = DeviceGlyphRect(ACanvas, ARect, AImages, &device);
+    if (!device) {
+        AImages->Draw(ACanvas, ARect.Left, ARect.Top, AImageIndex, true);
+        return nullptr;
+    }
+    if (vRect.isEmpty())
+        return nullptr;
+    EnsureSize(WorkImage(0), vRect.width(), vRect.height());
+    EnsureSize(WorkImage(1), vRect.width(), vRect.height());
+    return device;
+}
+
 } // namespace
 
 void DrawTintedGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AImages, int AStyle, int AImageIndex)
@@ -452,20 +471,14 @@ void DrawTintedGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList *AI
         throw EAssertionFailed(QStringLiteral("Assertion failure"));
     if (!ACanvas || !AImages || AImages->Image(AImageIndex).isNull())
         return;
-    QImage *device = nullptr;
-    const QRect r = DeviceGlyphRect(ACanvas, ARect, AImages, &device);
-    if (!device) {
-        AImages->Draw(ACanvas, ARect.Left, ARect.Top, AImageIndex, true);
-        return;
-    }
-    if (r.isEmpty())
+    QRect r;
+    QImage *device = GlyphDevice(ACanvas, ARect, AImages, AImageIndex, r);
+    if (!device)
         return;
     static const int D[3] = {3, 8, 20};
     static const int O[3] = {170, 224, 243};
     QImage &a = WorkImage(0);
     QImage &b = WorkImage(1);
-    EnsureSize(a, r.width(), r.height());
-    EnsureSize(b, r.width(), r.height());
     CopyFromDevice(*device, r, a);
     CopyFromDevice(*device, r, b);
     DrawGlyphInto(b, r, AImages, AImageIndex, DeviceScale(ACanvas));
@@ -490,18 +503,12 @@ void DrawMonochromeGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList
 {
     if (!ACanvas || !AImages || AImages->Image(AImageIndex).isNull())
         return;
-    QImage *device = nullptr;
-    const QRect r = DeviceGlyphRect(ACanvas, ARect, AImages, &device);
-    if (!device) {
-        AImages->Draw(ACanvas, ARect.Left, ARect.Top, AImageIndex, true);
-        return;
-    }
-    if (r.isEmpty())
+    QRect r;
+    QImage *device = GlyphDevice(ACanvas, ARect, AImages, AImageIndex, r);
+    if (!device)
         return;
     QImage &a = WorkImage(0);
     QImage &b = WorkImage(1);
-    EnsureSize(a, r.width(), r.height());
-    EnsureSize(b, r.width(), r.height());
     b.fill(Qt::white);
     DrawGlyphInto(b, r, AImages, AImageIndex, DeviceScale(ACanvas));
     CopyFromDevice(*device, r, a);

@@ -42,25 +42,13 @@ protected:
     // Before the first rights check of a test: the rights manager reads the group once.
     void LogInAs(const QString &AUser)
     {
-        IRestActionManager &manager = *GetRestActionManager();
-        manager.SetProto(QStringLiteral("http://"));
-        manager.SetServer(QStringLiteral("127.0.0.1"));
-        manager.SetPort(FServer->Port());
-        manager.SetUsername(AUser);
-        manager.SetPassword(AUser);
-        manager.SetRestRootURI(QStringLiteral("/restapi"));
-        manager.SetRestVersion(QStringLiteral("V1/"));
+        PointAtStandIn(*GetRestActionManager(), FServer->Port(), AUser);
     }
 
     TStandInStore &Store() { return FServer->Server().Store(); }
     QList<QJsonObject> Requests(const QByteArray &AVerb, const QString &APath) const
     {
         return FServer->Server().Requests(AVerb, APath);
-    }
-    static QJsonObject BodyOf(const QJsonObject &ARequest)
-    {
-        const QJsonValue body = ARequest.value(QStringLiteral("body"));
-        return body.isObject() ? body.toObject() : QJsonDocument::fromJson(body.toString().toUtf8()).object();
     }
 
     // Processes events until ADone holds (false when it did not within the time).

@@ -3,6 +3,7 @@
 // with the demo world, with "today" fixed on both sides: the server's day and the client's
 // clock. Messages and file dialogs are recorded; screenshots go to KRD_SCREENSHOT_DIR when set.
 
+#include "DemoServerTest.h"
 #include "shell/ShellTestSupport.h"
 
 #include "uClient.Clock.h"
@@ -51,14 +52,7 @@ protected:
         RegisterRestActionManager(*container);
         container->Build();
         FMenu = std::dynamic_pointer_cast<TTestMenuManager>(container->Resolve<ISharedClientMenuManager>());
-        const std::shared_ptr<IKRDRestActionManager> rest = GetRestActionManager();
-        rest->SetProto(QStringLiteral("http://"));
-        rest->SetServer(QStringLiteral("127.0.0.1"));
-        rest->SetPort(FServer->Port());
-        rest->SetUsername(QStringLiteral("admin"));
-        rest->SetPassword(QStringLiteral("admin"));
-        rest->SetRestRootURI(QStringLiteral("/restapi"));
-        rest->SetRestVersion(QStringLiteral("V1/"));
+        PointAtStandIn(*GetRestActionManager(), FServer->Port(), QStringLiteral("admin"));
 
         FMain = std::make_unique<TTestMainWindow>();
         FMain->resize(1000, 640);
@@ -113,10 +107,6 @@ protected:
     QList<QJsonObject> Requests(const QByteArray &AVerb, const QString &APath) const
     {
         return FServer->Server().Requests(AVerb, APath);
-    }
-    static QJsonObject BodyOf(const QJsonObject &ARequest)
-    {
-        return QJsonDocument::fromJson(ARequest.value(QStringLiteral("body")).toString().toUtf8()).object();
     }
     bool WaitFor(const std::function<bool()> &ACondition) { return QTest::qWaitFor(ACondition, WaitMs); }
 

@@ -2,11 +2,15 @@
 // Canvases and pixel probes shared by the menu painting tests.
 
 #include "tvnImageList.h"
+#include "tvnMenuConsts.h"
+#include "tvnMenuUtils.h"
 #include "uColor.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+
+#include <functional>
 
 namespace menutest {
 
@@ -78,6 +82,31 @@ inline QFont TestFont(int pixelSize = 12)
     f.setPixelSize(pixelSize);
     f.setStyleStrategy(QFont::NoAntialias);
     return f;
+}
+
+// The pixel densities the painting tests run at: 100 % and 150 %.
+inline constexpr int Ppis[] = {96, 144};
+
+// An item "Open" in r, without menu numbers.
+inline TtvnItemPaintData Item(const TRect &r)
+{
+    TtvnItemPaintData d;
+    InitItemPaintData(d);
+    d.ItemRect = r;
+    d.Caption = QStringLiteral("Open");
+    d.ShowMenuNumbers = false;
+    return d;
+}
+
+// A w x h canvas at ppi with the test font, painted by AProc.
+inline QImage Paint(int w, int h, int ppi, const std::function<void(QPainter *)> &AProc)
+{
+    QImage image = Canvas(w, h, ppi);
+    QPainter p(&image);
+    p.setFont(TestFont(12));
+    AProc(&p);
+    p.end();
+    return image;
 }
 
 } // namespace menutest

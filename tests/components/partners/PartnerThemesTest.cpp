@@ -24,28 +24,6 @@ using namespace menutest;
 
 namespace {
 
-const int Ppis[] = {96, 144};
-
-TtvnItemPaintData Item(const TRect &r)
-{
-    TtvnItemPaintData d;
-    InitItemPaintData(d);
-    d.ItemRect = r;
-    d.Caption = QStringLiteral("Open");
-    d.ShowMenuNumbers = false;
-    return d;
-}
-
-QImage Paint(int w, int h, int ppi, const std::function<void(QPainter *)> &AProc)
-{
-    QImage image = Canvas(w, h, ppi);
-    QPainter p(&image);
-    p.setFont(TestFont(12));
-    AProc(&p);
-    p.end();
-    return image;
-}
-
 // Each channel of AColour times f / 256, as the tinting does.
 QRgb Tinted(QRgb AColour, int f)
 {
