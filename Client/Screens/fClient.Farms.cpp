@@ -1501,33 +1501,34 @@ void TFrmClientFarms::MailAccount()
         });
 }
 
-QString TFrmClientFarms::ChooseFileToUpload()
+bool TFrmClientFarms::ReadFileToUpload(const QString &ACaption, QString &AName, QByteArray &AData)
 {
-    QString name;
     TFileDialogRequest request;
     request.Kind = fdkOpen;
     request.Owner = this;
-    if (!ChooseFile(request, name))
-        return {};
-    return name;
+    if (!ChooseFile(request, AName) || AName.isEmpty())
+        return false;
+    QFile file(AName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowScreenMessage(ACaption, Translate(QStringLiteral("Upload failed!")), mtError);
+        return false;
+    }
+    AData = file.readAll();
+    return true;
 }
 
 void TFrmClientFarms::UploadSampleFile()
 {
-    const QString name = ChooseFileToUpload();
-    if (name.isEmpty())
+    QString name;
+    QByteArray data;
+    if (!ReadFileToUpload(Translate(QStringLiteral("Upload sample file")), name, data))
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowScreenMessage(Translate(QStringLiteral("Upload sample file")), Translate(QStringLiteral("Upload failed!")), mtError);
-        return;
-    }
     TKRDRestValidate<TResultFile> body;
     body.Data = std::make_unique<TResultFile>();
     body.Data->FarmID = FCurrentID;
     body.Data->FileName = QFileInfo(name).fileName();
     body.Data->FileContent = std::make_unique<TSerializableStream>();
-    body.Data->FileContent->SetData(file.readAll());
+    body.Data->FileContent->SetData(data);
     SetFormIsBusy(true);
     ShowBusyText(Translate(QStringLiteral("Uploading sample file")));
     const QPointer<TFrmClientFarms> self(this);
@@ -1557,18 +1558,14 @@ void TFrmClientFarms::UploadSampleFile()
 
 void TFrmClientFarms::UploadEMMFile()
 {
-    const QString name = ChooseFileToUpload();
-    if (name.isEmpty())
+    QString name;
+    QByteArray data;
+    if (!ReadFileToUpload(Translate(QStringLiteral("Upload EMM file")), name, data))
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowScreenMessage(Translate(QStringLiteral("Upload EMM file")), Translate(QStringLiteral("Upload failed!")), mtError);
-        return;
-    }
     // The text by its byte-order mark, Windows-1252 without one.
     TResultFile source;
     source.FileContent = std::make_unique<TSerializableStream>();
-    source.FileContent->SetData(file.readAll());
+    source.FileContent->SetData(data);
     TKRDRestValidate<TPublicTextFile> body;
     body.Data = std::make_unique<TPublicTextFile>(source);
     SetFormIsBusy(true);
@@ -1593,18 +1590,14 @@ void TFrmClientFarms::UploadEMMFile()
 
 void TFrmClientFarms::UploadRobotFile()
 {
-    const QString name = ChooseFileToUpload();
-    if (name.isEmpty())
+    QString name;
+    QByteArray data;
+    if (!ReadFileToUpload(Translate(QStringLiteral("Upload robot file")), name, data))
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowScreenMessage(Translate(QStringLiteral("Upload robot file")), Translate(QStringLiteral("Upload failed!")), mtError);
-        return;
-    }
     TKRDRestValidate<TResultFile> body;
     body.Data = std::make_unique<TResultFile>();
     body.Data->FileContent = std::make_unique<TSerializableStream>();
-    body.Data->FileContent->SetData(file.readAll());
+    body.Data->FileContent->SetData(data);
     body.Data->ResultType = 4;
     body.Data->FileName = QFileInfo(name).fileName();
     body.Data->FarmID = FCurrentID;

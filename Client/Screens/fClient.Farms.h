@@ -325,7 +325,8 @@ private:
     void SyncMilkingsClicked();
     void RefreshAnimalsClicked();
     void SynchronizeMPRClicked();
-    QString ChooseFileToUpload();
+    // Asks for a file and reads it; a file that cannot be read is reported under ACaption.
+    bool ReadFileToUpload(const QString &ACaption, QString &AName, QByteArray &AData);
 
     void SetUpAnimalsPage();
     void SetUpMPRPage();
