@@ -73,13 +73,6 @@ void TFrmClientFarms::SetUpAnimalsPage()
     // Rows stay where they are while the recorder types; a reload sorts again.
     FAnimalProxy->setDynamicSortFilter(false);
 
-    // The grid of the form becomes the editing grid view.
-    grdtvAnimals = new TtvnGridView(grdAnimals->parentWidget());
-    grdtvAnimals->setObjectName(QStringLiteral("grdtvAnimals"));
-    if (QLayout *layout = grdAnimals->parentWidget()->layout())
-        delete layout->replaceWidget(grdAnimals, grdtvAnimals);
-    delete grdAnimals;
-    grdAnimals = grdtvAnimals;
     grdtvAnimals->setModel(FAnimalProxy);
     grdtvAnimals->BandedHeader()->SetBandRowVisible(false);
     grdtvAnimals->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -56,12 +56,6 @@ void TFrmClientFarms::SetUpMPRPage()
     FMPRProxy = new TtvnGridSortProxy(this);
     FMPRProxy->setSourceModel(FMPRModel);
 
-    grdtvMPR = new TtvnGridView(grdMPR->parentWidget());
-    grdtvMPR->setObjectName(QStringLiteral("grdtvMPR"));
-    if (QLayout *layout = grdMPR->parentWidget()->layout())
-        delete layout->replaceWidget(grdMPR, grdtvMPR);
-    delete grdMPR;
-    grdMPR = grdtvMPR;
     grdtvMPR->setModel(FMPRProxy);
     grdtvMPR->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdtvMPR->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -210,7 +210,7 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     btnNewAnimal = ui->btnNewAnimal;
     btnEditAnimal = ui->btnEditAnimal;
     btnSaveAnimals = ui->btnSaveAnimals;
-    grdAnimals = ui->grdAnimals;
+    grdtvAnimals = ui->grdtvAnimals;
     deMPRStart = ui->deMPRStart;
     deMPREnd = ui->deMPREnd;
     btnSynchronizeMPR = ui->btnSynchronizeMPR;
@@ -222,7 +222,7 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     btnSampleOrders = ui->btnSampleOrders;
     liMPRSync = ui->liMPRSync;
     liSampleOrders = ui->liSampleOrders;
-    grdMPR = ui->grdMPR;
+    grdtvMPR = ui->grdtvMPR;
 
     // Look: white text on the grey screen, dark-red page buttons (grey when disabled).
     pnlNavigator->setObjectName(QStringLiteral("pnlNavigator"));
@@ -610,8 +610,8 @@ void TFrmClientFarms::ShowCurrentPage(bool AFarmChanged)
     if (FCurrentID <= 0)
         return;
     if (AFarmChanged) {
-        grdAnimals->setCurrentIndex(QModelIndex());
-        grdMPR->setCurrentIndex(QModelIndex());
+        grdtvAnimals->setCurrentIndex(QModelIndex());
+        grdtvMPR->setCurrentIndex(QModelIndex());
     }
     btnSaveAnimals->setVisible(pgctrlMain->currentWidget() == tsAnimals);
     FCurrentIndex = -1;
@@ -769,7 +769,7 @@ void TFrmClientFarms::EnableControls(bool AEnabled)
         enableButtons(page);
         for (QWidget *other : {tsFarmData, tsSampleSettings, tsMPR})
             pgctrlMain->setTabEnabled(pgctrlMain->indexOf(other), AEnabled);
-        const bool hasAnimal = grdAnimals->currentIndex().isValid();
+        const bool hasAnimal = grdtvAnimals->currentIndex().isValid();
         if (!hasAnimal) {
             btnEditAnimal->setEnabled(false);
             btnEditAnimal->setDefault(false);
@@ -779,7 +779,7 @@ void TFrmClientFarms::EnableControls(bool AEnabled)
     }
     if (page == tsMPR) {
         enableButtons(page);
-        const bool hasSession = grdMPR->currentIndex().isValid();
+        const bool hasSession = grdtvMPR->currentIndex().isValid();
         if (!hasSession) {
             for (QPushButton *button : {btnBatchEntry, btnPreviewSampleform, btnHistory, btnEditMPR})
                 button->setEnabled(false);
@@ -861,8 +861,8 @@ void TFrmClientFarms::ShowSearchResult()
     SetSearchVisible(visible);
     if (!visible)
         return;
-    grdAnimals->setCurrentIndex(QModelIndex());
-    grdMPR->setCurrentIndex(QModelIndex());
+    grdtvAnimals->setCurrentIndex(QModelIndex());
+    grdtvMPR->setCurrentIndex(QModelIndex());
     // Just below the search box, at its left edge; as wide as the box's panel allows.
     const QPoint below = edSearch->mapTo(this, QPoint(0, edSearch->height()));
     const int rows = 1 + (tlSearchResult->topLevelItemCount() > 0 ? tlSearchResult->topLevelItem(0)->childCount() : 0);

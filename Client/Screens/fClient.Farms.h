@@ -226,7 +226,6 @@ public:
     TcxtvnButton *btnNewAnimal = nullptr;
     TcxtvnButton *btnEditAnimal = nullptr;
     TcxtvnButton *btnSaveAnimals = nullptr;
-    QTableView *grdAnimals = nullptr;
     TcxtvnDateEdit *deMPRStart = nullptr;
     TcxtvnDateEdit *deMPREnd = nullptr;
     TcxtvnButton *btnSynchronizeMPR = nullptr;
@@ -238,7 +237,6 @@ public:
     TcxtvnButton *btnSampleOrders = nullptr;
     QWidget *liMPRSync = nullptr;
     QWidget *liSampleOrders = nullptr;
-    QTableView *grdMPR = nullptr;
 
     // The actions of the farm data page.
     QAction *actnUploadEMM = nullptr;
@@ -248,7 +246,7 @@ public:
     QAction *actnSyncMPRPositions = nullptr;
 
     // Animals page (fClient.Farms.Animals.cpp).
-    TtvnGridView *grdtvAnimals = nullptr;   // takes the place of grdAnimals
+    TtvnGridView *grdtvAnimals = nullptr;
     TAnimalDatasource *AnimalDataSource() const { return FAnimalDataSource; }
     void LoadAnimals(qint64 AFarmID);
     // Saves the whole animal list; true when the server took it.
@@ -261,7 +259,7 @@ public:
     void NewAnimal();
 
     // MPR page (fClient.Farms.MPR.cpp).
-    TtvnGridView *grdtvMPR = nullptr;   // takes the place of grdMPR
+    TtvnGridView *grdtvMPR = nullptr;
     TMPRGridModel *MPRModel() const { return FMPRModel; }
     QMenu *pmnOutputKind = nullptr;
     TReportArchiveReader *ppArchiveReader1 = nullptr;
