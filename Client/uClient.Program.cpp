@@ -1,0 +1,201 @@
+// The program: registrations, the container with the shell's managers, one running copy,
+// and the main window.
+
+#include "uClient.Program.h"
+
+#include "Shared.ManagerContainer.h"
+#include "Shared.TranslationManager.h"
+#include "cxtvnEditRegistry.h"
+#include "dClient.Main.Menu.h"
+#include "fClient.Farms.h"
+#include "fClient.Main.h"
+#include "fClient.GroupManagement.h"
+#include "fClient.Menu.h"
+#include "fClient.Planning.h"
+#include "fClient.Printing.h"
+#include "fClient.UserManagement.h"
+#include "fClient.EditCompanies.h"
+#include "fClient.MPRCompletion.Overview.h"
+#include "fClient.SystemSettings.h"
+#include "tvnActionMenu.h"
+#include "tvnStatusBar.h"
+#include "tvnThemes.h"
+#include "uClient.Application.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RegisterManagers.h"
+#include "uClient.Style.PLQ.h"
+#include "uGeneral.h"
+#include "uKRD.Global.h"
+#include "uMessagePresenter.h"
+#include "uRestObjects.Registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#ifdef KRD_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+namespace {
+
+QString LockFileName(const QString &AName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QLatin1Char('/') + AName + QStringLiteral(".lock");
+}
+
+// Tells the running copy to come to the front.
+void ActivateRunningCopy(const QString &AName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(AName);
+    if (socket.waitForConnected(1000)) {
+        socket.write("activate");
+        socket.waitForBytesWritten(1000);
+        socket.disconnectFromServer();
+    }
+}
+
+// Runs without anyone at the screen (end-to-end tests): every message box is written to
+// stderr and answered with its default button, and the opened menu is reported.
+class TUnattendedPresenter final : public TRecordingMessagePresenter
+{
+public:
+    int MessageDialog(const TMessageDialogRequest &ARequest) override
+    {
+        Report(ARequest.Caption, ARequest.Message);
+        Records.clear();
+        return TRecordingMessagePresenter::MessageDialog(ARequest);
+    }
+    void ShowMessage(const QString &AText) override { Report(QString(), AText); }
+    int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags) override
+    {
+        Report(ACaption, AText);
+        Records.clear();
+        return TRecordingMessagePresenter::ShowMessageBox(AText, ACaption, AFlags);
+    }
+
+    static void Report(const QString &ACaption, const QString &AText)
+    {
+        QString text = AText;
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+        std::fprintf(stderr, "krd-message: %s: %s\n", qUtf8Printable(ACaption), qUtf8Printable(text));
+        std::fflush(stderr);
+    }
+};
+
+// What the first painted menu needs and the GUI thread need not do itself runs on threads of
+// its own while the window is built and the user logs in: the font configuration (dozens of
+// files to parse; the library keeps one, whoever reads it first), the index of the picture
+// readers (every plug-in file is opened to list them) and the menu icons.
+class TStartUpWarmUp
+{
+public:
+    void BeforeApplication()
+    {
+#ifdef KRD_HAVE_FONTCONFIG
+        FThreads.emplace_back([] { FcInit(); });
+#endif
+    }
+    void AfterApplication()
+    {
+        FThreads.emplace_back([] { QImageReader::supportedImageFormats(); });
+        TdmClientMenu::PrepareIcons();
+    }
+    ~TStartUpWarmUp()
+    {
+        for (std::thread &thread : FThreads)
+            thread.join();
+    }
+
+private:
+    std::vector<std::thread> FThreads;
+};
+
+bool Unattended()
+{
+    return qEnvironmentVariableIntValue("KRD_UNATTENDED") == 1;
+}
+
+} // namespace
+
+int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClientMain &)> &AOnWindow)
+{
+    TStartUpWarmUp warmUp;
+    warmUp.BeforeApplication();
+    TClientApplication application(argc, argv);
+    warmUp.AfterApplication();
+    const QString name = ClientTypeName(0);
+
+    // What the units register at start.
+    RegisterThemeClasses();
+    RegisterStatusBarPanelClasses();
+    RegisterActionMenuItemClasses();
+    RegisterAllSerializableClasses();
+    RegisterClientMenuForm();
+    RegisterClientPlanningForm();
+    RegisterPrintingForm();
+    RegisterUserManagementForm();
+    RegisterGroupManagementForm();
+    RegisterClientFarmsForm();
+    RegisterSystemSettingsForm();
+    RegisterEditCompaniesForm();
+    RegisterMPRCompletionOverviewForm();
+    RegisterDialogLaunchers();
+    RegisterComponentEditors();
+    RegisterKRDStylePainter();
+
+    CreateManagerContainer();
+    RegisterManagers(*GetManagerContainer());
+
+    // One running copy: a second start brings the first one to the front and ends.
+    QLockFile lock(LockFileName(name));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+        ActivateRunningCopy(name);
+        FreeManagerContainer();
+        return 0;
+    }
+    QLocalServer activation;
+    QLocalServer::removeServer(name);
+    activation.listen(name);
+
+    QApplication::setApplicationName(name);
+    if (Unattended())
+        SetMessagePresenter(std::make_shared<TUnattendedPresenter>());
+    int result = 0;
+    {
+        TfrmClientMain window(CmdLineParams());
+        if (Unattended())
+            QObject::connect(window.tmrOpenMenuDelay, &QTimer::timeout, &window, [] {
+                std::fprintf(stderr, "krd-menu-open\n");
+                std::fflush(stderr);
+            });
+        QObject::connect(&activation, &QLocalServer::newConnection, &window, [&activation, &window] {
+            while (QLocalSocket *socket = activation.nextPendingConnection())
+                QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            window.ActivateFromAnotherCopy();
+        });
+        if (!window.StartFailed()) {
+            if (AOnWindow)
+                AOnWindow(window);
+            window.showMaximized();
+            result = QApplication::exec();
+        }
+    }
+    TTranslationManager::ReleaseInstance();
+    UnregisterKRDStylePainter();
+    return result;
+}
