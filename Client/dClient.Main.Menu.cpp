@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <future>
+#include <vector>
+
 namespace {
 
 // Simple white line glyphs, one per icon index.
@@ -76,15 +79,40 @@ QImage Icon(int AIndex)
     return image;
 }
 
+constexpr int IconCount = 11;
+
+std::vector<QImage> DrawIcons()
+{
+    std::vector<QImage> icons;
+    icons.reserve(IconCount);
+    for (int i = 0; i < IconCount; ++i)
+        icons.push_back(Icon(i));
+    return icons;
+}
+
+std::future<std::vector<QImage>> &PreparedIcons()
+{
+    static std::future<std::vector<QImage>> icons;
+    return icons;
+}
+
 } // namespace
+
+void TdmClientMenu::PrepareIcons()
+{
+    if (!PreparedIcons().valid())
+        PreparedIcons() = std::async(std::launch::async, DrawIcons);
+}
 
 TdmClientMenu::TdmClientMenu(QObject *AOwner)
     : QObject(AOwner)
 {
     setObjectName(QStringLiteral("dmClientMenu"));
     ilMainMenu = new TCustomImageList(this, 64, 64);
-    for (int i = 0; i < 11; ++i)
-        ilMainMenu->Add(Icon(i));
+    // Prepared icons serve the first menu; a later one draws its own.
+    const std::vector<QImage> icons = PreparedIcons().valid() ? PreparedIcons().get() : DrawIcons();
+    for (const QImage &icon : icons)
+        ilMainMenu->Add(icon);
 }
 
 int TdmClientMenu::IconIndexOfFormID(int AFormID)

@@ -15,6 +15,10 @@ public:
     // Eleven 64 x 64 icons.
     TCustomImageList *ilMainMenu = nullptr;
 
+    // Starts drawing the icons on a thread of their own, for a menu made later (the program
+    // calls it while it starts; without it the menu draws them itself).
+    static void PrepareIcons();
+
     // The icon of a form id; -1 for none.
     static int IconIndexOfFormID(int AFormID);
 

@@ -15,6 +15,7 @@
 #include "uGeneral.h"
 #include "uMessageDialog.h"
 #include "uMessagePresenter.h"
+#include "uPicture.h"
 #include "uRestObjects.Company.h"
 #include "uSO.h"
 #include "uString.h"
@@ -373,11 +374,8 @@ void TfrmClientMain::LoadCompanyLayout()
             return;
         const auto picture = [&company](qint32 AKind) -> QPixmap {
             for (const auto &value : company->MetaValues)
-                if (value->Kind == AKind && value->Data && value->Data->Size() > 0) {
-                    QPixmap pixmap;
-                    pixmap.loadFromData(value->Data->Data());
-                    return pixmap;
-                }
+                if (value->Kind == AKind && value->Data && value->Data->Size() > 0)
+                    return QPixmap::fromImage(PictureFromBytes(value->Data->Data()));
             return QPixmap();
         };
         const QPixmap left = picture(101);

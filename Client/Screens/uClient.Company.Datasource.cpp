@@ -1,23 +1,16 @@
 #include "uClient.Company.Datasource.h"
 
 #include "uClient.Codes.h"
+#include "uPicture.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmap>
 
 #include <algorithm>
 
 bool IsReadablePicture(const QByteArray &AData)
 {
-    if (AData.isEmpty())
-        return false;
-    QBuffer buffer;
-    buffer.setData(AData);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.canRead() && !reader.read().isNull();
+    return !PictureFromBytes(AData).isNull();
 }
 
 TdsCompany::TdsCompany(QObject *AParent) : TtvnGridModel(AParent)
@@ -115,7 +108,7 @@ QVariant TdsCompany::data(const QModelIndex &AIndex, int ARole) const
         if (ARole == Qt::DecorationRole) {
             if (!value || !value->Data || value->Data->Size() == 0)
                 return {};
-            QImage image = QImage::fromData(value->Data->Data());
+            const QImage image = PictureFromBytes(value->Data->Data());
             if (image.isNull())
                 return {};
             return QPixmap::fromImage(image.scaled(160, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -1,6 +1,7 @@
 #include "tvnGradientPanel.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -135,14 +136,17 @@ void TtvnGradientPanel::PaintTo(QPainter *APainter)
     } else {
         switch (direction) {
         case drLeftRight:
-            // Lines 0..w; the one at w lies outside the panel.
-            for (int x = 0; x < w; ++x)
-                APainter->fillRect(x, 0, 1, h, ToQColor(GradientAt(begin, end, divisor, x)));
+        case drTopBottom: {
+            // One line of the gradient, repeated across the panel as a brush: a line per
+            // pixel cost a fill each.
+            const bool across = direction == drLeftRight;
+            QImage line(across ? w : 1, across ? 1 : h, QImage::Format_RGB32);
+            for (int i = 0; i < (across ? w : h); ++i)
+                line.setPixel(across ? i : 0, across ? 0 : i, ToQColor(GradientAt(begin, end, divisor, i)).rgb());
+            APainter->setBrushOrigin(0, 0);
+            APainter->fillRect(QRect(0, 0, w, h), QBrush(line));
             break;
-        case drTopBottom:
-            for (int y = 0; y < h; ++y)
-                APainter->fillRect(0, y, w, 1, ToQColor(GradientAt(begin, end, divisor, y)));
-            break;
+        }
         case drSquare:
             for (int g = 0; g <= divisor / 2; ++g) {
                 const QColor c = ToQColor(GradientAt(begin, end, divisor, 2 * g));
