@@ -25,6 +25,7 @@
 #include "uClient.RegisterManagers.h"
 #include "uClient.Style.PLQ.h"
 #include "uGeneral.h"
+#include "uHeap.h"
 #include "uKRD.Global.h"
 #include "uMessagePresenter.h"
 #include "uRestObjects.Registry.h"
@@ -133,6 +134,7 @@ bool Unattended()
 
 int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClientMain &)> &AOnWindow)
 {
+    KeepFreedHeapForReuse();
     TStartUpWarmUp warmUp;
     warmUp.BeforeApplication();
     TClientApplication application(argc, argv);

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace krd::nullable {
 
@@ -103,6 +104,7 @@ public:
 
     QXNullable() = default;
     QXNullable(const T &value) : FValue(value), FHasValue(true) {}
+    QXNullable(T &&value) : FValue(std::move(value)), FHasValue(true) {}
     // UTF-8 text; a nil text clears like any nil pointer. (A member template, so that an
     // explicit instantiation for another T leaves it out with every compiler.)
     template <typename C = T>

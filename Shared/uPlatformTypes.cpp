@@ -13,26 +13,26 @@ constexpr qint64 DayZeroJulian = 2415019;
 // Beyond this the day number no longer maps to a calendar date Qt can hold.
 constexpr double MaxDayMagnitude = 1.0e11;
 
-// Exact half-even rounding of value * 10000. The product of a 53-bit mantissa and
-// 625 * 16 needs 63 bits, so an 80-bit long double holds it exactly; elsewhere the
-// rounding error of the double product is recovered with fma.
+// Exact half-even rounding of value * 10000. The double product's rounding error is
+// recovered with fma, which is exact while the product has a fraction left (below 2^52);
+// beyond that an 80-bit long double holds the product exactly where there is one.
 long double ScaledRoundHalfEven(double value)
 {
+    const double p = value * 10000.0;
     if constexpr (std::numeric_limits<long double>::digits >= 64) {
-        return std::nearbyintl(static_cast<long double>(value) * 10000.0L);
-    } else {
-        const double p = value * 10000.0;
-        const double e = std::fma(value, 10000.0, -p);   // value * 10000 == p + e exactly
-        double r = std::nearbyint(p);
-        const double f = p - r;
-        if (f == 0.5 && e > 0)
-            r += 1;
-        else if (f == -0.5 && e < 0)
-            r -= 1;
-        else if (f == 0 && std::fabs(e) >= 0.5)
-            r += std::nearbyint(e);
-        return r;
+        if (!(std::fabs(p) < 0x1p52))
+            return std::nearbyintl(static_cast<long double>(value) * 10000.0L);
     }
+    const double e = std::fma(value, 10000.0, -p);   // value * 10000 == p + e exactly
+    double r = std::nearbyint(p);
+    const double f = p - r;
+    if (f == 0.5 && e > 0)
+        r += 1;
+    else if (f == -0.5 && e < 0)
+        r -= 1;
+    else if (f == 0 && std::fabs(e) >= 0.5)
+        r += std::nearbyint(e);
+    return r;
 }
 
 struct DecodedDayNumber

@@ -15,6 +15,7 @@
 #include <simdjson.h>
 #endif
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -751,6 +753,13 @@ public:
         if (size_t(FEnd - FCursor) < ACount)
             Grow(ACount);
     }
+    // Room for ACount bytes written straight through the pointer; Commit takes the end.
+    char *Claim(size_t ACount)
+    {
+        Reserve(ACount);
+        return FCursor;
+    }
+    void Commit(char *AEnd) { FCursor = AEnd; }
     void Flush() {}
     QByteArray Take()
     {
@@ -776,16 +785,76 @@ private:
     char *FEnd = nullptr;
 };
 
+// A JSON string: quoted, with '"', '\\' and control characters escaped as RapidJSON's writer
+// does (\b \t \n \f \r, else \u00XX); other bytes, UTF-8 included, as they are.
+void PutString(TByteArrayOutput &AOut, const char *AText, size_t ALength)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr auto escape = [] {
+        std::array<char, 256> table{};
+        for (int c = 0; c < 0x20; ++c)
+            table[size_t(c)] = 'u';
+        table['\b'] = 'b';
+        table['\t'] = 't';
+        table['\n'] = 'n';
+        table['\f'] = 'f';
+        table['\r'] = 'r';
+        table['"'] = '"';
+        table['\\'] = '\\';
+        return table;
+    }();
+    char *out = AOut.Claim(2 + ALength * 6);
+    *out++ = '"';
+    const char *const end = AText + ALength;
+    while (AText != end) {
+        const char *run = AText;
+        while (AText != end && !escape[static_cast<unsigned char>(*AText)])
+            ++AText;
+        std::memcpy(out, run, size_t(AText - run));
+        out += AText - run;
+        if (AText == end)
+            break;
+        const unsigned char c = static_cast<unsigned char>(*AText++);
+        *out++ = '\\';
+        *out++ = escape[c];
+        if (escape[c] == 'u') {
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = hex[c >> 4];
+            *out++ = hex[c & 0xF];
+        }
+    }
+    *out++ = '"';
+    AOut.Commit(out);
+}
+
 // Found by the writer through argument-dependent lookup: one capacity check per value.
 inline void PutReserve(TByteArrayOutput &AStream, size_t ACount) { AStream.Reserve(ACount); }
 inline void PutUnsafe(TByteArrayOutput &AStream, char AChar) { AStream.PutUnsafe(AChar); }
 
-// RapidJSON's writer with numbers printed as the shortest text that reads back exactly.
+// RapidJSON's writer with numbers printed as the shortest text that reads back exactly, and
+// strings copied in runs: the same text as RapidJSON's character by character escaping.
 template <class TBase>
 class TJsonTextWriter : public TBase
 {
+    static constexpr bool Compact = std::is_same_v<TBase, rapidjson::Writer<TByteArrayOutput>>;
+
 public:
     explicit TJsonTextWriter(TByteArrayOutput &AOut) : TBase(AOut) {}
+    bool String(const char *AText, rapidjson::SizeType ALength, bool ACopy = false)
+    {
+        if constexpr (!Compact) {
+            return TBase::String(AText, ALength, ACopy);
+        } else {
+            TBase::Prefix(rapidjson::kStringType);
+            PutString(*TBase::os_, AText, ALength);
+            return TBase::EndValue(true);
+        }
+    }
+    bool Key(const char *AText, rapidjson::SizeType ALength, bool ACopy = false)
+    {
+        return String(AText, ALength, ACopy);
+    }
     bool Double(double AValue)
     {
         if (!std::isfinite(AValue))
@@ -1277,35 +1346,40 @@ namespace {
 
 TGUID GuidFromText(std::string_view AText)
 {
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
+    static constexpr auto hexValue = [] {
+        std::array<qint8, 256> table{};
+        table.fill(-1);
+        for (int c = 0; c < 10; ++c)
+            table[size_t('0' + c)] = qint8(c);
+        for (int c = 0; c < 6; ++c)
+            table[size_t('A' + c)] = table[size_t('a' + c)] = qint8(10 + c);
+        return table;
+    }();
+    // Where each byte's two digits begin in "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+    static constexpr quint8 starts[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
     bool ok = AText.size() == 38 && AText[0] == '{' && AText[37] == '}' && AText[9] == '-' && AText[14] == '-'
         && AText[19] == '-' && AText[24] == '-';
     quint8 bytes[16] = {};
-    int b = 0;
-    for (size_t i = 1; ok && i < 37; ++i) {
-        if (i == 9 || i == 14 || i == 19 || i == 24)
-            continue;
-        const int hi = hexValue(AText[i]);
-        const int lo = hexValue(AText[i + 1]);
-        if (hi < 0 || lo < 0) {
-            ok = false;
-            break;
-        }
-        bytes[b++] = quint8(hi * 16 + lo);
-        ++i;
+    int invalid = 0;
+    for (int b = 0; ok && b < 16; ++b) {
+        const int hi = hexValue[static_cast<unsigned char>(AText[starts[b]])];
+        const int lo = hexValue[static_cast<unsigned char>(AText[starts[b] + 1])];
+        invalid |= hi | lo;
+        bytes[b] = quint8(hi * 16 + lo);
     }
-    if (!ok)
+    if (!ok || invalid < 0)
         throw EConvertError(QStringLiteral("'%1' is not a valid GUID value")
                                 .arg(QString::fromUtf8(AText.data(), qsizetype(AText.size()))));
     return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes), 16));
+}
+
+// Keys are a few bytes: compared in line rather than by a call.
+inline bool SameShortText(const char *a, const char *b, size_t ALength)
+{
+    for (size_t i = 0; i < ALength; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 bool NameIs(const TJsonValue &AName, const QByteArray &AKey)
@@ -1403,7 +1477,7 @@ public:
             Scalar<qint64>(p, AValue, 0, [](const TJsonValue &v) { return AsInt64(v); });
             break;
         case rftString:
-            Scalar<QString>(p, AValue, QString(), [](const TJsonValue &v) { return AsString(v); });
+            Scalar<QString>(p, AValue, QString(), [&](const TJsonValue &v) { return MemberText(AField, v); });
             break;
         case rftFloat:
             Scalar<double>(p, AValue, 0.0, [](const TJsonValue &v) { return AsDouble(v); });
@@ -1450,7 +1524,7 @@ public:
             ReadStream(AField, p, AValue);
             break;
         case rftNullableString:
-            NullableMember<QString>(p, AValue, [](const TJsonValue &v) { return AsString(v); });
+            NullableMember<QString>(p, AValue, [&](const TJsonValue &v) { return MemberText(AField, v); });
             break;
         case rftNullableInt64:
             NullableMember<qint64>(p, AValue, [](const TJsonValue &v) { return AsInt64(v); });
@@ -1651,10 +1725,45 @@ public:
 
     const char *ClassNameKey() const { return FClassNameKey; }
 
+    // For a reader that reads many objects of one list: a member whose short text equals its
+    // text in the object read before shares that text's storage. Lists repeat codes (a
+    // country, a colour) in every element; sharing them spares an allocation each.
+    void ShareRepeatedTexts() { FLastTexts = std::make_unique<std::array<TLastText, 64>>(); }
+
 private:
+    struct TLastText
+    {
+        const TRttiCachedField *Field = nullptr;
+        std::string Utf8;
+        QString Text;
+        int Misses = 0;   // a member whose texts differ each time stops being compared
+    };
+
+    QString MemberText(const TRttiCachedField &AField, const TJsonValue &AValue)
+    {
+        if (!FLastTexts || !AValue.IsString() || AValue.GetStringLength() > 32)
+            return AsString(AValue);
+        const char *text = AValue.GetString();
+        const size_t length = AValue.GetStringLength();
+        TLastText &last = (*FLastTexts)[(reinterpret_cast<quintptr>(&AField) / sizeof(TRttiCachedField)) % FLastTexts->size()];
+        if (last.Field == &AField) {
+            if (last.Utf8.size() == length && SameShortText(last.Utf8.data(), text, length))
+                return last.Text;
+            if (++last.Misses > 8)
+                return AsString(AValue);
+        } else {
+            last.Misses = 0;
+        }
+        last.Field = &AField;
+        last.Utf8.assign(text, length);
+        last.Text = AsString(AValue);
+        return last.Text;
+    }
+
     bool FIgnoreMissing;
     const char *FClassNameKey;
     std::string FScratch;
+    std::unique_ptr<std::array<TLastText, 64>> FLastTexts;
 };
 
 // Parses into ADocument; nullptr for "null" or blank text and for invalid text while
@@ -1751,7 +1860,10 @@ class TStreamReader
 public:
     using Ch = char;
 
-    TStreamReader(bool AIgnoreMissing) : FTree(AIgnoreMissing), FClassNameKey(FTree.ClassNameKey()) {}
+    TStreamReader(bool AIgnoreMissing) : FTree(AIgnoreMissing), FClassNameKey(FTree.ClassNameKey())
+    {
+        FTree.ShareRepeatedTexts();
+    }
 
     // The text's root object into AObject (which the caller discards on failure).
     bool ReadObject(const char *AText, size_t ALength, TSerializableObject &AObject)
@@ -1808,9 +1920,9 @@ public:
         // Keys mostly come in table order (some left out): try the next few first.
         const std::vector<TRttiCachedField> &fields = frame.Cache->SerializableFields();
         frame.Field = -1;
-        for (size_t i = frame.Next, e = qMin(fields.size(), frame.Next + 3); i < e; ++i) {
+        for (size_t i = frame.Next, e = qMin(fields.size(), frame.Next + 8); i < e; ++i) {
             const QByteArray &key = fields[i].JsonFieldNameUtf8();
-            if (size_t(key.size()) == ALength && std::memcmp(key.constData(), AText, ALength) == 0
+            if (size_t(key.size()) == ALength && SameShortText(key.constData(), AText, ALength)
                 && !fields[i].IsShadowed()) {
                 frame.Field = int(i);
                 break;

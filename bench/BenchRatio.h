@@ -3,6 +3,8 @@
 // On a busy machine the wall-clock times mostly measure the other processes, so the CPU
 // ratio is the one to read. With --benchmark_repetitions the medians are used.
 
+#include "uHeap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,6 +58,7 @@ public:
 inline int RunBenchmarksWithRatios(int &argc, char **argv,
                                    const std::vector<std::pair<std::string, std::string>> &APairs)
 {
+    KeepFreedHeapForReuse();   // as the program does at its start
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -295,7 +295,11 @@ TEST_F(SerializationTest, GuidTexts)
     TSampleAnimal a;
     Deserialize::FromJSon(&a, QStringLiteral(R"({"Guid":"{6f1d2b3c-4a5b-4c6d-8e7f-90a1b2c3d4e5}"})"), false);
     EXPECT_EQ(a.Guid, QUuid(QStringLiteral("{6F1D2B3C-4A5B-4C6D-8E7F-90A1B2C3D4E5}")));
-    for (const char *bad : {"6f1d2b3c-4a5b-4c6d-8e7f-90a1b2c3d4e5", "{6f1d2b3c-4a5b-4c6d-8e7f-90a1b2c3d4eZ}", "{}"}) {
+    Deserialize::FromJSon(&a, QStringLiteral(R"({"Guid":"{00fFaA09-Bb1c-4C6d-8e7F-90a1b2c3d4e5}"})"), false);
+    EXPECT_EQ(a.Guid, QUuid(QStringLiteral("{00FFAA09-BB1C-4C6D-8E7F-90A1B2C3D4E5}")));
+    for (const char *bad : {"6f1d2b3c-4a5b-4c6d-8e7f-90a1b2c3d4e5", "{6f1d2b3c-4a5b-4c6d-8e7f-90a1b2c3d4eZ}", "{}",
+                            "{gf1d2b3c-4a5b-4c6d-8e7f-90a1b2c3d4e5}", "{6f1d2b3c-4a5b-4c6d-8e7f-90a1b2c3d4e5 }",
+                            "{6f1d2b3c-4a5b+4c6d-8e7f-90a1b2c3d4e5}", "{6f1d2b3c-4a5b-4c6d-8e7f-90a1b2c3d4-5}"}) {
         TJsonDocument doc;
         doc.Parse((std::string(R"({"NGuid":")") + bad + "\"}").c_str());
         try {

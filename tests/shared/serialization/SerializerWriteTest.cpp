@@ -5,6 +5,9 @@
 
 #include <QTimeZone>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -142,6 +145,31 @@ TEST_F(SerializationTest, WritesTheExpectedJsonTexts)
         // The tree form prints to the same text.
         const TJsonDocument tree = Serialize::ToJsonObject(*object, true, false);
         EXPECT_EQ(QString::fromUtf8(Serialize::PrintJson(tree)), QString::fromUtf8(c.Expected));
+    }
+}
+
+// Strings are copied in runs between the characters that need escaping: the text must be
+// the one RapidJSON's own writer gives, for every ASCII character, NUL and non-ASCII text.
+TEST_F(SerializationTest, StringsAreEscapedAsRapidJsonEscapesThem)
+{
+    QString all;
+    for (char16_t c = 0; c < 0x80; ++c)
+        all += QChar(c);
+    const QString texts[] = {all, QStringLiteral("plain"), QString(), QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xf0\x9f\x90\x84\n"),
+                             QStringLiteral("\"\"\\\\"), QString(1, QChar(u'\x1f')) + QStringLiteral("x")};
+    for (const QString &text : texts) {
+        TSampleOther o;
+        o.Text = text;
+        const QByteArray utf8 = text.toUtf8();
+        rapidjson::StringBuffer expected;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(expected);
+        writer.StartObject();
+        writer.Key("ClassName");
+        writer.String("TSampleOther");
+        writer.Key("Text");
+        writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+        writer.EndObject();
+        EXPECT_EQ(Serialize::ToJsonUtf8(&o), QByteArray(expected.GetString())) << text.toStdString();
     }
 }
 

@@ -283,3 +283,35 @@ TEST_P(StreamingReadTest, StreamedListsRunTheHooks)
     EXPECT_EQ(TSampleHooked::Log().count(QStringLiteral("AfterDeserialize b")), 1);
     EXPECT_EQ(TSampleHooked::Log().count(QStringLiteral("AfterDeserialize c")), 0);
 }
+
+// A list repeats short texts from element to element; the elements may share them, but each
+// reads as written and changing one leaves the others as they were.
+TEST_P(StreamingReadTest, RepeatedTextsReadAsWritten)
+{
+    const QString names[] = {QStringLiteral("NL"), QStringLiteral("NL"), QString(), QStringLiteral("NL"), QStringLiteral("BE"),
+                             QStringLiteral("a text longer than thirty-two bytes, not shared"), QStringLiteral("NL"),
+                             QStringLiteral("N"), QStringLiteral("NLx"), QStringLiteral("\u00e9\u00e9"), QStringLiteral("\u00e9\u00e9")};
+    TObjectList<TSampleAnimal> animals;
+    for (int i = 0; i < 40; ++i) {
+        auto animal = std::make_unique<TSampleAnimal>();
+        const QString &name = names[size_t(i) % std::size(names)];
+        if (!name.isNull())
+            animal->Name = name;
+        animal->Tags = {name};
+        // A member whose text differs every time stops being compared; the next same texts
+        // read as well.
+        animal->NName = i < 20 ? QStringLiteral("n%1").arg(i) : QStringLiteral("same");
+        animals.push_back(std::move(animal));
+    }
+    const QByteArray written = Serialize::ListToJsonUtf8(animals, true, false);
+    const IList<TSampleAnimal> list = Deserialize::CreateListFromJSonUtf8<TSampleAnimal>(written);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(ListText(list), written);
+    (*list)[1]->Name = QStringLiteral("changed");
+    (*list)[1]->Tags[0].append(u'x');
+    EXPECT_EQ((*list)[0]->Name, QStringLiteral("NL"));
+    EXPECT_EQ((*list)[3]->Name, QStringLiteral("NL"));
+    EXPECT_EQ((*list)[0]->Tags[0], QStringLiteral("NL"));
+    EXPECT_TRUE((*list)[2]->Name.isEmpty());
+    EXPECT_EQ((*list)[39]->NName.Value(), QStringLiteral("same"));
+}

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,27 @@ TEST(CurrencyTest, FromDoubleRoundsHalfToEven)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Currency::FromDouble(c.value).Raw(), c.raw) << c.value;
+}
+
+// Below 2^52 ten-thousandths the rounding error of the double product decides; above it the
+// product is rounded in extended precision. Both must agree with the exact product.
+TEST(CurrencyTest, FromDoubleAgreesWithTheExactProduct)
+{
+    std::mt19937_64 random(20261213);
+    std::vector<double> values;
+    for (int i = 0; i < 20000; ++i) {
+        const int exponent = int(random() % 100) - 50;   // 2^-50 .. 2^49
+        values.push_back(std::ldexp(double(random() >> 11) / double(1ULL << 53), exponent) * (i % 2 ? -1 : 1));
+    }
+    for (qint64 k = 0; k < 2000; ++k)   // ties and their neighbours, around 2^52 too
+        for (const double base : {0.0, 450359962737.0, 900719925474.0}) {
+            const double tie = base + (double(k) + 0.5) / 10000.0;
+            values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)});
+        }
+    for (const double value : values) {
+        const long double exact = static_cast<long double>(value) * 10000.0L;   // exact in 64 bits
+        ASSERT_EQ(Currency::FromDouble(value).Raw(), static_cast<qint64>(std::nearbyintl(exact))) << value;
+    }
 }
 
 TEST(CurrencyTest, FromDoubleRejectsOutOfRangeAndNonFinite)
