@@ -8,7 +8,7 @@
 void KeepFreedHeapForReuse()
 {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);   // the largest it takes
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
 }

@@ -807,14 +807,11 @@ void PutString(TByteArrayOutput &AOut, const char *AText, size_t ALength)
     *out++ = '"';
     const char *const end = AText + ALength;
     while (AText != end) {
-        const char *run = AText;
-        while (AText != end && !escape[static_cast<unsigned char>(*AText)])
-            ++AText;
-        std::memcpy(out, run, size_t(AText - run));
-        out += AText - run;
-        if (AText == end)
-            break;
         const unsigned char c = static_cast<unsigned char>(*AText++);
+        if (Q_LIKELY(!escape[c])) {
+            *out++ = char(c);   // most texts are a few bytes: a call to copy them costs more
+            continue;
+        }
         *out++ = '\\';
         *out++ = escape[c];
         if (escape[c] == 'u') {
@@ -833,7 +830,7 @@ inline void PutReserve(TByteArrayOutput &AStream, size_t ACount) { AStream.Reser
 inline void PutUnsafe(TByteArrayOutput &AStream, char AChar) { AStream.PutUnsafe(AChar); }
 
 // RapidJSON's writer with numbers printed as the shortest text that reads back exactly, and
-// strings copied in runs: the same text as RapidJSON's character by character escaping.
+// strings written by one tight loop: the same text as RapidJSON's own escaping.
 template <class TBase>
 class TJsonTextWriter : public TBase
 {
