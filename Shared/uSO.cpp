@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <forward_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -1465,7 +1466,12 @@ public:
 
     void ReadMember(const TRttiCachedField &AField, TBaseSerializableObject &AObject, const TJsonValue *AValue)
     {
-        void *p = AField.Address(&AObject);
+        ReadMemberAt(AField, AField.Address(&AObject), AValue);
+    }
+
+    // The member at p, its storage in the object being read.
+    void ReadMemberAt(const TRttiCachedField &AField, void *p, const TJsonValue *AValue)
+    {
         switch (AField.ValueType()) {
         case rftInteger:
             Scalar<qint32>(p, AValue, 0, [](const TJsonValue &v) { return AsInt32(v); });
@@ -1956,6 +1962,7 @@ private:
         TBaseSerializableObject *Object = nullptr;
         std::unique_ptr<TSerializableObject> Owned;   // a new object not stored yet
         const TRttiFieldCache *Cache = nullptr;
+        const ptrdiff_t *Offsets = nullptr;            // of the members, in Cache's order
         size_t SeenOffset = 0;
         int Field = -1;                                // the member of the current key
         size_t Next = 0;                               // the member expected next
@@ -2121,6 +2128,27 @@ private:
         return AFrame.Cache->SerializableFields()[size_t(AIndex)];
     }
 
+    // Where each member lies from the start of an object of the class: the same in every
+    // object of one class (the cache is the object's exact class), so a list asks each
+    // member's accessor once instead of once per object.
+    const ptrdiff_t *MemberOffsets(const TRttiFieldCache &ACache, TBaseSerializableObject &AObject)
+    {
+        for (const auto &[cache, offsets] : FOffsets)
+            if (cache == &ACache)
+                return offsets.data();
+        std::vector<ptrdiff_t> offsets;
+        offsets.reserve(ACache.SerializableFields().size());
+        for (const TRttiCachedField &field : ACache.SerializableFields())
+            offsets.push_back(static_cast<char *>(field.Address(&AObject)) - reinterpret_cast<char *>(&AObject));
+        // Kept in a list whose elements never move: frames point into them.
+        return FOffsets.emplace_front(&ACache, std::move(offsets)).second.data();
+    }
+
+    void *MemberAddress(const TFrame &AFrame, int AIndex) const
+    {
+        return reinterpret_cast<char *>(AFrame.Object) + AFrame.Offsets[AIndex];
+    }
+
     void PushObject(TBaseSerializableObject &AObject, std::unique_ptr<TSerializableObject> AOwned,
                     const TRttiCachedField *AParentField)
     {
@@ -2131,6 +2159,7 @@ private:
         frame.Object = &AObject;
         frame.Owned = std::move(AOwned);
         frame.Cache = &TRttiCacheList::GetFieldCache(classInfo);
+        frame.Offsets = MemberOffsets(*frame.Cache, AObject);
         frame.SeenOffset = FSeen.size();
         frame.ParentField = AParentField;
         FSeen.resize(FSeen.size() + frame.Cache->SerializableFields().size(), 0);
@@ -2141,7 +2170,7 @@ private:
     {
         TFrame &frame = FFrames.back();
         for (int i = frame.Field; i >= 0; i = frame.Cache->NextWithSameKey(i))
-            FTree.ReadMember(Field(frame, i), *frame.Object, &AValue);
+            FTree.ReadMemberAt(Field(frame, i), MemberAddress(frame, i), &AValue);
         frame.Field = -1;
     }
 
@@ -2285,7 +2314,7 @@ private:
             const std::vector<TRttiCachedField> &fields = frame.Cache->SerializableFields();
             for (size_t i = 0; i < fields.size(); ++i)
                 if (!FSeen[frame.SeenOffset + i])
-                    FTree.ReadMember(fields[i], *frame.Object, nullptr);
+                    FTree.ReadMemberAt(fields[i], MemberAddress(frame, int(i)), nullptr);
             FSeen.resize(frame.SeenOffset);
             std::unique_ptr<TSerializableObject> owned = std::move(frame.Owned);
             const TRttiCachedField *parentField = frame.ParentField;
@@ -2385,6 +2414,7 @@ private:
     const TClassInfo *FListClass = nullptr;
     std::vector<std::unique_ptr<TSerializableObject>> *FListItems = nullptr;
     std::vector<TFrame> FFrames;
+    std::forward_list<std::pair<const TRttiFieldCache *, std::vector<ptrdiff_t>>> FOffsets;
     std::vector<quint8> FSeen;
     TMode FMode = mNormal;
     int FDepth = 0;
