@@ -1921,12 +1921,11 @@ public:
             return false;
         TFrame &frame = FFrames.back();
         // Keys mostly come in table order (some left out): try the next few first.
-        const std::vector<TRttiCachedField> &fields = frame.Cache->SerializableFields();
+        const std::vector<std::string_view> &keys = frame.Cache->Keys();
         frame.Field = -1;
-        for (size_t i = frame.Next, e = qMin(fields.size(), frame.Next + 8); i < e; ++i) {
-            const QByteArray &key = fields[i].JsonFieldNameUtf8();
-            if (size_t(key.size()) == ALength && SameShortText(key.constData(), AText, ALength)
-                && !fields[i].IsShadowed()) {
+        for (size_t i = frame.Next, e = qMin(keys.size(), frame.Next + 8); i < e; ++i) {
+            if (keys[i].size() == ALength && SameShortText(keys[i].data(), AText, ALength)
+                && !Field(frame, int(i)).IsShadowed()) {
                 frame.Field = int(i);
                 break;
             }

@@ -204,6 +204,9 @@ void TRttiFieldCache::BuildKeyIndex()
             slot = (slot + 1) & (slots - 1);
         FKeySlots[slot] = qint32(i + 1);
     }
+    FKeys.clear();
+    for (const TRttiCachedField &field : FRttiFieldList)
+        FKeys.emplace_back(field.JsonFieldNameUtf8().constData(), size_t(field.JsonFieldNameUtf8().size()));
 }
 
 bool TRttiPropertyCache::Find(const QString &APropertyName, const TRttiCachedProperty *&AProperty) const

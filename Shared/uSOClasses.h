@@ -381,6 +381,8 @@ public:
     // share the key (a key repeated in the chain) follow through NextWithSameKey.
     int IndexOfKey(std::string_view AKeyUtf8) const;
     int NextWithSameKey(int AIndex) const { return FSameKeyNext[size_t(AIndex)]; }
+    // The members' keys side by side, for a reader that tries the next few in order.
+    const std::vector<std::string_view> &Keys() const { return FKeys; }
 
 private:
     friend class TRttiCacheList;
@@ -389,6 +391,7 @@ private:
     std::vector<TRttiCachedField> FRttiFieldList;
     std::vector<qint32> FKeySlots;      // open addressing: member index + 1, 0 = free
     std::vector<qint32> FSameKeyNext;   // per member: the next one with the same key, or -1
+    std::vector<std::string_view> FKeys;   // into the members' keys
 };
 
 // One public property: every member (named as its key) and the properties a class
