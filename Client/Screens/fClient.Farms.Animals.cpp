@@ -2,6 +2,7 @@
 // the animal dialog for one animal, and the save of the whole list.
 
 #include "fClient.Farms.h"
+#include "ui_fClient.Farms.Animals.h"
 
 #include "cxtvnButton.h"
 #include "tvnGridSortProxy.h"
@@ -47,6 +48,18 @@ QString AnimalListJson(const TObjectList<TAnimal> &AList)
 }
 
 } // namespace
+
+void TFrmClientFarms::LoadAnimalsForm()
+{
+    Ui::TFrmClientFarmsAnimals form;
+    form.setupUi(tsAnimals);
+    btnRefresh = form.btnRefresh;
+    deTesterCheckDate = form.deTesterCheckDate;
+    btnNewAnimal = form.btnNewAnimal;
+    btnEditAnimal = form.btnEditAnimal;
+    btnSaveAnimals = form.btnSaveAnimals;
+    grdtvAnimals = form.grdtvAnimals;
+}
 
 void TFrmClientFarms::SetUpAnimalsPage()
 {

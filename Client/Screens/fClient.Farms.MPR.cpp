@@ -3,6 +3,7 @@
 // report menu (print, mail, publish, results overview).
 
 #include "fClient.Farms.h"
+#include "ui_fClient.Farms.MPR.h"
 
 #include "cxtvnButton.h"
 #include "cxtvnDateEdit.h"
@@ -48,6 +49,24 @@ QString BoundText(const TcxtvnDateEdit *AEditor)
 }
 
 } // namespace
+
+void TFrmClientFarms::LoadMPRForm()
+{
+    Ui::TFrmClientFarmsMPR form;
+    form.setupUi(tsMPR);
+    deMPRStart = form.deMPRStart;
+    deMPREnd = form.deMPREnd;
+    btnSynchronizeMPR = form.btnSynchronizeMPR;
+    btnNewMPR = form.btnNewMPR;
+    btnEditMPR = form.btnEditMPR;
+    btnBatchEntry = form.btnBatchEntry;
+    btnPreviewSampleform = form.btnPreviewSampleform;
+    btnHistory = form.btnHistory;
+    btnSampleOrders = form.btnSampleOrders;
+    liMPRSync = form.liMPRSync;
+    liSampleOrders = form.liSampleOrders;
+    grdtvMPR = form.grdtvMPR;
+}
 
 void TFrmClientFarms::SetUpMPRPage()
 {

@@ -205,24 +205,8 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     teMilking3End = ui->teMilking3End;
     btnEditSettings = ui->btnEditSettings;
 
-    btnRefresh = ui->btnRefresh;
-    deTesterCheckDate = ui->deTesterCheckDate;
-    btnNewAnimal = ui->btnNewAnimal;
-    btnEditAnimal = ui->btnEditAnimal;
-    btnSaveAnimals = ui->btnSaveAnimals;
-    grdtvAnimals = ui->grdtvAnimals;
-    deMPRStart = ui->deMPRStart;
-    deMPREnd = ui->deMPREnd;
-    btnSynchronizeMPR = ui->btnSynchronizeMPR;
-    btnNewMPR = ui->btnNewMPR;
-    btnEditMPR = ui->btnEditMPR;
-    btnBatchEntry = ui->btnBatchEntry;
-    btnPreviewSampleform = ui->btnPreviewSampleform;
-    btnHistory = ui->btnHistory;
-    btnSampleOrders = ui->btnSampleOrders;
-    liMPRSync = ui->liMPRSync;
-    liSampleOrders = ui->liSampleOrders;
-    grdtvMPR = ui->grdtvMPR;
+    LoadAnimalsForm();
+    LoadMPRForm();
 
     // Look: white text on the grey screen, dark-red page buttons (grey when disabled).
     pnlNavigator->setObjectName(QStringLiteral("pnlNavigator"));

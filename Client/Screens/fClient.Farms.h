@@ -326,6 +326,10 @@ private:
     // Asks for a file and reads it; a file that cannot be read is reported under ACaption.
     bool ReadFileToUpload(const QString &ACaption, QString &AName, QByteArray &AData);
 
+    // The Animals and MPR pages have forms of their own, set into their tabs (the form
+    // objects are not kept: the widgets belong to the tabs and the members point to them).
+    void LoadAnimalsForm();
+    void LoadMPRForm();
     void SetUpAnimalsPage();
     void SetUpMPRPage();
     // Before the screen shows another farm or page: unsaved animal edits are saved or let go.
