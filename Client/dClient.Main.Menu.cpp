@@ -104,6 +104,12 @@ void TdmClientMenu::PrepareIcons()
         PreparedIcons() = std::async(std::launch::async, DrawIcons);
 }
 
+void TdmClientMenu::WaitForPreparedIcons()
+{
+    if (PreparedIcons().valid())
+        PreparedIcons().wait();
+}
+
 TdmClientMenu::TdmClientMenu(QObject *AOwner)
     : QObject(AOwner)
 {

@@ -18,6 +18,9 @@ public:
     // Starts drawing the icons on a thread of their own, for a menu made later (the program
     // calls it while it starts; without it the menu draws them itself).
     static void PrepareIcons();
+    // Waits until icons being prepared are drawn: the drawing uses the application's fonts,
+    // so it must end before the application does.
+    static void WaitForPreparedIcons();
 
     // The icon of a form id; -1 for none.
     static int IconIndexOfFormID(int AFormID);

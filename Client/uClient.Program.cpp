@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -115,11 +116,16 @@ public:
         FThreads.emplace_back([] { QImageReader::supportedImageFormats(); });
         TdmClientMenu::PrepareIcons();
     }
-    ~TStartUpWarmUp()
+    // The threads use the application's fonts and plug-ins: called before the application
+    // ends, also when the program ends at once (a second copy).
+    void Finish()
     {
         for (std::thread &thread : FThreads)
-            thread.join();
+            if (thread.joinable())
+                thread.join();
+        TdmClientMenu::WaitForPreparedIcons();
     }
+    ~TStartUpWarmUp() { Finish(); }
 
 private:
     std::vector<std::thread> FThreads;
@@ -139,6 +145,7 @@ int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClient
     warmUp.BeforeApplication();
     TClientApplication application(argc, argv);
     warmUp.AfterApplication();
+    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });   // before the application ends
     const QString name = ClientTypeName(0);
 
     // What the units register at start.
