@@ -1371,13 +1371,25 @@ TGUID GuidFromText(std::string_view AText)
     return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes), 16));
 }
 
-// Keys are a few bytes: compared in line rather than by a call.
+// Keys are a few bytes: compared in line rather than by a call, by two overlapping words
+// (never reading past either text), so the length decides one branch instead of a loop.
 inline bool SameShortText(const char *a, const char *b, size_t ALength)
 {
-    for (size_t i = 0; i < ALength; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    const auto same = [a, b, ALength](auto AWord) {
+        decltype(AWord) a0, b0, a1, b1;
+        std::memcpy(&a0, a, sizeof(AWord));
+        std::memcpy(&b0, b, sizeof(AWord));
+        std::memcpy(&a1, a + ALength - sizeof(AWord), sizeof(AWord));
+        std::memcpy(&b1, b + ALength - sizeof(AWord), sizeof(AWord));
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    };
+    if (ALength >= 8)
+        return ALength <= 16 ? same(quint64()) : std::memcmp(a, b, ALength) == 0;
+    if (ALength >= 4)
+        return same(quint32());
+    if (ALength == 0)
+        return true;
+    return a[0] == b[0] && a[ALength / 2] == b[ALength / 2] && a[ALength - 1] == b[ALength - 1];
 }
 
 bool NameIs(const TJsonValue &AName, const QByteArray &AKey)
@@ -1459,6 +1471,72 @@ public:
         } else {
             As<QXNullable<T>>(p) = QXNullable<T>(ARead(*AValue));
         }
+    }
+
+    // The member at p holds what reading it as missing would leave there (when missing
+    // members are reset): then a fresh object needs no reset. Kinds not checked here answer
+    // false and keep their reset.
+    static bool IsResetState(const TRttiCachedField &AField, const void *p)
+    {
+        const auto bits = [p](const auto &AReset) {
+            return std::memcmp(p, &AReset, sizeof(AReset)) == 0;
+        };
+        const TMemberAccessor &accessor = AField.RttiField();
+        switch (AField.ValueType()) {
+        case rftInteger:
+            return bits(qint32(0));
+        case rftInt64:
+            return bits(qint64(0));
+        case rftString:
+            return static_cast<const QString *>(p)->isNull();
+        case rftFloat:
+            return bits(0.0);
+        case rftCurrency:
+            return bits(Currency());
+        case rftDateTime:
+            return bits(TDateTime());
+        case rftDate:
+            return bits(TDate());
+        case rftTime:
+            return bits(TTime());
+        case rftBoolean:
+            return bits(false);
+        case rftGuid:
+            return bits(TGUID());
+        case rftEnumeration:
+            return accessor.GetOrdinal(p) == 0;
+        case rftClass:
+            return accessor.GetObject(p) == nullptr;
+        case rftSerializableStream:
+            return accessor.GetStream(p) == nullptr;
+        case rftDynArray:
+            return (accessor.ElementType == rftClass || accessor.ElementType == rftEnumeration)
+                && accessor.ArrayCount(p) == 0;
+        case rftNullableString:
+            return static_cast<const QXNullable<QString> *>(p)->IsNull();
+        case rftNullableInt64:
+            return static_cast<const QXNullable<qint64> *>(p)->IsNull();
+        case rftNullableInteger:
+            return static_cast<const QXNullable<qint32> *>(p)->IsNull();
+        case rftNullableDouble:
+            return static_cast<const QXNullable<double> *>(p)->IsNull();
+        case rftNullableCurrency:
+            return static_cast<const QXNullable<Currency> *>(p)->IsNull();
+        case rftNullableGuid:
+            return static_cast<const QXNullable<TGUID> *>(p)->IsNull();
+        case rftNullableDateTime:
+            return static_cast<const QXNullable<TDateTime> *>(p)->IsNull();
+        case rftNullableDate:
+            return static_cast<const QXNullable<TDate> *>(p)->IsNull();
+        case rftNullableTime:
+            return static_cast<const QXNullable<TTime> *>(p)->IsNull();
+        case rftNullableBoolean:
+            return static_cast<const QXNullable<bool> *>(p)->IsNull();
+        case rftUnknown:
+        case rftNullableUInt64:
+            return true;   // reading leaves these alone
+        }
+        return false;
     }
 
     static double Trunc(double AValue) { return std::trunc(AValue); }
@@ -1863,7 +1941,8 @@ class TStreamReader
 public:
     using Ch = char;
 
-    TStreamReader(bool AIgnoreMissing) : FTree(AIgnoreMissing), FClassNameKey(FTree.ClassNameKey())
+    TStreamReader(bool AIgnoreMissing)
+        : FTree(AIgnoreMissing), FClassNameKey(FTree.ClassNameKey()), FClassNameKeyLength(std::strlen(FClassNameKey))
     {
         FTree.ShareRepeatedTexts();
     }
@@ -1920,18 +1999,30 @@ public:
         if (FFrames.empty() || FFrames.back().Kind != TFrame::fkObject)
             return false;
         TFrame &frame = FFrames.back();
-        // Keys mostly come in table order (some left out): try the next few first.
         const std::vector<std::string_view> &keys = frame.Cache->Keys();
-        frame.Field = -1;
-        for (size_t i = frame.Next, e = qMin(keys.size(), frame.Next + 8); i < e; ++i) {
-            if (keys[i].size() == ALength && SameShortText(keys[i].data(), AText, ALength)
-                && !Field(frame, int(i)).IsShadowed()) {
-                frame.Field = int(i);
-                break;
+        // The objects of a list mostly give their keys in one order: first try the member
+        // that followed the last one in the object before.
+        const qint32 guess = frame.Layout->Successor[frame.Next];
+        if (guess >= 0 && keys[size_t(guess)].size() == ALength && SameShortText(keys[size_t(guess)].data(), AText, ALength)) {
+            frame.Field = guess;
+        } else if (ALength == FClassNameKeyLength && SameShortText(FClassNameKey, AText, ALength)) {
+            frame.Field = frame.Layout->ClassNameField;
+        } else {
+            // Keys mostly come in table order (some left out): try the next few.
+            frame.Field = -1;
+            for (size_t i = frame.Next, e = qMin(keys.size(), frame.Next + 8); i < e; ++i) {
+                if (keys[i].size() == ALength && SameShortText(keys[i].data(), AText, ALength)
+                    && !Field(frame, int(i)).IsShadowed()) {
+                    frame.Field = int(i);
+                    break;
+                }
             }
+            // The first member with the key is the one that counts.
+            if (frame.Field < 0)
+                frame.Field = frame.Cache->IndexOfKey(std::string_view(AText, ALength));
+            if (frame.Field >= 0)
+                frame.Layout->Successor[frame.Next] = frame.Field;
         }
-        if (frame.Field < 0)
-            frame.Field = frame.Cache->IndexOfKey(std::string_view(AText, ALength));
         if (frame.Field >= 0) {
             frame.Next = size_t(frame.Field) + 1;
             // A key given twice: the first one counts.
@@ -1954,6 +2045,8 @@ private:
     // A nested object has begun and its class is not chosen yet: for a member or an element.
     enum TPending : quint8 { pNone, pMember, pElement };
 
+    struct TLayout;
+
     struct TFrame
     {
         enum TKind : quint8 { fkObject, fkObjectArray, fkList };
@@ -1961,7 +2054,9 @@ private:
         TBaseSerializableObject *Object = nullptr;
         std::unique_ptr<TSerializableObject> Owned;   // a new object not stored yet
         const TRttiFieldCache *Cache = nullptr;
+        TLayout *Layout = nullptr;
         const ptrdiff_t *Offsets = nullptr;            // of the members, in Cache's order
+        const quint8 *FreshIsReset = nullptr;          // a new object: see TLayout
         size_t SeenOffset = 0;
         int Field = -1;                                // the member of the current key
         size_t Next = 0;                               // the member expected next
@@ -2130,17 +2225,51 @@ private:
     // Where each member lies from the start of an object of the class: the same in every
     // object of one class (the cache is the object's exact class), so a list asks each
     // member's accessor once instead of once per object.
-    const ptrdiff_t *MemberOffsets(const TRttiFieldCache &ACache, TBaseSerializableObject &AObject)
+    struct TLayout
     {
-        for (const auto &[cache, offsets] : FOffsets)
-            if (cache == &ACache)
-                return offsets.data();
-        std::vector<ptrdiff_t> offsets;
-        offsets.reserve(ACache.SerializableFields().size());
-        for (const TRttiCachedField &field : ACache.SerializableFields())
-            offsets.push_back(static_cast<char *>(field.Address(&AObject)) - reinterpret_cast<char *>(&AObject));
+        const TRttiFieldCache *Cache = nullptr;
+        std::vector<ptrdiff_t> Offsets;
+        // Per member: a new object of the class holds its reset value there, so the member
+        // needs no reset when the text leaves it out. Empty until such an object is seen.
+        std::vector<quint8> FreshIsReset;
+        // After the member before (slot 0: at the start), the member whose key came next
+        // last time, or -1.
+        std::vector<qint32> Successor;
+        int ClassNameField = -1;   // the member keyed as the class name, if any
+    };
+
+    TLayout &Layout(const TRttiFieldCache &ACache, TBaseSerializableObject &AObject)
+    {
+        for (TLayout &layout : FLayouts)
+            if (layout.Cache == &ACache)
+                return layout;
         // Kept in a list whose elements never move: frames point into them.
-        return FOffsets.emplace_front(&ACache, std::move(offsets)).second.data();
+        TLayout &layout = FLayouts.emplace_front();
+        layout.Cache = &ACache;
+        layout.Offsets.reserve(ACache.SerializableFields().size());
+        for (const TRttiCachedField &field : ACache.SerializableFields())
+            layout.Offsets.push_back(static_cast<char *>(field.Address(&AObject)) - reinterpret_cast<char *>(&AObject));
+        layout.Successor.assign(ACache.SerializableFields().size() + 1, -1);
+        layout.ClassNameField = ACache.IndexOfKey(std::string_view(FClassNameKey, FClassNameKeyLength));
+        return layout;
+    }
+
+    // Taken from the first new object of the class in this read, before anything is read
+    // into it: objects are built alike, so it holds for the others. A class with a
+    // DoBeforeDeserialize of its own may set members per object and is not trusted.
+    const quint8 *FreshIsReset(TLayout &ALayout, TBaseSerializableObject &AObject, const TClassInfo &AClass)
+    {
+        if (AClass.OverridesBeforeDeserialize())
+            return nullptr;
+        if (ALayout.FreshIsReset.empty()) {
+            const std::vector<TRttiCachedField> &fields = ALayout.Cache->SerializableFields();
+            ALayout.FreshIsReset.reserve(fields.size() + 1);
+            for (size_t i = 0; i < fields.size(); ++i)
+                ALayout.FreshIsReset.push_back(
+                    TObjectReader::IsResetState(fields[i], reinterpret_cast<const char *>(&AObject) + ALayout.Offsets[i]));
+            ALayout.FreshIsReset.push_back(0);   // so a class without members is not empty
+        }
+        return ALayout.FreshIsReset.data();
     }
 
     void *MemberAddress(const TFrame &AFrame, int AIndex) const
@@ -2148,8 +2277,9 @@ private:
         return reinterpret_cast<char *>(AFrame.Object) + AFrame.Offsets[AIndex];
     }
 
+    // AFresh: the object was made by this read and nothing is read into it yet.
     void PushObject(TBaseSerializableObject &AObject, std::unique_ptr<TSerializableObject> AOwned,
-                    const TRttiCachedField *AParentField)
+                    const TRttiCachedField *AParentField, bool AFresh)
     {
         const TClassInfo &classInfo = AObject.ClassType();
         CheckDeclared(AObject, classInfo);
@@ -2158,7 +2288,10 @@ private:
         frame.Object = &AObject;
         frame.Owned = std::move(AOwned);
         frame.Cache = &TRttiCacheList::GetFieldCache(classInfo);
-        frame.Offsets = MemberOffsets(*frame.Cache, AObject);
+        TLayout &layout = Layout(*frame.Cache, AObject);
+        frame.Layout = &layout;
+        frame.Offsets = layout.Offsets.data();
+        frame.FreshIsReset = AFresh ? FreshIsReset(layout, AObject, classInfo) : nullptr;
         frame.SeenOffset = FSeen.size();
         frame.ParentField = AParentField;
         FSeen.resize(FSeen.size() + frame.Cache->SerializableFields().size(), 0);
@@ -2230,7 +2363,7 @@ private:
             if (FDone)
                 return false;
             if (AObject && FRootObject) {
-                PushObject(*FRootObject, nullptr, nullptr);
+                PushObject(*FRootObject, nullptr, nullptr, false);
                 return true;
             }
             if (!AObject && FListClass) {
@@ -2249,7 +2382,7 @@ private:
                 return false;
             item->DoBeforeDeserialize();
             TSerializableObject &object = *item;
-            PushObject(object, std::move(item), nullptr);
+            PushObject(object, std::move(item), nullptr, true);
             return true;
         }
         case TFrame::fkObjectArray:
@@ -2311,8 +2444,9 @@ private:
         if (frame.Kind == TFrame::fkObject) {
             // Members the text left out: reset, or kept while missing members are ignored.
             const std::vector<TRttiCachedField> &fields = frame.Cache->SerializableFields();
+            const quint8 *seen = FSeen.data() + frame.SeenOffset;
             for (size_t i = 0; i < fields.size(); ++i)
-                if (!FSeen[frame.SeenOffset + i])
+                if (!seen[i] && !(frame.FreshIsReset && frame.FreshIsReset[i]))
                     FTree.ReadMemberAt(fields[i], MemberAddress(frame, int(i)), nullptr);
             FSeen.resize(frame.SeenOffset);
             std::unique_ptr<TSerializableObject> owned = std::move(frame.Owned);
@@ -2360,13 +2494,13 @@ private:
                 TObjectReader::Create(TObjectReader::MemberClass(declared, name), declared);
             frame.Field = -1;
             TSerializableObject &target = *object;
-            PushObject(target, std::move(object), &field);
+            PushObject(target, std::move(object), &field, true);
         } else {
             const TClassInfo &declared = *frame.ArrayField->RttiField().DeclaredClass();
             std::unique_ptr<TSerializableObject> object =
                 TObjectReader::Create(TObjectReader::ElementClass(declared, name), declared);
             TSerializableObject &target = *object;
-            PushObject(target, std::move(object), nullptr);
+            PushObject(target, std::move(object), nullptr, true);
         }
         // The class name may be a member too.
         return Key(FClassNameKey, rapidjson::SizeType(std::strlen(FClassNameKey)), true)
@@ -2408,12 +2542,13 @@ private:
 
     TObjectReader FTree;
     const char *FClassNameKey;
+    size_t FClassNameKeyLength;
     std::unique_ptr<char[]> FText;
     TSerializableObject *FRootObject = nullptr;
     const TClassInfo *FListClass = nullptr;
     std::vector<std::unique_ptr<TSerializableObject>> *FListItems = nullptr;
     std::vector<TFrame> FFrames;
-    std::forward_list<std::pair<const TRttiFieldCache *, std::vector<ptrdiff_t>>> FOffsets;
+    std::forward_list<TLayout> FLayouts;
     std::vector<quint8> FSeen;
     TMode FMode = mNormal;
     int FDepth = 0;

@@ -108,10 +108,11 @@ TMemberDeclaration &TMemberDeclaration::Constraints(bool AIsRequired, bool AIsRe
 
 TClassInfo::TClassInfo(QString AClassName, QString AUnitName, TParentFunc AParent, TCreateFunc ACreate,
                        TDefineFunc ADefineMembers, const std::type_info &ATypeInfo, bool AOverridesAfterSerialize,
-                       TDefinePropertiesFunc ADefineProperties)
+                       TDefinePropertiesFunc ADefineProperties, bool AOverridesBeforeDeserialize)
     : FClassName(std::move(AClassName)), FClassNameUtf8(FClassName.toUtf8()), FUnitName(std::move(AUnitName)),
       FParent(AParent), FCreate(ACreate), FDefineMembers(ADefineMembers), FTypeInfo(ATypeInfo),
-      FOverridesAfterSerialize(AOverridesAfterSerialize), FDefineProperties(ADefineProperties)
+      FOverridesAfterSerialize(AOverridesAfterSerialize), FOverridesBeforeDeserialize(AOverridesBeforeDeserialize),
+      FDefineProperties(ADefineProperties)
 {
 }
 

@@ -707,7 +707,7 @@ public:
 
     TClassInfo(QString AClassName, QString AUnitName, TParentFunc AParent, TCreateFunc ACreate,
                TDefineFunc ADefineMembers, const std::type_info &ATypeInfo, bool AOverridesAfterSerialize,
-               TDefinePropertiesFunc ADefineProperties = nullptr);
+               TDefinePropertiesFunc ADefineProperties = nullptr, bool AOverridesBeforeDeserialize = false);
     TClassInfo(const TClassInfo &) = delete;
     TClassInfo &operator=(const TClassInfo &) = delete;
 
@@ -725,6 +725,8 @@ public:
     const std::type_info &TypeInfo() const { return FTypeInfo; }
     // The class (or an ancestor) overrides DoAfterSerialize, so it must be written through a tree.
     bool OverridesAfterSerialize() const { return FOverridesAfterSerialize; }
+    // The class (or an ancestor) overrides DoBeforeDeserialize.
+    bool OverridesBeforeDeserialize() const { return FOverridesBeforeDeserialize; }
 
     template <class C, class P>
     static TClassInfo Make(const char *AUnitName, QString AClassName);
@@ -758,6 +760,7 @@ private:
     TDefineFunc FDefineMembers;
     const std::type_info &FTypeInfo;
     bool FOverridesAfterSerialize;
+    bool FOverridesBeforeDeserialize;
     TDefinePropertiesFunc FDefineProperties;
     mutable std::atomic<const TRttiFieldCache *> FFieldCache{nullptr};
     mutable std::atomic<const TRttiPropertyCache *> FPropertyCache{nullptr};
@@ -1209,7 +1212,9 @@ TClassInfo TClassInfo::Make(const char *AUnitName, QString AClassName)
 
     constexpr bool overrides =
         !std::is_same_v<decltype(&C::DoAfterSerialize), void (TSerializableObject::*)(TJsonValue &, TJsonAllocator &)>;
+    constexpr bool overridesBeforeDeserialize =
+        !std::is_same_v<decltype(&C::DoBeforeDeserialize), void (TSerializableObject::*)()>;
 
     return TClassInfo(std::move(AClassName), QString::fromUtf8(AUnitName), &P::StaticClassInfo, create, define,
-                      typeid(C), overrides, defineProperties);
+                      typeid(C), overrides, defineProperties, overridesBeforeDeserialize);
 }

@@ -189,6 +189,86 @@ public:
     }
 };
 
+// A new object that holds none of its members at the value reading them as missing leaves.
+class TSampleDefaults : public TSerializableObject
+{
+    KRD_SERIALIZABLE(TSampleDefaults, TSerializableObject, "uSampleObjects")
+public:
+    TSampleDefaults()
+    {
+        Codes.push_back(std::make_unique<TSampleCode>());
+        Photo->SetData(QByteArray("photo"));
+    }
+
+    qint32 Count = 7;
+    QString Name = QStringLiteral("default");
+    QString Empty = QStringLiteral("");   // empty, not null
+    double Weight = -0.0;
+    Currency Price = Currency::FromRaw(1);
+    TDateTime Born = TDateTime(1.5);
+    bool Alive = true;
+    TSampleKind Kind = TSampleKind::skBull;
+    TGUID Guid = QUuid::fromString(QStringLiteral("{12345678-9abc-def0-1234-56789abcdef0}"));
+    std::vector<TSampleKind> Kinds{TSampleKind::skBull};
+    std::vector<qint32> Numbers{1};
+    std::unique_ptr<TSampleCode> Breed = std::make_unique<TSampleCode>();
+    std::vector<std::unique_ptr<TSampleCode>> Codes;
+    std::unique_ptr<TSerializableStream> Photo = std::make_unique<TSerializableStream>();
+    QXNullable<qint32> NCount = 3;
+    QXNullable<QString> NName = QStringLiteral("n");
+    QXNullable<qint32> Plain;   // null, as reading a missing member leaves it
+    std::vector<std::unique_ptr<TSampleDefaults>> Children;
+
+    static void DefineMembers(TMemberTable<TSampleDefaults> &t)
+    {
+        t.Add("Count", &TSampleDefaults::Count);
+        t.Add("Name", &TSampleDefaults::Name);
+        t.Add("Empty", &TSampleDefaults::Empty);
+        t.Add("Weight", &TSampleDefaults::Weight);
+        t.Add("Price", &TSampleDefaults::Price);
+        t.Add("Born", &TSampleDefaults::Born);
+        t.Add("Alive", &TSampleDefaults::Alive);
+        t.Add("Kind", &TSampleDefaults::Kind);
+        t.Add("Guid", &TSampleDefaults::Guid);
+        t.Add("Kinds", &TSampleDefaults::Kinds);
+        t.Add("Numbers", &TSampleDefaults::Numbers);
+        t.Add("Breed", &TSampleDefaults::Breed);
+        t.Add("Codes", &TSampleDefaults::Codes);
+        t.Add("Photo", &TSampleDefaults::Photo);
+        t.Add("NCount", &TSampleDefaults::NCount);
+        t.Add("NName", &TSampleDefaults::NName);
+        t.Add("Plain", &TSampleDefaults::Plain);
+        t.Add("Children", &TSampleDefaults::Children);
+    }
+};
+
+// Its before-read hook gives every second object read a stamp.
+class TSampleStamped : public TSerializableObject
+{
+    KRD_SERIALIZABLE(TSampleStamped, TSerializableObject, "uSampleObjects")
+public:
+    static int &Counter()
+    {
+        static int counter = 0;
+        return counter;
+    }
+
+    QString Name;
+    QXNullable<qint32> Stamp;
+
+    void DoBeforeDeserialize() override
+    {
+        if (++Counter() % 2 == 0)
+            Stamp = Counter();
+    }
+
+    static void DefineMembers(TMemberTable<TSampleStamped> &t)
+    {
+        t.Add("Name", &TSampleStamped::Name);
+        t.Add("Stamp", &TSampleStamped::Stamp);
+    }
+};
+
 // Registered here for the tests; the program registers its classes at start the same way.
 inline void RegisterSampleClasses()
 {
@@ -199,6 +279,8 @@ inline void RegisterSampleClasses()
     RegisterSerializableClass<TSampleAnimal>();
     RegisterSerializableClass<TSampleOther>();
     RegisterSerializableClass<TSampleHooked>();
+    RegisterSerializableClass<TSampleDefaults>();
+    RegisterSerializableClass<TSampleStamped>();
     RegisterSerializableClass<TSampleEnvelope<TSampleCode>>();
     RegisterSerializableClass<TSampleEnvelope<TSerializableObject>>();
 }

@@ -119,6 +119,41 @@ QByteArray StreamObject(const QByteArray &AText, bool AIgnoreMissing)
     return object ? Text(*object) : QByteArray("<no object>");
 }
 
+// What the tree reader makes of a list text: each element read into a new object.
+template <class T>
+QByteArray TreeList(const QByteArray &AText)
+{
+    try {
+        TJsonDocument document;
+        const TJsonValue *root = Deserialize::ParseArrayText(AText, document);
+        IList<T> list;
+        if (root) {
+            list = std::make_shared<TObjectList<T>>();
+            for (const TJsonValue &element : root->GetArray()) {
+                auto item = std::make_unique<T>();
+                if (!element.IsObject() && !element.IsNull())
+                    throw EJsonCastError(QStringLiteral("element"));
+                if (element.IsObject())
+                    Deserialize::DoProcessJSon(item.get(), element, false);
+                list->push_back(std::move(item));
+            }
+        }
+        return ListText(list);
+    } catch (const std::exception &) {
+        return "<thrown>";
+    }
+}
+
+template <class T>
+QByteArray StreamList(const QByteArray &AText)
+{
+    try {
+        return ListText(Deserialize::CreateListFromJSonUtf8<T>(AText));
+    } catch (const std::exception &) {
+        return "<thrown>";
+    }
+}
+
 } // namespace
 
 // Both parsers the readers can use (the fast one only where the build has it).
@@ -238,35 +273,8 @@ TEST_P(StreamingReadTest, StreamedReadsAgreeWithTheTree)
                 EXPECT_EQ(stream, tree);
             }
             // The same text as a list element, and inside a list.
-            for (const QByteArray &listText : {"[" + bytes + "]", "[" + bytes + "," + bytes + ",null]", bytes}) {
-                QByteArray tree, stream;
-                QString treeError, streamError;
-                try {
-                    TJsonDocument document;
-                    const TJsonValue *root = Deserialize::ParseArrayText(listText, document);
-                    IList<TSampleAnimal> list;
-                    if (root) {
-                        list = std::make_shared<TObjectList<TSampleAnimal>>();
-                        for (const TJsonValue &element : root->GetArray()) {
-                            auto item = std::make_unique<TSampleAnimal>();
-                            if (!element.IsObject() && !element.IsNull())
-                                throw EJsonCastError(QStringLiteral("element"));
-                            if (element.IsObject())
-                                Deserialize::DoProcessJSon(item.get(), element, false);
-                            list->push_back(std::move(item));
-                        }
-                    }
-                    tree = ListText(list);
-                } catch (const std::exception &) {
-                    tree = "<thrown>";
-                }
-                try {
-                    stream = ListText(Deserialize::CreateListFromJSonUtf8<TSampleAnimal>(listText));
-                } catch (const std::exception &) {
-                    stream = "<thrown>";
-                }
-                EXPECT_EQ(stream, tree) << listText.toStdString();
-            }
+            for (const QByteArray &listText : {"[" + bytes + "]", "[" + bytes + "," + bytes + ",null]", bytes})
+                EXPECT_EQ(StreamList<TSampleAnimal>(listText), TreeList<TSampleAnimal>(listText)) << listText.toStdString();
         }
     }
 }
@@ -314,4 +322,73 @@ TEST_P(StreamingReadTest, RepeatedTextsReadAsWritten)
     EXPECT_EQ((*list)[0]->Tags[0], QStringLiteral("NL"));
     EXPECT_TRUE((*list)[2]->Name.isEmpty());
     EXPECT_EQ((*list)[39]->NName.Value(), QStringLiteral("same"));
+}
+
+// New objects of a class whose constructor gives its members values of their own: what the
+// text leaves out is reset all the same, in list elements, nested objects and arrays.
+TEST_P(StreamingReadTest, MembersLeftOutOfNewObjectsAreReset)
+{
+    EXPECT_FALSE(TSampleDefaults::StaticClassInfo().OverridesBeforeDeserialize());
+    EXPECT_TRUE(TSampleStamped::StaticClassInfo().OverridesBeforeDeserialize());
+
+    const QByteArray text = R"([{"Count":2,"Children":[{"Name":"c"},{}]},{"Name":"x","Plain":4},{},)"
+                            R"({"Children":[{"ClassName":"TSampleDefaults","Alive":true}]}])";
+    const QByteArray tree = TreeList<TSampleDefaults>(text);
+    EXPECT_EQ(StreamList<TSampleDefaults>(text), tree);
+    const IList<TSampleDefaults> list = Deserialize::CreateListFromJSonUtf8<TSampleDefaults>(text);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 4u);
+    for (const TSampleDefaults *object : {(*list)[1].get(), (*list)[2].get(), (*list)[0]->Children[1].get()}) {
+        EXPECT_EQ(object->Count, object == (*list)[0].get() ? 2 : 0);
+        EXPECT_TRUE(object->Empty.isNull());
+        EXPECT_FALSE(std::signbit(object->Weight));
+        EXPECT_EQ(object->Price, Currency());
+        EXPECT_EQ(object->Born, TDateTime());
+        EXPECT_FALSE(object->Alive);
+        EXPECT_EQ(object->Kind, TSampleKind::skCow);
+        EXPECT_EQ(object->Guid, TGUID());
+        EXPECT_TRUE(object->Kinds.empty());
+        EXPECT_TRUE(object->Numbers.empty());
+        EXPECT_FALSE(object->Breed);
+        EXPECT_TRUE(object->Codes.empty());
+        EXPECT_FALSE(object->Photo);
+        EXPECT_TRUE(object->NCount.IsNull());
+        EXPECT_TRUE(object->NName.IsNull());
+    }
+    EXPECT_TRUE((*list)[2]->Name.isNull());
+    EXPECT_EQ((*list)[1]->Plain.Value(), 4);
+    EXPECT_TRUE((*list)[2]->Plain.IsNull());
+    EXPECT_TRUE((*list)[3]->Children[0]->Alive);
+    EXPECT_EQ((*list)[3]->Children[0]->Count, 0);
+
+    // A before-read hook may set members of one object and not of another: what it set is
+    // reset as well when the text leaves the member out.
+    const IList<TSampleStamped> stamped =
+        Deserialize::CreateListFromJSonUtf8<TSampleStamped>(QByteArray(R"([{"Name":"a"},{"Name":"b"},{"Name":"c"},{"Name":"d"}])"));
+    ASSERT_TRUE(stamped);
+    for (const auto &object : *stamped)
+        EXPECT_TRUE(object->Stamp.IsNull()) << object->Name.toStdString();
+}
+
+// A key that differs from a member's in any one byte names no member, also where the
+// objects before had the member's key in that place.
+TEST_P(StreamingReadTest, KeysDifferingInOneByteAreOtherKeys)
+{
+    const QByteArray written = Text(*MakeAnimal(3));
+    const TRttiFieldCache &cache = TRttiCacheList::GetFieldCache(TSampleAnimal::StaticClassInfo());
+    ASSERT_FALSE(cache.SerializableFields().empty());
+    for (const TRttiCachedField &field : cache.SerializableFields()) {
+        const QByteArray key = field.JsonFieldNameUtf8();
+        if (!written.contains("\"" + key + "\":"))
+            continue;   // a null member is not written
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            QByteArray other = key;
+            other[i] = char(other[i] ^ 0x01);
+            QByteArray changed = written;
+            changed.replace("\"" + key + "\":", "\"" + other + "\":");
+            const QByteArray listText = "[" + written + "," + written + "," + changed + "," + written + "]";
+            SCOPED_TRACE(other.toStdString());
+            EXPECT_EQ(StreamList<TSampleAnimal>(listText), TreeList<TSampleAnimal>(listText));
+        }
+    }
 }
