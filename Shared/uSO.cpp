@@ -1373,7 +1373,7 @@ TGUID GuidFromText(std::string_view AText)
 
 // Keys are a few bytes: compared in line rather than by a call, by two overlapping words
 // (never reading past either text), so the length decides one branch instead of a loop.
-inline bool SameShortText(const char *a, const char *b, size_t ALength)
+Q_ALWAYS_INLINE bool SameShortText(const char *a, const char *b, size_t ALength)
 {
     const auto same = [a, b, ALength](auto AWord) {
         decltype(AWord) a0, b0, a1, b1;
