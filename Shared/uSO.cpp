@@ -2056,7 +2056,7 @@ private:
         const TRttiFieldCache *Cache = nullptr;
         TLayout *Layout = nullptr;
         const ptrdiff_t *Offsets = nullptr;            // of the members, in Cache's order
-        const quint8 *FreshIsReset = nullptr;          // a new object: see TLayout
+        const std::vector<qint32> *FreshResets = nullptr;   // a new object: see TLayout
         size_t SeenOffset = 0;
         int Field = -1;                                // the member of the current key
         size_t Next = 0;                               // the member expected next
@@ -2229,9 +2229,11 @@ private:
     {
         const TRttiFieldCache *Cache = nullptr;
         std::vector<ptrdiff_t> Offsets;
-        // Per member: a new object of the class holds its reset value there, so the member
-        // needs no reset when the text leaves it out. Empty until such an object is seen.
-        std::vector<quint8> FreshIsReset;
+        // The members that a new object of the class does not hold at their reset values:
+        // only these need a reset when the text leaves them out. Known once such an object
+        // has been seen.
+        std::vector<qint32> FreshResets;
+        bool FreshKnown = false;
         // After the member before (slot 0: at the start), the member whose key came next
         // last time, or -1.
         std::vector<qint32> Successor;
@@ -2257,19 +2259,18 @@ private:
     // Taken from the first new object of the class in this read, before anything is read
     // into it: objects are built alike, so it holds for the others. A class with a
     // DoBeforeDeserialize of its own may set members per object and is not trusted.
-    const quint8 *FreshIsReset(TLayout &ALayout, TBaseSerializableObject &AObject, const TClassInfo &AClass)
+    const std::vector<qint32> *FreshResets(TLayout &ALayout, TBaseSerializableObject &AObject, const TClassInfo &AClass)
     {
         if (AClass.OverridesBeforeDeserialize())
             return nullptr;
-        if (ALayout.FreshIsReset.empty()) {
+        if (!ALayout.FreshKnown) {
             const std::vector<TRttiCachedField> &fields = ALayout.Cache->SerializableFields();
-            ALayout.FreshIsReset.reserve(fields.size() + 1);
             for (size_t i = 0; i < fields.size(); ++i)
-                ALayout.FreshIsReset.push_back(
-                    TObjectReader::IsResetState(fields[i], reinterpret_cast<const char *>(&AObject) + ALayout.Offsets[i]));
-            ALayout.FreshIsReset.push_back(0);   // so a class without members is not empty
+                if (!TObjectReader::IsResetState(fields[i], reinterpret_cast<const char *>(&AObject) + ALayout.Offsets[i]))
+                    ALayout.FreshResets.push_back(qint32(i));
+            ALayout.FreshKnown = true;
         }
-        return ALayout.FreshIsReset.data();
+        return &ALayout.FreshResets;
     }
 
     void *MemberAddress(const TFrame &AFrame, int AIndex) const
@@ -2291,7 +2292,7 @@ private:
         TLayout &layout = Layout(*frame.Cache, AObject);
         frame.Layout = &layout;
         frame.Offsets = layout.Offsets.data();
-        frame.FreshIsReset = AFresh ? FreshIsReset(layout, AObject, classInfo) : nullptr;
+        frame.FreshResets = AFresh ? FreshResets(layout, AObject, classInfo) : nullptr;
         frame.SeenOffset = FSeen.size();
         frame.ParentField = AParentField;
         FSeen.resize(FSeen.size() + frame.Cache->SerializableFields().size(), 0);
@@ -2445,9 +2446,15 @@ private:
             // Members the text left out: reset, or kept while missing members are ignored.
             const std::vector<TRttiCachedField> &fields = frame.Cache->SerializableFields();
             const quint8 *seen = FSeen.data() + frame.SeenOffset;
-            for (size_t i = 0; i < fields.size(); ++i)
-                if (!seen[i] && !(frame.FreshIsReset && frame.FreshIsReset[i]))
-                    FTree.ReadMemberAt(fields[i], MemberAddress(frame, int(i)), nullptr);
+            if (frame.FreshResets) {
+                for (const qint32 i : *frame.FreshResets)
+                    if (!seen[i])
+                        FTree.ReadMemberAt(fields[size_t(i)], MemberAddress(frame, i), nullptr);
+            } else {
+                for (size_t i = 0; i < fields.size(); ++i)
+                    if (!seen[i])
+                        FTree.ReadMemberAt(fields[i], MemberAddress(frame, int(i)), nullptr);
+            }
             FSeen.resize(frame.SeenOffset);
             std::unique_ptr<TSerializableObject> owned = std::move(frame.Owned);
             const TRttiCachedField *parentField = frame.ParentField;
