@@ -1,6 +1,7 @@
 #include "Login.Form.h"
 
 #include "IvJsonDic.h"
+#include "Shared.ManagerContainer.h"
 #include "Shared.TranslationManager.h"
 #include "Splash.Form.h"
 #include "uClient.MenuManager.h"
@@ -471,7 +472,11 @@ void TfrmLogin::LoginAnswered(const std::shared_ptr<IRestResult> &AResult)
         // The rights are read synchronously: the splash tells the user what the program waits for.
         TfrmSplash::ShowSplash(FArguments, false);
         try {
-            GetRightsManager()->Refresh();
+            // A rights manager made here reads the rights as it is made.
+            const bool existed = GetManagerContainer() && GetManagerContainer()->IsCreated<IRightsManager>();
+            const std::shared_ptr<IRightsManager> rights = GetRightsManager();
+            if (existed)
+                rights->Refresh();
         } catch (const std::exception &E) {
             // Rights that cannot be read now are read again before the next check.
             qWarning("Reading the rights failed: %s", E.what());

@@ -119,11 +119,17 @@ TEST_F(LoginFormTest, SuccessfulLoginFillsTheManagersAndRemembersNothingUnasked)
     TtvnBaseItemEx *root = nullptr;
     EXPECT_TRUE(GetMenuManager()->FindMenuItem(0, root));
     EXPECT_GT(GetMenuManager()->GetSideMenuEditor()->Count(), 0);
-    // The rights were read.
-    EXPECT_FALSE(FServer->Server().Requests("GET", QStringLiteral("/restapi/V1/group")).isEmpty());
+    // The rights were read, once: the rights manager made at the login reads them as it is made.
+    EXPECT_EQ(FServer->Server().Requests("GET", QStringLiteral("/restapi/V1/group")).size(), 1);
 
     EXPECT_FALSE(QFile::exists(LoginSettingsFileName()));
     EXPECT_FALSE(QSettings(QCoreApplication::applicationName()).contains(QStringLiteral("ServerAddress")));
+
+    // A later login reads them again.
+    TfrmLogin again(Arguments(QStringLiteral("admin"), QStringLiteral("admin")));
+    PressOK(again, FPresenter);
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(FServer->Server().Requests("GET", QStringLiteral("/restapi/V1/group")).size(), 2);
 }
 
 TEST_F(LoginFormTest, RememberedLoginIsReadBackAndItsPasswordUsed)
