@@ -124,10 +124,6 @@ QString IdentificationMessage(const QString &AComputerName)
 TfrmClientMain::TfrmClientMain(const QStringList &AArguments, QWidget *AParent)
     : TfrmBaseMain(AParent), FArguments(AArguments)
 {
-    // The network layer loads the TLS backend with its first request, https or not; loaded
-    // meanwhile on another thread, it is ready by the login.
-    FTlsWarmUp = QThread::create([] { QSslSocket::supportsSsl(); });
-    FTlsWarmUp->start();
     BuildForm();
 
     FTestMode = FindCmdLineSwitch(QStringLiteral("testmode"), FArguments);
@@ -158,8 +154,10 @@ TfrmClientMain::TfrmClientMain(const QStringList &AArguments, QWidget *AParent)
 
 TfrmClientMain::~TfrmClientMain()
 {
-    FTlsWarmUp->wait();
-    delete FTlsWarmUp;
+    if (FTlsWarmUp) {
+        FTlsWarmUp->wait();
+        delete FTlsWarmUp;
+    }
     if (FLanguageHandle)
         GetTranslationManager()->GetOnLanguageChanged().Remove(FLanguageHandle);
     // The tabs and their screens go before the managers they use.
@@ -333,8 +331,28 @@ bool TfrmClientMain::DoUserLogin()
 
 void TfrmClientMain::ConnectPushAfterPaint()
 {
-    if (std::function<void()> connectPush = std::exchange(FConnectPush, nullptr))
-        new TAfterFirstPaint(this, std::move(connectPush), 1000);
+    std::function<void()> connectPush = std::exchange(FConnectPush, nullptr);
+    if (!connectPush)
+        return;
+    new TAfterFirstPaint(this, [this, connectPush = std::move(connectPush)] {
+        // The push connection loads the TLS backend, ws:// or not: it is loaded first on a
+        // thread of its own, so the menu on the screen stays responsive. Nothing before the
+        // first menu needs it (a plain http login does not load it).
+        if (FTlsWarmUp) {   // a later login: loaded already
+            FTlsWarmUp->wait();
+            connectPush();
+            return;
+        }
+        const QPointer<TfrmClientMain> self(this);
+        FTlsWarmUp = QThread::create([self, connectPush] {
+            QSslSocket::supportsSsl();
+            QMetaObject::invokeMethod(qApp, [self, connectPush] {
+                if (self)
+                    connectPush();
+            }, Qt::QueuedConnection);
+        });
+        FTlsWarmUp->start();
+    }, 1000);
 }
 
 void TfrmClientMain::SetVersionInfo()
