@@ -38,9 +38,11 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -101,7 +103,8 @@ public:
 // What the first painted menu needs and the GUI thread need not do itself runs on threads of
 // its own while the window is built and the user logs in: the font configuration (dozens of
 // files to parse; the library keeps one, whoever reads it first), the index of the picture
-// readers (every plug-in file is opened to list them) and the menu icons.
+// readers (every plug-in file is opened to list them), the menu icons and the threads of
+// the global pool.
 class TStartUpWarmUp
 {
 public:
@@ -115,6 +118,17 @@ public:
     {
         FThreads.emplace_back([] { QImageReader::supportedImageFormats(); });
         TdmClientMenu::PrepareIcons();
+        // Qt fills large areas on the threads of the global pool: started here, they are
+        // ready for the first paint instead of being made during it.
+        FThreads.emplace_back([] {
+            QThreadPool *pool = QThreadPool::globalInstance();
+            // Each task holds its thread until all have one, so the pool makes them all.
+            const int count = pool->maxThreadCount();
+            const auto started = std::make_shared<std::latch>(count);
+            for (int i = 0; i < count; ++i)
+                pool->start([started] { started->arrive_and_wait(); });
+            started->wait();
+        });
     }
     // The threads use the application's fonts and plug-ins: called before the application
     // ends, also when the program ends at once (a second copy).
