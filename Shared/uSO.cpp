@@ -1478,31 +1478,24 @@ public:
     // false and keep their reset.
     static bool IsResetState(const TRttiCachedField &AField, const void *p)
     {
-        const auto bits = [p](const auto &AReset) {
-            return std::memcmp(p, &AReset, sizeof(AReset)) == 0;
-        };
+        bool reset = false;
+        const bool scalar = krd::so::WithValueType(AField.ValueType(), [p, &reset](auto AType) {
+            using T = typename decltype(AType)::type;
+            const T &value = *static_cast<const T *>(p);
+            if constexpr (krd::so::IsNullable<T>::value) {
+                reset = value.IsNull();
+            } else if constexpr (std::is_same_v<T, QString>) {
+                reset = value.isNull();
+            } else {
+                static_assert(std::is_trivially_copyable_v<T>);
+                const T zero{};   // bit for bit, so -0.0 is not 0.0
+                reset = std::memcmp(&value, &zero, sizeof(T)) == 0;
+            }
+        });
+        if (scalar)
+            return reset;
         const TMemberAccessor &accessor = AField.RttiField();
         switch (AField.ValueType()) {
-        case rftInteger:
-            return bits(qint32(0));
-        case rftInt64:
-            return bits(qint64(0));
-        case rftString:
-            return static_cast<const QString *>(p)->isNull();
-        case rftFloat:
-            return bits(0.0);
-        case rftCurrency:
-            return bits(Currency());
-        case rftDateTime:
-            return bits(TDateTime());
-        case rftDate:
-            return bits(TDate());
-        case rftTime:
-            return bits(TTime());
-        case rftBoolean:
-            return bits(false);
-        case rftGuid:
-            return bits(TGUID());
         case rftEnumeration:
             return accessor.GetOrdinal(p) == 0;
         case rftClass:
@@ -1512,31 +1505,12 @@ public:
         case rftDynArray:
             return (accessor.ElementType == rftClass || accessor.ElementType == rftEnumeration)
                 && accessor.ArrayCount(p) == 0;
-        case rftNullableString:
-            return static_cast<const QXNullable<QString> *>(p)->IsNull();
-        case rftNullableInt64:
-            return static_cast<const QXNullable<qint64> *>(p)->IsNull();
-        case rftNullableInteger:
-            return static_cast<const QXNullable<qint32> *>(p)->IsNull();
-        case rftNullableDouble:
-            return static_cast<const QXNullable<double> *>(p)->IsNull();
-        case rftNullableCurrency:
-            return static_cast<const QXNullable<Currency> *>(p)->IsNull();
-        case rftNullableGuid:
-            return static_cast<const QXNullable<TGUID> *>(p)->IsNull();
-        case rftNullableDateTime:
-            return static_cast<const QXNullable<TDateTime> *>(p)->IsNull();
-        case rftNullableDate:
-            return static_cast<const QXNullable<TDate> *>(p)->IsNull();
-        case rftNullableTime:
-            return static_cast<const QXNullable<TTime> *>(p)->IsNull();
-        case rftNullableBoolean:
-            return static_cast<const QXNullable<bool> *>(p)->IsNull();
         case rftUnknown:
         case rftNullableUInt64:
             return true;   // reading leaves these alone
+        default:
+            return false;
         }
-        return false;
     }
 
     static double Trunc(double AValue) { return std::trunc(AValue); }

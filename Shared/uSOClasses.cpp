@@ -430,36 +430,6 @@ void TSerializableObject::ObjectToVariant(const TSerializableObject *AObject, Va
 
 namespace {
 
-// Calls AFunc with std::type_identity<C++ type> of a scalar or nullable kind; false for
-// the other kinds (arrays, objects, streams, enumerations, unknown).
-template <class F>
-bool WithValueType(TRttiFieldType AKind, F &&AFunc)
-{
-    switch (AKind) {
-    case rftInteger: AFunc(std::type_identity<qint32>{}); return true;
-    case rftInt64: AFunc(std::type_identity<qint64>{}); return true;
-    case rftString: AFunc(std::type_identity<QString>{}); return true;
-    case rftFloat: AFunc(std::type_identity<double>{}); return true;
-    case rftCurrency: AFunc(std::type_identity<Currency>{}); return true;
-    case rftDateTime: AFunc(std::type_identity<TDateTime>{}); return true;
-    case rftDate: AFunc(std::type_identity<TDate>{}); return true;
-    case rftTime: AFunc(std::type_identity<TTime>{}); return true;
-    case rftBoolean: AFunc(std::type_identity<bool>{}); return true;
-    case rftGuid: AFunc(std::type_identity<TGUID>{}); return true;
-    case rftNullableString: AFunc(std::type_identity<QXNullable<QString>>{}); return true;
-    case rftNullableInt64: AFunc(std::type_identity<QXNullable<qint64>>{}); return true;
-    case rftNullableInteger: AFunc(std::type_identity<QXNullable<qint32>>{}); return true;
-    case rftNullableDouble: AFunc(std::type_identity<QXNullable<double>>{}); return true;
-    case rftNullableCurrency: AFunc(std::type_identity<QXNullable<Currency>>{}); return true;
-    case rftNullableGuid: AFunc(std::type_identity<QXNullable<TGUID>>{}); return true;
-    case rftNullableDateTime: AFunc(std::type_identity<QXNullable<TDateTime>>{}); return true;
-    case rftNullableDate: AFunc(std::type_identity<QXNullable<TDate>>{}); return true;
-    case rftNullableTime: AFunc(std::type_identity<QXNullable<TTime>>{}); return true;
-    case rftNullableBoolean: AFunc(std::type_identity<QXNullable<bool>>{}); return true;
-    default: return false;
-    }
-}
-
 template <class T>
 const T &As(const void *AValue)
 {
@@ -480,7 +450,7 @@ bool IsNullableKind(TRttiFieldType AKind)
 bool NullableHasValue(TRttiFieldType AKind, const void *AValue)
 {
     bool hasValue = false;
-    WithValueType(AKind, [&](auto type) {
+    krd::so::WithValueType(AKind, [&](auto type) {
         using T = typename decltype(type)::type;
         if constexpr (krd::so::IsNullable<T>::value)
             hasValue = As<T>(AValue).HasValue();
@@ -687,7 +657,7 @@ void TSerializableObject::SetID(const TSerializableObject &ANewObject)
             target->RttiField().SetOrdinal(to, source->RttiField().GetOrdinal(from));
             return;
         }
-        const bool copied = WithValueType(source->ValueType(), [&](auto type) {
+        const bool copied = krd::so::WithValueType(source->ValueType(), [&](auto type) {
             using T = typename decltype(type)::type;
             As<T>(to) = As<T>(from);
         });

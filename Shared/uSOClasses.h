@@ -185,6 +185,36 @@ template <class E> struct IsVector<std::vector<E>> : std::true_type { using Elem
 template <class M> struct IsNullable : std::false_type {};
 template <class E> struct IsNullable<QXNullable<E>> : std::true_type { using Element = E; };
 
+// Calls AFunc with std::type_identity<C++ type> of a scalar or nullable kind; false for
+// the other kinds (arrays, objects, streams, enumerations, unknown).
+template <class F>
+bool WithValueType(TRttiFieldType AKind, F &&AFunc)
+{
+    switch (AKind) {
+    case rftInteger: AFunc(std::type_identity<qint32>{}); return true;
+    case rftInt64: AFunc(std::type_identity<qint64>{}); return true;
+    case rftString: AFunc(std::type_identity<QString>{}); return true;
+    case rftFloat: AFunc(std::type_identity<double>{}); return true;
+    case rftCurrency: AFunc(std::type_identity<Currency>{}); return true;
+    case rftDateTime: AFunc(std::type_identity<TDateTime>{}); return true;
+    case rftDate: AFunc(std::type_identity<TDate>{}); return true;
+    case rftTime: AFunc(std::type_identity<TTime>{}); return true;
+    case rftBoolean: AFunc(std::type_identity<bool>{}); return true;
+    case rftGuid: AFunc(std::type_identity<TGUID>{}); return true;
+    case rftNullableString: AFunc(std::type_identity<QXNullable<QString>>{}); return true;
+    case rftNullableInt64: AFunc(std::type_identity<QXNullable<qint64>>{}); return true;
+    case rftNullableInteger: AFunc(std::type_identity<QXNullable<qint32>>{}); return true;
+    case rftNullableDouble: AFunc(std::type_identity<QXNullable<double>>{}); return true;
+    case rftNullableCurrency: AFunc(std::type_identity<QXNullable<Currency>>{}); return true;
+    case rftNullableGuid: AFunc(std::type_identity<QXNullable<TGUID>>{}); return true;
+    case rftNullableDateTime: AFunc(std::type_identity<QXNullable<TDateTime>>{}); return true;
+    case rftNullableDate: AFunc(std::type_identity<QXNullable<TDate>>{}); return true;
+    case rftNullableTime: AFunc(std::type_identity<QXNullable<TTime>>{}); return true;
+    case rftNullableBoolean: AFunc(std::type_identity<QXNullable<bool>>{}); return true;
+    default: return false;
+    }
+}
+
 template <class M> inline constexpr bool IsEnumArray = false;
 template <class E> inline constexpr bool IsEnumArray<std::vector<E>> = std::is_enum_v<E>;
 template <class M> inline constexpr bool IsObjectArray = false;
