@@ -41,6 +41,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <latch>
 #include <thread>
@@ -122,8 +123,9 @@ public:
         // ready for the first paint instead of being made during it.
         FThreads.emplace_back([] {
             QThreadPool *pool = QThreadPool::globalInstance();
-            // Each task holds its thread until all have one, so the pool makes them all.
-            const int count = pool->maxThreadCount();
+            // Each task holds its thread until all have one, so the pool makes them all; a
+            // fill uses one thread per 64 lines, so 16 serve a screen-high panel.
+            const int count = std::min(pool->maxThreadCount(), 16);
             const auto started = std::make_shared<std::latch>(count);
             for (int i = 0; i < count; ++i)
                 pool->start([started] { started->arrive_and_wait(); });
