@@ -23,6 +23,7 @@
 #include <cstring>
 #include <forward_list>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -786,11 +787,13 @@ private:
     char *FEnd = nullptr;
 };
 
+// Upper-case hex digits, as the writers print them (\u00XX escapes, GUIDs).
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
 // A JSON string: quoted, with '"', '\\' and control characters escaped as RapidJSON's writer
 // does (\b \t \n \f \r, else \u00XX); other bytes, UTF-8 included, as they are.
 void PutString(TByteArrayOutput &AOut, const char *AText, size_t ALength)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
     static constexpr auto escape = [] {
         std::array<char, 256> table{};
         for (int c = 0; c < 0x20; ++c)
@@ -818,8 +821,8 @@ void PutString(TByteArrayOutput &AOut, const char *AText, size_t ALength)
         if (escape[c] == 'u') {
             *out++ = '0';
             *out++ = '0';
-            *out++ = hex[c >> 4];
-            *out++ = hex[c & 0xF];
+            *out++ = HexDigits[c >> 4];
+            *out++ = HexDigits[c & 0xF];
         }
     }
     *out++ = '"';
@@ -965,12 +968,11 @@ private:
 
     void Guid(const QUuid &AGuid)
     {
-        static constexpr char hex[] = "0123456789ABCDEF";
         char text[38];
         char *out = text;
         auto put = [&](quint64 AValue, int ADigits) {
             for (int shift = (ADigits - 1) * 4; shift >= 0; shift -= 4)
-                *out++ = hex[(AValue >> shift) & 0xF];
+                *out++ = HexDigits[(AValue >> shift) & 0xF];
         };
         *out++ = '{';
         put(AGuid.data1, 8);
@@ -2030,7 +2032,7 @@ private:
         const TRttiFieldCache *Cache = nullptr;
         TLayout *Layout = nullptr;
         const ptrdiff_t *Offsets = nullptr;            // of the members, in Cache's order
-        const std::vector<qint32> *FreshResets = nullptr;   // a new object: see TLayout
+        const std::vector<qint32> *Resets = nullptr;   // the members reset when left out
         size_t SeenOffset = 0;
         int Field = -1;                                // the member of the current key
         size_t Next = 0;                               // the member expected next
@@ -2208,6 +2210,7 @@ private:
         // has been seen.
         std::vector<qint32> FreshResets;
         bool FreshKnown = false;
+        std::vector<qint32> AllMembers;   // what any other object resets
         // After the member before (slot 0: at the start), the member whose key came next
         // last time, or -1.
         std::vector<qint32> Successor;
@@ -2225,6 +2228,8 @@ private:
         layout.Offsets.reserve(ACache.SerializableFields().size());
         for (const TRttiCachedField &field : ACache.SerializableFields())
             layout.Offsets.push_back(static_cast<char *>(field.Address(&AObject)) - reinterpret_cast<char *>(&AObject));
+        layout.AllMembers.resize(ACache.SerializableFields().size());
+        std::iota(layout.AllMembers.begin(), layout.AllMembers.end(), 0);
         layout.Successor.assign(ACache.SerializableFields().size() + 1, -1);
         layout.ClassNameField = ACache.IndexOfKey(std::string_view(FClassNameKey, FClassNameKeyLength));
         return layout;
@@ -2233,10 +2238,10 @@ private:
     // Taken from the first new object of the class in this read, before anything is read
     // into it: objects are built alike, so it holds for the others. A class with a
     // DoBeforeDeserialize of its own may set members per object and is not trusted.
-    const std::vector<qint32> *FreshResets(TLayout &ALayout, TBaseSerializableObject &AObject, const TClassInfo &AClass)
+    const std::vector<qint32> &FreshResets(TLayout &ALayout, TBaseSerializableObject &AObject, const TClassInfo &AClass)
     {
         if (AClass.OverridesBeforeDeserialize())
-            return nullptr;
+            return ALayout.AllMembers;
         if (!ALayout.FreshKnown) {
             const std::vector<TRttiCachedField> &fields = ALayout.Cache->SerializableFields();
             for (size_t i = 0; i < fields.size(); ++i)
@@ -2244,7 +2249,7 @@ private:
                     ALayout.FreshResets.push_back(qint32(i));
             ALayout.FreshKnown = true;
         }
-        return &ALayout.FreshResets;
+        return ALayout.FreshResets;
     }
 
     void *MemberAddress(const TFrame &AFrame, int AIndex) const
@@ -2266,7 +2271,7 @@ private:
         TLayout &layout = Layout(*frame.Cache, AObject);
         frame.Layout = &layout;
         frame.Offsets = layout.Offsets.data();
-        frame.FreshResets = AFresh ? FreshResets(layout, AObject, classInfo) : nullptr;
+        frame.Resets = AFresh ? &FreshResets(layout, AObject, classInfo) : &layout.AllMembers;
         frame.SeenOffset = FSeen.size();
         frame.ParentField = AParentField;
         FSeen.resize(FSeen.size() + frame.Cache->SerializableFields().size(), 0);
@@ -2420,15 +2425,9 @@ private:
             // Members the text left out: reset, or kept while missing members are ignored.
             const std::vector<TRttiCachedField> &fields = frame.Cache->SerializableFields();
             const quint8 *seen = FSeen.data() + frame.SeenOffset;
-            if (frame.FreshResets) {
-                for (const qint32 i : *frame.FreshResets)
-                    if (!seen[i])
-                        FTree.ReadMemberAt(fields[size_t(i)], MemberAddress(frame, i), nullptr);
-            } else {
-                for (size_t i = 0; i < fields.size(); ++i)
-                    if (!seen[i])
-                        FTree.ReadMemberAt(fields[i], MemberAddress(frame, int(i)), nullptr);
-            }
+            for (const qint32 i : *frame.Resets)
+                if (!seen[i])
+                    FTree.ReadMemberAt(fields[size_t(i)], MemberAddress(frame, i), nullptr);
             FSeen.resize(frame.SeenOffset);
             std::unique_ptr<TSerializableObject> owned = std::move(frame.Owned);
             const TRttiCachedField *parentField = frame.ParentField;
@@ -2484,7 +2483,7 @@ private:
             PushObject(target, std::move(object), nullptr, true);
         }
         // The class name may be a member too.
-        return Key(FClassNameKey, rapidjson::SizeType(std::strlen(FClassNameKey)), true)
+        return Key(FClassNameKey, rapidjson::SizeType(FClassNameKeyLength), true)
             && String(AText, ALength, true);
     }
 
@@ -2506,7 +2505,7 @@ private:
         ++FDepth;
         FCapture.Start();
         if (FPendingSawClassName)
-            FCapture.PutString(FClassNameKey, rapidjson::SizeType(std::strlen(FClassNameKey)));
+            FCapture.PutString(FClassNameKey, rapidjson::SizeType(FClassNameKeyLength));
     }
 
     void FinishCapture()
