@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -37,6 +38,8 @@ using DS = TMPRAnimalDatasource;
 namespace {
 
 constexpr char ItemCodeProperty[] = "ItemCode";
+// What an editor showed when it opened: an editor left as it was writes nothing back.
+constexpr char InitialProperty[] = "InitialValue";
 
 std::shared_ptr<IBusyManager> BusyManagerOrNone()
 {
@@ -224,16 +227,42 @@ void TMPRAnimalsDelegate::setEditorData(QWidget *AEditor, const QModelIndex &AIn
         for (int i = 0; i < combo->ItemCount(); ++i)
             combo->SetItemChecked(i, tags.count(combo->ItemTag(i)) > 0);
         combo->EndUpdate();
+        AEditor->setProperty(InitialProperty, CheckedTags(combo));
     } else if (auto *combo = qobject_cast<QComboBox *>(AEditor)) {
         const QSignalBlocker blocker(combo);
         int index = value.IsEmptyOrNull() ? 0 : FDialog->StatusItems().IndexOfValue(Variant(value.ToInt32()));
         combo->setCurrentIndex(index < 0 ? 0 : index);
+        AEditor->setProperty(InitialProperty, combo->currentIndex());
     } else if (auto *edit = qobject_cast<QLineEdit *>(AEditor)) {
         edit->setText(value.ToString());
         edit->selectAll();
+        AEditor->setProperty(InitialProperty, edit->text());
     } else {
         QStyledItemDelegate::setEditorData(AEditor, AIndex);
     }
+}
+
+QString TMPRAnimalsDelegate::CheckedTags(const TcxCheckComboBox *ACombo)
+{
+    std::vector<qint64> tags;
+    for (int i = 0; i < ACombo->ItemCount(); ++i)
+        if (ACombo->ItemChecked(i))
+            tags.push_back(ACombo->ItemTag(i));
+    return DS::JoinInt64Array(tags, QLatin1Char(','));
+}
+
+bool TMPRAnimalsDelegate::EditorChanged(const QWidget *AEditor)
+{
+    const QVariant initial = AEditor->property(InitialProperty);
+    if (!initial.isValid())
+        return true;
+    if (auto *combo = qobject_cast<const TcxCheckComboBox *>(AEditor))
+        return CheckedTags(combo) != initial.toString();
+    if (auto *combo = qobject_cast<const QComboBox *>(AEditor))
+        return combo->currentIndex() != initial.toInt();
+    if (auto *edit = qobject_cast<const QLineEdit *>(AEditor))
+        return edit->text() != initial.toString();
+    return true;
 }
 
 void TMPRAnimalsDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const
@@ -241,6 +270,10 @@ void TMPRAnimalsDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AMo
     Q_UNUSED(AModel);
     const int code = CodeOf(AIndex);
     const int row = FDialog->SourceRow(AIndex);
+    // Walking through a cell writes nothing: the shown text is not always the stored value
+    // (a rack of the first yield, written back, would land on every sampled yield).
+    if (!EditorChanged(AEditor))
+        return;
     Variant value = Variant::Null();
     if (auto *combo = qobject_cast<TcxCheckComboBox *>(AEditor)) {
         std::vector<qint64> tags;
@@ -279,7 +312,11 @@ bool TMPRAnimalsDelegate::editorEvent(QEvent *AEvent, QAbstractItemModel *AModel
                                  || static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Select));
     if (toggles && CodeOf(AIndex) == DS::icConfirmed && !FDialog->CanEditConfirmed(FDialog->SourceRow(AIndex)))
         return true;
-    return QStyledItemDelegate::editorEvent(AEvent, AModel, AOption, AIndex);
+    const QVariant before = AIndex.data(Qt::CheckStateRole);
+    const bool handled = QStyledItemDelegate::editorEvent(AEvent, AModel, AOption, AIndex);
+    if (handled && AIndex.isValid() && AIndex.data(Qt::CheckStateRole) != before)
+        FDialog->SetModified();
+    return handled;
 }
 
 bool TMPRAnimalsDelegate::eventFilter(QObject *AObject, QEvent *AEvent)
@@ -288,33 +325,51 @@ bool TMPRAnimalsDelegate::eventFilter(QObject *AObject, QEvent *AEvent)
     const int code = editor ? editor->property(ItemCodeProperty).toInt() : 0;
     if (AEvent->type() == QEvent::Wheel && code == DS::icStatus)
         return true;   // the wheel never changes a status
+    if (code == DS::icStatus && AEvent->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(AEvent);
+        // Paging belongs to the grid: in the combo it would jump to the first or last status
+        // and post it at once, clearing the row's rack and bottle.
+        if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
+            QPointer<TMPRAnimalsGridView> grid(FDialog->grdMPRAnimals);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (grid) {
+                QKeyEvent page(QEvent::KeyPress, key->key(), key->modifiers());
+                QCoreApplication::sendEvent(grid, &page);
+            }
+            return true;
+        }
+    }
+    const bool sampleIdent = code == DS::icRack || code == DS::icBottle || code == DS::icBarcode;
     auto *edit = qobject_cast<QLineEdit *>(editor);
+    // The rules of a sample identifier judge what the user typed; a value walked past stays.
+    auto valid = [this, code, edit] {
+        if (!EditorChanged(edit))
+            return true;
+        const int row = FDialog->SourceRow(FDialog->grdMPRAnimals->currentIndex());
+        if (code == DS::icRack)
+            return FDialog->ValidateRack(row, edit->text());
+        if (code == DS::icBottle)
+            return FDialog->ValidateBottle(row, edit->text());
+        return FDialog->ValidateBarcode(row, edit->text());
+    };
     if (edit && AEvent->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(AEvent);
         const bool leaves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return
                             || key->key() == Qt::Key_Enter;
-        if (leaves && (code == DS::icRack || code == DS::icBottle)) {
-            const int row = FDialog->SourceRow(FDialog->grdMPRAnimals->currentIndex());
-            const bool valid = code == DS::icRack ? FDialog->ValidateRack(row, edit->text())
-                                                  : FDialog->ValidateBottle(row, edit->text());
-            if (!valid)
-                return true;   // the editor stays open on a refusal
-        }
+        if (leaves && sampleIdent && !valid())
+            return true;   // the editor stays open on a refusal
         if (key->key() == Qt::Key_Down && code == FDialog->LastYieldCode()) {
             Q_EMIT commitData(edit);
             Q_EMIT closeEditor(edit, QAbstractItemDelegate::EditNextItem);
             return true;
         }
     }
-    if (edit && AEvent->type() == QEvent::FocusOut && (code == DS::icRack || code == DS::icBottle)) {
+    if (edit && AEvent->type() == QEvent::FocusOut && sampleIdent) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(AEvent)->reason();
         // A message box or popup takes the focus for a moment: keep the editor as it is.
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return true;
-        const int row = FDialog->SourceRow(FDialog->grdMPRAnimals->currentIndex());
-        const bool valid = code == DS::icRack ? FDialog->ValidateRack(row, edit->text())
-                                              : FDialog->ValidateBottle(row, edit->text());
-        if (!valid) {
+        if (!valid()) {
             QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
             return true;
         }
@@ -348,6 +403,9 @@ TfrmEditMPRAnimals::TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent)
         bar->insertWidget(0, btnEditRacks);
     }
     SetButtonModalResult(btnSave, mrNone);
+    // Cancel, Escape and the close box ask before typed rows are dropped.
+    SetButtonModalResult(btnCancel, mrNone);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmEditMPRAnimals::CancelClicked);
 
     // 1. The warning: bold orange text, hidden.
     QFont bold = lblWarning->font();
@@ -372,12 +430,15 @@ TfrmEditMPRAnimals::TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent)
     grdMPRAnimals->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdMPRAnimals->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                    | QAbstractItemView::AnyKeyPressed);
-    // The columns share the width; texts stay on one line.
+    // Texts stay on one line; the dialog sizes the columns to their captions and contents
+    // (FitColumns), so that numbers and ear tags are never cut.
     grdMPRAnimals->setWordWrap(false);
     QHeaderView *columns = grdMPRAnimals->horizontalHeader();
     columns->setSectionsMovable(false);
-    columns->setSectionResizeMode(QHeaderView::Stretch);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setStretchLastSection(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grdMPRAnimals->viewport()->installEventFilter(this);
     grdMPRAnimals->verticalHeader()->setDefaultSectionSize(grdMPRAnimals->fontMetrics().height() + 8);
     grdMPRAnimals->setSortingEnabled(true);
     grdMPRAnimals->sortByColumn(ColumnOf(DS::icItemNR), Qt::AscendingOrder);
@@ -385,6 +446,7 @@ TfrmEditMPRAnimals::TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent)
     connect(FProxy, &QAbstractItemModel::modelReset, this, [this] {
         for (auto it = FColumnShown.cbegin(); it != FColumnShown.cend(); ++it)
             grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(it.key()), it.value());
+        FitColumns();
     });
 
     // 5. Columns by the session and the capabilities.
@@ -504,6 +566,67 @@ void TfrmEditMPRAnimals::SetColumnShown(int AItemCode, bool AShown)
 {
     FColumnShown.insert(AItemCode, AShown);
     grdMPRAnimals->BandedHeader()->SetColumnVisible(ColumnOf(AItemCode), AShown);
+    FitColumns();
+}
+
+bool TfrmEditMPRAnimals::eventFilter(QObject *AObject, QEvent *AEvent)
+{
+    // After the layout settled (a scroll bar coming or going resizes the viewport again).
+    if (grdMPRAnimals && AObject == grdMPRAnimals->viewport() && AEvent->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &TfrmEditMPRAnimals::FitColumns);
+    return TfrmBaseEdit::eventFilter(AObject, AEvent);
+}
+
+void TfrmEditMPRAnimals::FitColumns()
+{
+    if (!grdMPRAnimals || !FMPRDatasource || FFitting)
+        return;
+    FFitting = true;
+    QHeaderView *header = grdMPRAnimals->horizontalHeader();
+    // Each shown column gets the width of its caption or its widest text (the rows in view
+    // and a sample beyond), whichever is larger.
+    const int rows = FProxy ? FProxy->rowCount() : 0;
+    const QFontMetrics metrics(grdMPRAnimals->font());
+    const int padding = metrics.horizontalAdvance(QLatin1Char('0')) * 2 + 8;
+    std::vector<std::pair<int, int>> widths;   // logical column, width
+    int total = 0;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        int width = header->sectionSizeHint(column);
+        const int code = FMPRDatasource->Column(column).ItemCode;
+        if (code == DS::icConfirmed) {
+            width = std::max(width, grdMPRAnimals->style()->pixelMetric(QStyle::PM_IndicatorWidth) + padding);
+        } else {
+            for (int row = 0; row < std::min(rows, 500); ++row) {
+                const QString text = FProxy->index(row, column).data(Qt::DisplayRole).toString();
+                width = std::max(width, metrics.horizontalAdvance(text) + padding);
+            }
+        }
+        widths.emplace_back(column, width);
+        total += width;
+    }
+    // What is left over goes to the columns in proportion, so the grid fills its width; when
+    // the room is short, the name gives way down to its caption first.
+    const int room = grdMPRAnimals->viewport()->width() - 1;
+    const int name = ColumnOf(DS::icName);
+    for (auto &[column, width] : widths)
+        if (column == name && total > room) {
+            const int narrower = std::max(header->sectionSizeHint(column), width - (total - room));
+            total -= width - narrower;
+            width = narrower;
+        }
+    double stretch = total > 0 && room > total ? double(room) / total : 1.0;
+    int given = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        int width = int(widths[i].second * stretch);
+        if (i + 1 == widths.size() && stretch > 1.0)
+            width = std::max(widths[i].second, room - given);
+        header->resizeSection(widths[i].first, width);
+        given += width;
+    }
+    FFitting = false;
 }
 
 bool TfrmEditMPRAnimals::ColumnShown(int AItemCode) const
@@ -519,6 +642,8 @@ Variant TfrmEditMPRAnimals::Value(int ASourceRow, int AItemCode) const
 
 void TfrmEditMPRAnimals::SetValue(int ASourceRow, int AItemCode, const Variant &AValue)
 {
+    if (!Value(ASourceRow, AItemCode).SameAs(AValue))
+        FModified = true;
     const int column = ColumnOf(AItemCode);
     if (column >= 0)
         FMPRDatasource->setData(FMPRDatasource->index(ASourceRow, column), QVariant::fromValue(AValue), TtvnGridModel::ValueRole);
@@ -659,7 +784,20 @@ void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
             SetColumnShown(DS::icYield3, true);
     }
     FMPRDatasource->SetAnimalList(list);
+    FModified = false;
+    FitColumns();
     FProxy->sort(FProxy->sortColumn() >= 0 ? FProxy->sortColumn() : ColumnOf(DS::icItemNR), FProxy->sortOrder());
+}
+
+void TfrmEditMPRAnimals::CancelClicked()
+{
+    if (FModified
+        && ShowMessageDialog(Translate(QStringLiteral("Batch entry")),
+                             Translate(QStringLiteral("This will discard any unsaved data on this date!")), mtInformation,
+                             {mdbOK, mdbCancel}, mdbCancel, false, 460, true)
+               != mrOk)
+        return;
+    done(mrCancel);
 }
 
 void TfrmEditMPRAnimals::MilkingDateChanged()
@@ -686,9 +824,32 @@ void TfrmEditMPRAnimals::ShowInfo(const QString &AText, const QString &ACaption)
                       mdbOK, false, 460, true);
 }
 
+bool TfrmEditMPRAnimals::SampleIdentTaken(int ASourceRow, int AItemCode, const QString &AText)
+{
+    const TMPRDailyYieldForm *animal = FMPRDatasource->Animal(ASourceRow);
+    if (AText.trimmed().isEmpty() || !animal || FMPRDatasource->SampleIdentTakers(*animal, AItemCode) > 0)
+        return true;
+    // Nothing would keep the value: say why instead of letting it vanish.
+    const qint32 bottleFilling = FMPR ? FMPR->BOTTLEFILLING.GetValueOrDefault(0) : 0;
+    if (!animal->HasYields())
+        ShowInfo(Translate(QStringLiteral("Enter a milk yield first: a rack, bottle or barcode belongs to a sampled milking.")));
+    else if (FMPR && FMPR->MILK_PRODUCTION.GetValueOrDefault(0) == 1 && (bottleFilling < 0 || bottleFilling > 4))
+        ShowInfo(Translate(QStringLiteral("The MPR has no bottle filling, so no milking takes a sample. Choose the bottle filling in the MPR first.")));
+    else
+        ShowInfo(Translate(QStringLiteral("No milking of this animal takes a sample, so this value cannot be kept.")));
+    return false;
+}
+
+bool TfrmEditMPRAnimals::ValidateBarcode(int ASourceRow, const QString &AText)
+{
+    return SampleIdentTaken(ASourceRow, DS::icBarcode, AText);
+}
+
 bool TfrmEditMPRAnimals::ValidateRack(int ASourceRow, const QString &AText)
 {
     const QString rack = AText.trimmed();
+    if (!SampleIdentTaken(ASourceRow, DS::icRack, rack))
+        return false;
     if (rack.isEmpty() || !FMPRDatasource->ShowRacks())
         return true;
     const int rows = FMPRDatasource->RowCount();
@@ -718,6 +879,8 @@ bool TfrmEditMPRAnimals::ValidateBottle(int ASourceRow, const QString &AText)
 {
     if (AText.trimmed().isEmpty())
         return true;
+    if (!SampleIdentTaken(ASourceRow, DS::icBottle, AText))
+        return false;
     const bool racks = FMPRDatasource->ShowRacks();
     const int rows = FMPRDatasource->RowCount();
     for (const QString &part : AText.split(QLatin1Char(','))) {
@@ -769,9 +932,14 @@ void TfrmEditMPRAnimals::CellEdited(int ASourceRow, int AItemCode, const Variant
     if (AItemCode == DS::icStatus) {
         const Variant status = Value(ASourceRow, DS::icStatus);
         if (!status.IsEmptyOrNull() && FMPRDatasource->IsNullableStatus(status.ToInt32())) {
-            SetValue(ASourceRow, DS::icRack, Variant::Null());
-            SetValue(ASourceRow, DS::icBottle, Variant::Null());
+            // An animal without milking gives no sample: its positions are freed. (Writing an
+            // empty value would change nothing.)
+            if (TMPRDailyYieldForm *animal = FMPRDatasource->Animal(ASourceRow)) {
+                FMPRDatasource->ClearSampleIdent(*animal, DS::icRack);
+                FMPRDatasource->ClearSampleIdent(*animal, DS::icBottle);
+            }
             SetValue(ASourceRow, DS::icConfirmed, Variant::Null());
+            FMPRDatasource->DataChanged();
         }
         return;
     }
@@ -960,6 +1128,7 @@ bool TfrmEditMPRAnimals::PostYields()
         ShowMessageDialog(Translate(QStringLiteral("MPR")),
                           Translate(QStringLiteral("Batch entry data saved")) + QLatin1Char('\n') + answer->Message,
                           ValidateKindToDialogType(answer->Kind), {mdbOK}, mdbOK, false, 460, true);
+        FModified = false;
         return true;
     }
     ShowMessageDialog(Translate(QStringLiteral("MPR")), answer->Message, mtError, {mdbOK}, mdbOK, false, 460, true);
@@ -1025,6 +1194,8 @@ void TfrmEditMPRAnimals::EditRacks()
         return;
     if (ExecuteEditRackNumbers(FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0))
         LoadMPRAnimals(FMilkingDate, FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0);
+    // The rows were saved: the batch entry is done, as after Save.
+    done(mrOk);
 }
 
 void TfrmEditMPRAnimals::RemoveAnimals()
@@ -1092,6 +1263,7 @@ void TfrmEditMPRAnimals::AddAnimal()
         row->MilkingDate = DateFromQt(self->FMilkingDate);
         list->push_back(std::move(row));
         self->FMPRDatasource->SetAnimalList(list);
+        self->FModified = true;
         self->grdMPRAnimals->setFocus();
         self->grdMPRAnimals->FocusSourceRow(int(list->size()) - 1);
     });

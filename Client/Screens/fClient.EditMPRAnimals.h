@@ -56,6 +56,10 @@ protected:
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;
 
 private:
+    // The tags of the checked items, comma-joined.
+    static QString CheckedTags(const TcxCheckComboBox *ACombo);
+    // False while the editor still shows what it opened with.
+    static bool EditorChanged(const QWidget *AEditor);
     int CodeOf(const QModelIndex &AIndex) const;
     TfrmEditMPRAnimals *FDialog;
 };
@@ -99,10 +103,14 @@ public:
     void AddAnimal();
     void EditRacks();
     void MilkingDateChanged();
+    // Typed values that were not posted yet.
+    bool Modified() const { return FModified; }
+    void SetModified() { FModified = true; }
 
     // Rules of the cell editors (true: the value may be taken).
     bool ValidateRack(int ASourceRow, const QString &AText);
     bool ValidateBottle(int ASourceRow, const QString &AText);
+    bool ValidateBarcode(int ASourceRow, const QString &AText);
     bool CanEditConfirmed(int ASourceRow);
     // After an edit was written.
     void CellEdited(int ASourceRow, int AItemCode, const Variant &AOldValue);
@@ -123,9 +131,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override;
 
 private:
     void LoadMPR(qint64 AMPRID);
+    void CancelClicked();
+    // Sizes the shown columns to their captions and texts, spreading spare width over them.
+    void FitColumns();
     void BuildColumns();
     void FormShow();
     void LoadMPRProgress();
@@ -133,6 +145,8 @@ private:
     void EditAnimal(int ASourceRow);
     void ShowInfo(const QString &AText, const QString &ACaption = QString());
     void ProposeRack(int ASourceRow);
+    // False, after saying why, when no yield of the row would keep a typed sample identifier.
+    bool SampleIdentTaken(int ASourceRow, int AItemCode, const QString &AText);
     QModelIndex OpenEditorAt(const QModelIndex &AIndex);
 
     std::unique_ptr<Ui::TfrmEditMPRAnimals> ui;
@@ -145,6 +159,8 @@ private:
     bool FConfirmed = false;
     bool FSendSampleOrders = false;
     bool FShown = false;
+    bool FModified = false;
+    bool FFitting = false;
     QHash<int, bool> FColumnShown;   // the dialog's choices, kept over reloads
 };
 

@@ -220,17 +220,31 @@ void TFrmClientFarms::BatchEntry()
     const int row = grdtvMPR->FocusedSourceRow();
     const qint64 id = FocusedMPRID();
     const Variant count = FMPRModel->GetValue(row, TMPRGridModel::icAnimalCount);
-    if (id == 0 || count.IsEmptyOrNull() || count.ToInt64() <= 0)
+    if (id == 0)
         return;
+    if (count.IsEmptyOrNull() || count.ToInt64() <= 0) {
+        // Not silently: the user would click again and again.
+        ShowPageMessage(Translate(QStringLiteral("Batch entry")),
+                        Translate(QStringLiteral("This MPR has no animals yet. Enter the animal count in the MPR first.")),
+                        mtInformation);
+        return;
+    }
     const QPointer<TFrmClientFarms> self(this);
+    const TtvnGridRowKeeper keeper(grdtvMPR);
     ExecuteEditMPRAnimals(
         id, [] {},
         [self, id] {
             if (self && HasCapability(KRDCapability::SampleOrders))
                 self->SendSampleOrders(id);
         });
-    if (self)
-        LoadMPRs(FCurrentID);
+    if (!self)
+        return;
+    // The reload empties the grid: the session stays focused for the next click.
+    LoadMPRs(FCurrentID);
+    const int again = FMPRModel->FindRow(TMPRGridModel::icID, Variant(id));
+    if (again < 0 || !grdtvMPR->FocusSourceRow(again))
+        keeper.Restore(false);
+    grdtvMPR->setFocus();
 }
 
 void TFrmClientFarms::SendSampleOrders(qint64 AMPRID)

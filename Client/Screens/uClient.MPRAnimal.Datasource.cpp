@@ -156,8 +156,10 @@ TDateTime TMPRAnimalDatasource::DefaultYieldStart(const TMPRDailyYieldForm &AAni
 void TMPRAnimalDatasource::WriteYield(TMPRDailyYieldForm &AAnimal, int AMilking, const Variant &AValue) const
 {
     QXNullable<double> stored;
+    // Divided, not multiplied by 0.1: 152 must become the double nearest to 15.2, which is
+    // what the user typed; 152 * 0.1 is 15.200000000000001.
     if (!IsEmptyValue(AValue))
-        stored = VarToFloat(AValue) * 0.1;
+        stored = VarToFloat(AValue) / 10.0;
     if (TMPRYield *yield = FindYield(AAnimal, AMilking)) {
         yield->Yield = stored;
         if (yield->Milking.IsNull())
@@ -395,34 +397,48 @@ bool TMPRAnimalDatasource::SetValue(int ARow, int AItemCode, const Variant &AVal
     }
 }
 
-void TMPRAnimalDatasource::SetSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn, const Variant &AValue) const
+bool TMPRAnimalDatasource::TakesSampleIdent(const TMPRDailyYieldForm &AAnimal, int AColumn, int APosition,
+                                            const TMPRYield &AYield) const
+{
+    const qint32 production = FMPR ? FMPR->MILK_PRODUCTION.GetValueOrDefault(0) : 0;
+    if (production == 1)
+        return MilkingPositionUsed(FMPR ? FMPR->BOTTLEFILLING.GetValueOrDefault(0) : 0, qint32(APosition));
+    if (AColumn == icRack)
+        return AYield.RackNumber.HasValue();
+    if (AColumn == icBottle)
+        return AYield.RowNR.HasValue();
+    // A barcode goes to the bottled yields once any yield of a by-milking session has a bottle.
+    const bool marker = production == 2 && std::any_of(AAnimal.Yields.begin(), AAnimal.Yields.end(),
+                                                       [](const auto &AOther) { return AOther->RowNR.HasValue(); });
+    return AYield.RowNR.HasValue() || !marker;
+}
+
+int TMPRAnimalDatasource::SampleIdentTakers(const TMPRDailyYieldForm &AAnimal, int AColumn) const
+{
+    int result = 0;
+    const std::vector<TMPRYield *> positions = YieldsByPosition(AAnimal);
+    for (size_t p = 0; p < positions.size(); ++p)
+        result += TakesSampleIdent(AAnimal, AColumn, int(p + 1), *positions[p]) ? 1 : 0;
+    return result;
+}
+
+int TMPRAnimalDatasource::SetSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn, const Variant &AValue) const
 {
     if (AColumn != icRack && AColumn != icBottle && AColumn != icBarcode)
-        return;
-    // An empty value clears the identifier: a wrong rack must be removable.
-    const QStringList parts = IsEmptyValue(AValue) ? QStringList() : AValue.ToString().split(QLatin1Char(','));
-    const qint32 production = FMPR ? FMPR->MILK_PRODUCTION.GetValueOrDefault(0) : 0;
-    const qint32 bottleFilling = FMPR ? FMPR->BOTTLEFILLING.GetValueOrDefault(0) : 0;
-    bool marker = false;
-    if (production == 2)
-        marker = std::any_of(AAnimal.Yields.begin(), AAnimal.Yields.end(),
-                             [](const auto &AYield) { return AYield->RowNR.HasValue(); });
-    const std::vector<TMPRYield *> positions = YieldsByPosition(AAnimal);
+        return 0;
+    // An empty value changes nothing: an emptied cell is no instruction to drop a sample.
+    if (IsEmptyValue(AValue))
+        return 0;
+    const QStringList parts = AValue.ToString().split(QLatin1Char(','));
+    // The positions are the yields in start order, and the cell reads the first yield in array
+    // order: put the array in start order so that the cell shows what was written.
+    AAnimal.SortYields();
     int taken = 0;
-    for (size_t p = 0; p < positions.size(); ++p) {
-        TMPRYield &yield = *positions[p];
-        bool takes = false;
-        if (production == 1)
-            takes = MilkingPositionUsed(bottleFilling, qint32(p + 1));
-        else if (AColumn == icRack)
-            takes = yield.RackNumber.HasValue();
-        else if (AColumn == icBottle)
-            takes = yield.RowNR.HasValue();
-        else
-            takes = yield.RowNR.HasValue() || !marker;
-        if (!takes)
+    for (size_t p = 0; p < AAnimal.Yields.size(); ++p) {
+        TMPRYield &yield = *AAnimal.Yields[p];
+        if (!TakesSampleIdent(AAnimal, AColumn, int(p + 1), yield))
             continue;
-        const QString part = parts.isEmpty() ? QString() : parts.at(std::min<qsizetype>(taken, parts.size() - 1));
+        const QString part = parts.at(std::min<qsizetype>(taken, parts.size() - 1));
         ++taken;
         if (AColumn == icBarcode) {
             yield.Barcode = part.isEmpty() ? QXNullable<QString>() : QXNullable<QString>(part);
@@ -431,6 +447,19 @@ void TMPRAnimalDatasource::SetSampleIdent(TMPRDailyYieldForm &AAnimal, int AColu
             QXNullable<qint32> &member = AColumn == icRack ? yield.RackNumber : yield.RowNR;
             member = number ? QXNullable<qint32>(*number) : QXNullable<qint32>();
         }
+    }
+    return taken;
+}
+
+void TMPRAnimalDatasource::ClearSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn) const
+{
+    for (const auto &yield : AAnimal.Yields) {
+        if (AColumn == icRack)
+            yield->RackNumber = nullptr;
+        else if (AColumn == icBottle)
+            yield->RowNR = nullptr;
+        else if (AColumn == icBarcode)
+            yield->Barcode = nullptr;
     }
 }
 
@@ -485,6 +514,13 @@ QVariant TMPRAnimalDatasource::data(const QModelIndex &AIndex, int ARole) const
         return font;
     }
     return TtvnGridModel::data(AIndex, ARole);
+}
+
+QVariant TMPRAnimalDatasource::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
+{
+    if (AOrientation == Qt::Vertical && ARole == Qt::DisplayRole && ASection >= 0 && ASection < RowCount())
+        return GetValue(ASection, icNumber).ToString();
+    return TtvnGridModel::headerData(ASection, AOrientation, ARole);
 }
 
 void TMPRAnimalDatasource::DeleteRecord(int AIndex)

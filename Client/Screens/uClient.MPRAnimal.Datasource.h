@@ -71,15 +71,21 @@ public:
     Variant GetValue(int ARow, int AItemCode) const override;
     bool SetValue(int ARow, int AItemCode, const Variant &AValue) override;
     QVariant data(const QModelIndex &AIndex, int ARole = Qt::DisplayRole) const override;
+    // A row's header is its animal number: it stays in view while the grid scrolls sideways.
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
 
     void DeleteRecord(int AIndex);
     int GetMaxNrOfYields() const;
     bool ShowRacks() const;
     // The next free rack position after the nearest lower item number that has a rack.
     bool GetNextRackLoc(int AItemNR, int &ABottleNR, int &ARackNR) const;
-    // Spreads a rack (6), bottle (7) or barcode (25) text over the yields that take one; an
-    // empty value clears them.
-    void SetSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn, const Variant &AValue) const;
+    // Spreads a rack (6), bottle (7) or barcode (25) text over the yields that take one and
+    // returns how many took a part; an empty value changes nothing.
+    int SetSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn, const Variant &AValue) const;
+    // How many yields of the animal would take a rack, bottle or barcode.
+    int SampleIdentTakers(const TMPRDailyYieldForm &AAnimal, int AColumn) const;
+    // Removes a rack, bottle or barcode from every yield of the animal.
+    void ClearSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn) const;
     TDateTime DefaultYieldStart(const TMPRDailyYieldForm &AAnimal, int AMilking) const;
     static QString JoinInt64Array(const std::vector<qint64> &AValues, QChar ASeparator);
 
@@ -92,6 +98,7 @@ public:
     static QString YieldText(const Variant &AValue);
 
 private:
+    bool TakesSampleIdent(const TMPRDailyYieldForm &AAnimal, int AColumn, int APosition, const TMPRYield &AYield) const;
     Variant ReadYield(const TMPRDailyYieldForm &AAnimal, int AMilking) const;
     void WriteYield(TMPRDailyYieldForm &AAnimal, int AMilking, const Variant &AValue) const;
     Variant ReadSampleIdent(const TMPRDailyYieldForm &AAnimal, int AItemCode) const;

@@ -330,7 +330,7 @@ TEST_F(EditMPRAnimalsTest, SortingOverNullsAndCommaValuesIsAStrictOrder)
     EXPECT_EQ(dialog->Value(dialog->SourceRow(dialog->Proxy()->index(0, 0)), DS::icItemNR).ToString(), QStringLiteral("8"));
 }
 
-TEST_F(EditMPRAnimalsTest, RackNumbersKeepTheBatchEntryOpenWithTheRenamedRacks)
+TEST_F(EditMPRAnimalsTest, RackNumbersSaveTheRowsFirstAndCloseTheBatchEntry)
 {
     TDialogLaunchersScope launchers;
     int rackDialogs = 0;
@@ -347,27 +347,31 @@ TEST_F(EditMPRAnimalsTest, RackNumbersKeepTheBatchEntryOpenWithTheRenamedRacks)
         Store().Upsert(QStringLiteral("milkyields"), QStringLiteral("ID"), row);
         return true;
     };
-    auto dialog = Open(PrepareSession(3));
-    EditCell(*dialog, 1, DS::icYield1);
-    Type(QStringLiteral("253"));
-    Type(QStringLiteral("181"));
-    Key(Qt::Key_Tab);
-    FPresenter->Answers = {mrYes, mrNo};
-    dialog->btnEditRacks->click();
-    EXPECT_EQ(rackDialogs, 1);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->result(), 0);
-    EXPECT_EQ(Posts(QStringLiteral("/mpr/animals")).size(), 1);
-    // Reloaded: the typed row came back from the server, the renamed rack with it.
-    ASSERT_EQ(dialog->Datasource()->RowCount(), 3);
-    const int first = dialog->SourceRow(dialog->ViewIndex(0, DS::icRack));
-    const int second = dialog->SourceRow(dialog->ViewIndex(1, DS::icRack));
-    EXPECT_EQ(dialog->Value(first, DS::icRack).ToString(), QStringLiteral("5"));
-    EXPECT_EQ(dialog->Value(second, DS::icYield1).ToString(), QStringLiteral("253"));
+    {
+        auto dialog = Open(PrepareSession(3));
+        EditCell(*dialog, 1, DS::icYield1);
+        Type(QStringLiteral("253"));
+        Type(QStringLiteral("181"));
+        Key(Qt::Key_Tab);
+        FPresenter->Answers = {mrYes, mrNo};
+        dialog->btnEditRacks->click();
+        EXPECT_EQ(rackDialogs, 1);
+        // The rows were saved before the rack dialog: the batch entry is done, as after Save.
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), int(mrOk));
+        ASSERT_EQ(Posts(QStringLiteral("/mpr/animals")).size(), 1);
+        // Reloaded: the typed row came back from the server, the renamed rack with it.
+        ASSERT_EQ(dialog->Datasource()->RowCount(), 3);
+        const int first = dialog->SourceRow(dialog->ViewIndex(0, DS::icRack));
+        const int second = dialog->SourceRow(dialog->ViewIndex(1, DS::icRack));
+        EXPECT_EQ(dialog->Value(first, DS::icRack).ToString(), QStringLiteral("5"));
+        EXPECT_EQ(dialog->Value(second, DS::icYield1).ToString(), QStringLiteral("253"));
+    }
 
-    // A refused post opens no rack dialog.
+    // A refused post opens no rack dialog and keeps the batch entry open.
     const int fault = FServer->Server().AddFault(
         TStandInFault::Exception("POST", QStringLiteral("/mpr/animals"), QStringLiteral("boom"), QString()));
+    auto dialog = Open(90);
     FPresenter->Answers = {mrYes, mrNo};
     dialog->btnEditRacks->click();
     EXPECT_EQ(rackDialogs, 1);

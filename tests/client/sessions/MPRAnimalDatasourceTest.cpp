@@ -334,7 +334,8 @@ TEST_F(MPRAnimalDatasourceTest, SampleIdentsSpreadOverTheYieldsThatTakeThem)
         {"one taking yield, three parts", 1, 1, {plainA, plainB}, 6, QStringLiteral("5,6,7"), {5, std::nullopt}},
         {"not a number", 1, 1, {plainA}, 6, QStringLiteral("x"), {std::nullopt}},
         {"method 2: only racked yields", 2, 4, {plainA, rackedB}, 6, QStringLiteral("9"), {std::nullopt, 9}},
-        {"empty clears", 2, 4, {plainA, rackedB}, 6, QString(), {std::nullopt, std::nullopt}},
+        {"empty changes nothing", 2, 4, {plainA, rackedB}, 6, QString(), {std::nullopt, 8}},
+        {"no bottle filling: nothing takes it", 1, -1, {plainA, plainB}, 6, QStringLiteral("5"), {std::nullopt, std::nullopt}},
         {"bottle by method 1", 1, 2, {plainA, plainB}, 7, QStringLiteral("44"), {std::nullopt, 44}},
     };
     for (const Case &c : cases) {

@@ -61,7 +61,7 @@ TEST_F(SessionScreenshotTest, SessionDialogTabs)
 
 TEST_F(SessionScreenshotTest, BatchEntryAndRackNumbers)
 {
-    const qint64 id = PrepareSession(12);
+    const qint64 id = PrepareSession(30);
     for (bool tester : {false, true}) {
         TfrmEditMPRAnimals dialog(id);
         dialog.SetTesterUI(tester);
