@@ -17,8 +17,6 @@ using namespace Journey;
 const QMap<QString, QString> &KnownFaults()
 {
     static const QMap<QString, QString> faults{
-        {QStringLiteral("EditAnimal/grdtvLactations"),
-         QStringLiteral("Enter in the lactation grid throws out of the event handler (typecast of the lactation row)")},
         {QStringLiteral("EditConceptionService"),
          QStringLiteral("Delete is the default button: Enter asks to delete the service and a second Enter deletes it")},
     };
