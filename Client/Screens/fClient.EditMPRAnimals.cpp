@@ -110,6 +110,8 @@ void TMPRAnimalsGridView::keyPressEvent(QKeyEvent *AEvent)
         const Variant old = Dialog->Value(row, code);
         if (code == DS::icConfirmed && !Dialog->CanEditConfirmed(row))
             return AEvent->accept();
+        if (!old.IsEmptyOrNull())
+            Dialog->SetModified();
         Dialog->SetValue(row, code, Variant::Null());
         Dialog->CellEdited(row, code, old);
         return AEvent->accept();
@@ -299,6 +301,8 @@ void TMPRAnimalsDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AMo
     const Variant old = FDialog->Value(row, code);
     if (old.SameAs(value))
         return;
+    // Only what the user typed counts as unsaved: the rules' own proposals ask nothing.
+    FDialog->SetModified();
     FDialog->SetValue(row, code, value);
     FDialog->CellEdited(row, code, old);
 }
@@ -642,8 +646,6 @@ Variant TfrmEditMPRAnimals::Value(int ASourceRow, int AItemCode) const
 
 void TfrmEditMPRAnimals::SetValue(int ASourceRow, int AItemCode, const Variant &AValue)
 {
-    if (!Value(ASourceRow, AItemCode).SameAs(AValue))
-        FModified = true;
     const int column = ColumnOf(AItemCode);
     if (column >= 0)
         FMPRDatasource->setData(FMPRDatasource->index(ASourceRow, column), QVariant::fromValue(AValue), TtvnGridModel::ValueRole);
