@@ -7,7 +7,11 @@
 #include "tvnGridView.h"
 #include "uRestObjects.Conception.h"
 
+#include <QAbstractProxyModel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -251,6 +255,101 @@ TEST_F(TEditConceptionServiceTest, DeleteClosesWithYesEvenWhenCancelled)
             EXPECT_EQ(FPresenter->Records.at(1).Text, QStringLiteral("Succesfully deleted Conception Service!"));
         }
     }
+}
+
+namespace {
+
+// Runs AStep on the modal dialog of class T once it is shown (from inside its exec()).
+template <class T>
+void OnceShown(std::function<void(T &)> AStep)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, AStep] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<T *>(widget); dialog && dialog->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                AStep(*dialog);
+                return;
+            }
+    });
+    timer->start();
+}
+
+} // namespace
+
+TEST_F(TSystemSettingsScreenTest, EnterInTheServiceDialogSavesAndNeverDeletes)
+{
+    Start();
+    TDialogLaunchersScope launchers;
+    RegisterEditConceptionServiceDialog();
+    TfrmSystemSettings *screen = OpenSettings();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->ConceptionServices()->RowCount() > 0; }, 5000));
+    QTabBar *tabs = screen->pcSettings->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(screen->pcSettings->indexOf(screen->tsConceptionServices)).center());
+    ASSERT_EQ(screen->pcSettings->currentWidget(), screen->tsConceptionServices);
+    const int row = screen->ConceptionServices()->FindRow(TConceptionServicesDatasource::ccID, Variant(qint64(2)));
+    ASSERT_GE(row, 0);
+    TtvnGridView *grid = screen->grdConceptionServices;
+    QModelIndex cell = screen->ConceptionServices()->index(row, 1);
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(grid->model()))
+        cell = proxy->mapFromSource(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    ASSERT_EQ(screen->ConceptionServices()->GetValue(grid->FocusedSourceRow(), TConceptionServicesDatasource::ccID).ToInt64(), 2);
+
+    FServer->Server().ClearLog();
+    FPresenter->Records.clear();
+    bool deleteShown = false;
+    bool saveIsDefault = false;
+    OnceShown<TfrmEditConceptionService>([&](TfrmEditConceptionService &ADialog) {
+        deleteShown = ADialog.btnDelete->isVisible();
+        saveIsDefault = ADialog.btnSave->isDefault();
+        QTest::mouseClick(ADialog.edName, Qt::LeftButton);
+        QTest::keyClick(ADialog.edName, Qt::Key_End);
+        QTest::keyClicks(ADialog.edName, QStringLiteral(" Noord"));
+        QTest::keyClick(ADialog.edName, Qt::Key_Return);
+        // Enter again, should the dialog still be open.
+        if (ADialog.isVisible())
+            QTest::keyClick(ADialog.edName, Qt::Key_Return);
+    });
+    QTest::mouseClick(screen->btnEdit, Qt::LeftButton);
+    EXPECT_TRUE(deleteShown);
+    EXPECT_TRUE(saveIsDefault);
+    EXPECT_TRUE(Requests("DELETE", QStringLiteral("/conceptionservices")).isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(FServer->Server().Store().Find(QStringLiteral("conceptionservices"), QStringLiteral("ID"), 2.0).isEmpty());
+    const QList<QJsonObject> posts = Requests("POST", QStringLiteral("/conceptionservices"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(BodyOf(posts.first()).value(QStringLiteral("Name")).toString(), QStringLiteral("KI Samen Noord"));
+    EXPECT_EQ(BodyOf(posts.first()).value(QStringLiteral("ID")).toInt(), 2);
+    EXPECT_TRUE(FPresenter->Records.isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TEditConceptionServiceTest, AWarningOnSaveIsShownAsAnErrorAndTheDialogStaysOpen)
+{
+    Start();
+    const QJsonObject warning{{QStringLiteral("Code"), 0},
+                              {QStringLiteral("Message"), QStringLiteral("The URL does not answer.")},
+                              {QStringLiteral("Kind"), 1},
+                              {QStringLiteral("Data"), QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TConceptionService")},
+                                                                   {QStringLiteral("ID"), 2}}}};
+    TStandInFault fault = TStandInFault::StatusJson("POST", QStringLiteral("/conceptionservices"), 200, warning);
+    fault.Calls = 1;
+    FServer->Server().AddFault(fault);
+    TfrmEditConceptionService dialog(2);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.edURL, Qt::LeftButton);
+    QTest::keyClick(dialog.edURL, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.edURL, QStringLiteral("https://ki.example/down"));
+    QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+    ASSERT_EQ(FPresenter->Records.size(), 1);
+    EXPECT_EQ(FPresenter->Records.constFirst().Caption, QStringLiteral("Settings"));
+    EXPECT_EQ(FPresenter->Records.constFirst().Text, QStringLiteral("Error: The URL does not answer."));
+    EXPECT_EQ(FPresenter->Records.constFirst().Request.DlgType, mtError);
+    EXPECT_TRUE(dialog.isVisible()) << "the user's input stays to be saved again";
+    EXPECT_EQ(dialog.edURL->text(), QStringLiteral("https://ki.example/down"));
 }
 
 TEST_F(TEditConceptionServiceTest, ScreenshotOfTheDialog)
