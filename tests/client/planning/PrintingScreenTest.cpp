@@ -4,6 +4,7 @@
 // report, the preview, and the cow-count file.
 
 #include "ScreenTestSupport.h"
+#include "journey/Journey.h"
 
 #include "cxtvnDateEdit.h"
 #include "fClient.Printing.h"
@@ -224,14 +225,6 @@ TEST_F(TPrintingScreenTest, PrintAllStopsWhenTheServerDoesNotMarkTheReport)
     EXPECT_FALSE(screen->tmrPrintAll->isActive());
 }
 
-// Clicks a cell of a grid where the user does: its centre in the viewport.
-void ClickCell(TtvnGridView *AGrid, int ARow, int AColumn)
-{
-    const QModelIndex index = AGrid->model()->index(ARow, AColumn);
-    AGrid->scrollTo(index);
-    QTest::mouseClick(AGrid->viewport(), Qt::LeftButton, {}, AGrid->visualRect(index).center());
-}
-
 TEST_F(TPrintingScreenTest, PrintAllStopsAtAReportThatIsNotPrintedAndNamesIt)
 {
     enum TFailure { fPrinterFails, fDialogCancelled, fNoReadableReport };
@@ -279,9 +272,9 @@ TEST_F(TPrintingScreenTest, PrintAllStopsAtAReportThatIsNotPrintedAndNamesIt)
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(IDs(screen->FinishedModel()), (QList<qint64>{2, 3}));
 
-        ClickCell(screen->grdFinished, 0, TResultGridModel::icFarmName - 1);
+        Journey::ClickCell(screen->grdFinished, Journey::SourceCell(screen->grdFinished, 0, TResultGridModel::icFarmName));
         ASSERT_TRUE(screen->btnPrintAll->isEnabled());
-        QTest::mouseClick(screen->btnPrintAll, Qt::LeftButton);
+        Journey::Click(screen->btnPrintAll);
         ASSERT_TRUE(WaitFor([&] {
             return std::any_of(FPresenter->Records.cbegin(), FPresenter->Records.cend(),
                                [](const auto &ARecord) { return ARecord.Caption == QStringLiteral("Print All"); });
@@ -302,7 +295,7 @@ TEST_F(TPrintingScreenTest, PrintAllStopsAtAReportThatIsNotPrintedAndNamesIt)
         const int printed = screen->FinishedModel()->ColumnOfItemCode(TResultGridModel::icPrinted);
         for (int row = 0; row < screen->FinishedModel()->RowCount(); ++row)
             EXPECT_EQ(screen->grdFinished->model()->index(row, printed).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked)) << row;
-        ClickCell(screen->grdFinished, 0, TResultGridModel::icFarmName - 1);
+        Journey::ClickCell(screen->grdFinished, Journey::SourceCell(screen->grdFinished, 0, TResultGridModel::icFarmName));
         EXPECT_TRUE(screen->btnPrintAll->isEnabled());
         EXPECT_TRUE(screen->btnPreview->isEnabled());
     }

@@ -1,6 +1,7 @@
 // The system settings screen and the conception service dialog against the demo server.
 
 #include "SettingsScreenTestSupport.h"
+#include "journey/Journey.h"
 
 #include "cxtvnEditors.h"
 #include "fClient.EditConceptionService.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabBar>
-#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -257,28 +257,6 @@ TEST_F(TEditConceptionServiceTest, DeleteClosesWithYesEvenWhenCancelled)
     }
 }
 
-namespace {
-
-// Runs AStep on the modal dialog of class T once it is shown (from inside its exec()).
-template <class T>
-void OnceShown(std::function<void(T &)> AStep)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, AStep] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<T *>(widget); dialog && dialog->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                AStep(*dialog);
-                return;
-            }
-    });
-    timer->start();
-}
-
-} // namespace
-
 TEST_F(TSystemSettingsScreenTest, EnterInTheServiceDialogSavesAndNeverDeletes)
 {
     Start();
@@ -296,25 +274,27 @@ TEST_F(TSystemSettingsScreenTest, EnterInTheServiceDialogSavesAndNeverDeletes)
     QModelIndex cell = screen->ConceptionServices()->index(row, 1);
     if (auto *proxy = qobject_cast<QAbstractProxyModel *>(grid->model()))
         cell = proxy->mapFromSource(cell);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    Journey::ClickCell(grid, cell);
     ASSERT_EQ(screen->ConceptionServices()->GetValue(grid->FocusedSourceRow(), TConceptionServicesDatasource::ccID).ToInt64(), 2);
 
     FServer->Server().ClearLog();
     FPresenter->Records.clear();
     bool deleteShown = false;
     bool saveIsDefault = false;
-    OnceShown<TfrmEditConceptionService>([&](TfrmEditConceptionService &ADialog) {
+    Journey::TModalSteps steps;
+    steps.WhenShown<TfrmEditConceptionService>([&](TfrmEditConceptionService &ADialog) {
         deleteShown = ADialog.btnDelete->isVisible();
         saveIsDefault = ADialog.btnSave->isDefault();
-        QTest::mouseClick(ADialog.edName, Qt::LeftButton);
-        QTest::keyClick(ADialog.edName, Qt::Key_End);
-        QTest::keyClicks(ADialog.edName, QStringLiteral(" Noord"));
-        QTest::keyClick(ADialog.edName, Qt::Key_Return);
+        Journey::Focus(ADialog.edName);
+        Journey::Press(Qt::Key_End);
+        Journey::Type(QStringLiteral(" Noord"));
+        Journey::Press(Qt::Key_Return);
         // Enter again, should the dialog still be open.
         if (ADialog.isVisible())
-            QTest::keyClick(ADialog.edName, Qt::Key_Return);
+            Journey::Press(Qt::Key_Return);
     });
-    QTest::mouseClick(screen->btnEdit, Qt::LeftButton);
+    Journey::Click(screen->btnEdit);
+    EXPECT_TRUE(steps.AllRan());
     EXPECT_TRUE(deleteShown);
     EXPECT_TRUE(saveIsDefault);
     EXPECT_TRUE(Requests("DELETE", QStringLiteral("/conceptionservices")).isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
