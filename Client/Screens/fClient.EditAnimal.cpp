@@ -100,6 +100,9 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     ui->grdtvLactations->horizontalHeader()->setStretchLastSection(true);
     ui->grdtvLactations->setWordWrap(false);
     ui->grdtvLactations->BandedHeader()->SetBandRowVisible(false);
+    ui->grdtvLactations->setItemDelegate(new TLactationDelegate(ui->grdtvLactations));
+    ui->grdtvLactations->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed);
     connect(ui->btnAddEmail, &QPushButton::clicked, this, [this] {
         const int count = FdsLactations->Append();
         if (count > 0)

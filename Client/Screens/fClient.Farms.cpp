@@ -690,9 +690,11 @@ void TFrmClientFarms::Prior(bool AControl)
 
 void TFrmClientFarms::NewFarm()
 {
+    // The returned id decides: a farm created before its settings were refused and the
+    // dialog cancelled exists on the server all the same.
     qint64 id = 0;
-    const bool saved = ExecuteEditFarm(id, 0);
-    if (!saved || id == 0) {
+    ExecuteEditFarm(id, 0);
+    if (id <= 0) {
         if (FCurrentID == -1) {
             ShowScreenMessage(Translate(QStringLiteral("New Farm")),
                               Translate(QStringLiteral("There is no data. Please add a farm!")), mtInformation);
@@ -1128,9 +1130,10 @@ void TFrmClientFarms::SetWorkerButtonLabel(QPushButton *AButton)
 
 void TFrmClientFarms::RemoveWorker(const QString &AWorkerID)
 {
-    // Compared as GUIDs: the letters' case does not matter.
+    // The id as the start answer gave it, in the standard text form, letter for letter: a
+    // worker named otherwise is not this screen's.
     const TGUID worker = QUuid::fromString(AWorkerID);
-    if (worker.isNull())
+    if (worker.isNull() || GuidToString(worker) != AWorkerID)
         return;
     FEndedWorkers.insert(worker);
     for (auto it = FWorkers.begin(); it != FWorkers.end(); ++it) {
