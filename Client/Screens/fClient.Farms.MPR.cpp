@@ -59,7 +59,7 @@ void FitDateEdit(TcxtvnDateEdit *AEdit)
         widest = std::max(widest, AEdit->fontMetrics().horizontalAdvance(
                                       TcxtvnDateEdit::DateText(DateFromQt(QDate(2028, month, 28)).Value)));
     const int button = AEdit->sizeHint().height();
-    AEdit->setMinimumWidth(widest + button + AEdit->fontMetrics().averageCharWidth() * 2 + 8);
+    AEdit->setFixedWidth(widest + button + AEdit->fontMetrics().averageCharWidth() * 2 + 8);
 }
 
 } // namespace

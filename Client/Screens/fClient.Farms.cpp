@@ -40,6 +40,7 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -258,6 +259,18 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     rgICAR->setTitle(QString());
     // Room for the buttons' row however the style draws an untitled group.
     rgICAR->setMinimumHeight(rgICAR->fontMetrics().height() * 2 + 10);
+    // The settings need more height than a small window gives: they scroll rather than
+    // squeeze their editors.
+    {
+        auto *scroll = new QScrollArea(tsSampleSettings);
+        scroll->setObjectName(QStringLiteral("sbSampleSettings"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        delete ui->lytSampleSettings->replaceWidget(ui->pnlSampleColumns, scroll);
+        scroll->setWidget(ui->pnlSampleColumns);
+        scroll->viewport()->setAutoFillBackground(false);
+        ui->pnlSampleColumns->setAutoFillBackground(false);
+    }
     speNoMilkingsDay->setMinimumWidth(60);
     // The milk-test dates show without a drop-down button.
     for (TcxtvnDateEdit *edit : {dePrevMilkTest, deNextMilkTest})
