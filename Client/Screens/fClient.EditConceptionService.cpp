@@ -3,6 +3,7 @@
 #include "uClient.BusyManager.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uEditorValueUtility.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -88,16 +89,25 @@ void TfrmEditConceptionService::Save()
         ->SetContentJson(&service)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post([this, &saved, &service](const std::shared_ptr<IRestResult> &AResult) {
-            if (!AResult || !AResult->GetSuccessful())
-                return;   // the manager's server-error procedure reports it
+            if (!AResult)
+                return;
+            if (!AResult->GetSuccessful()) {
+                // Rights and lost connections are the main window's to report; the rest is said here.
+                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                    AResult->SetErrorHandled(true);
+                    ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + FailureText(*AResult),
+                                      mtError, {mdbOK}, mdbOK, false, 460, true);
+                }
+                return;
+            }
             const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TConceptionService>>(AResult->GetContent(), true);
             if (!answer) {
-                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + AResult->GetContent(),
+                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + FailureText(*AResult),
                                   mtError, {mdbOK}, mdbOK, false, 460, true);
                 return;
             }
             if (!IsOkKind(answer->Kind)) {
-                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + answer->Message, mtError,
+                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult), mtError,
                                   {mdbOK}, mdbOK, false, 460, true);
                 return;
             }
@@ -132,7 +142,7 @@ void TfrmEditConceptionService::Delete()
                                       mdbOK, false, 460, true);
                 else
                     ShowMessageDialog(Translate(QStringLiteral("Conception Service")),
-                                      Translate(QStringLiteral("Error: ")) + (AResult ? AResult->GetContent() : QString()), mtError,
+                                      Translate(QStringLiteral("Error: ")) + FailureText(AResult), mtError,
                                       {mdbOK}, mdbOK, false, 460, true);
             });
     }

@@ -13,6 +13,7 @@
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uEditorValueUtility.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -511,7 +512,7 @@ void TFrmClientPlanning::DeleteFocused()
                 if (self)
                     self->LoadList();
             } else {
-                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + AResult->GetContent(), mtError);
+                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError);
             }
         });
 }
