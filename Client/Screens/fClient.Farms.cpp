@@ -1260,7 +1260,11 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
         FUBN.clear();
         ClearEditors();
         if (result && result->GetSuccessful()) {
+            // No action on a farm that is not shown; the way to another farm stays open.
             EnableControls(false);
+            for (QPushButton *button : pnlNavigator->findChildren<QPushButton *>())
+                button->setEnabled(true);
+            edSearch->setEnabled(true);
             ShowScreenMessage(Translate(QStringLiteral("Farms")),
                               Translate(QStringLiteral("The farm could not be loaded.")) + QLatin1Char('\n')
                                   + FailureText(*result),

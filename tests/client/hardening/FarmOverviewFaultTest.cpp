@@ -118,9 +118,10 @@ TEST_F(FarmOverviewFaultTest, AnUnreadableNextFarmShowsNothingOfTheFormerOne)
         SCOPED_TRACE(answer.Name);
         // Back on the first farm, read whole.
         FServer->Server().ClearFaults();
-        while (Farms->CurrentIndex() > 0)
+        if (Farms->CurrentID() != 1)
             QTest::mouseClick(Farms->btnPrior, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->edtUBN->text() == firstUbn; }, WaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->edtUBN->text() == firstUbn; }, WaitMs))
+            << Farms->CurrentID() << " " << Farms->edtUBN->text().toStdString();
         FPresenter->Records.clear();
 
         Inject(answer, QStringLiteral("/farms/overviewform"));

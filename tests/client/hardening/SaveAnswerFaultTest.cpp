@@ -9,6 +9,7 @@
 #include "fClient.EditFarm.h"
 #include "fClient.EditGroup.h"
 #include "fClient.EditSampler.h"
+#include "cxtvnEditors.h"
 #include "tvnGridView.h"
 #include "uClient.Sampler.Datasource.h"
 
