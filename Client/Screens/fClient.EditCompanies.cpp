@@ -222,3 +222,8 @@ void RegisterEditCompaniesForm()
 {
     RegisterFormClass<TfrmEditCompanies>();
 }
+
+void UnRegisterEditCompaniesForm()
+{
+    UnRegisterFormClass<TfrmEditCompanies>();
+}

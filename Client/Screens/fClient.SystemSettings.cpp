@@ -396,3 +396,8 @@ void RegisterSystemSettingsForm()
 {
     RegisterFormClass<TfrmSystemSettings>();
 }
+
+void UnRegisterSystemSettingsForm()
+{
+    UnRegisterFormClass<TfrmSystemSettings>();
+}
