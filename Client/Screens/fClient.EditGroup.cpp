@@ -46,6 +46,8 @@ TfrmEditGroup::TfrmEditGroup(qint32 AGroupID, QWidget *AParent)
     SetButtonModalResult(btnSave, mrNone);
     btnSave->setDefault(true);
     connect(btnSave, &QPushButton::clicked, this, &TfrmEditGroup::SaveGroup);
+    for (QListWidget *list : {ui->chlUserRights, ui->chlFarmRights, ui->chlCompanies})
+        ShowScrollThumbs(list);
 
     LoadRightCodes();
     LoadCompanies();

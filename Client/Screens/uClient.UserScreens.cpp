@@ -9,8 +9,16 @@
 #include "uRestObjects.User.h"
 #include "uSO.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 
 namespace {
 
@@ -46,7 +54,61 @@ TValidateOutcome ReadAnswer(const std::shared_ptr<IRestResult> &AResult, const s
     return outcome;
 }
 
+// The application's style with the scroll bar's thumb drawn as a grey bar.
+class TScrollThumbStyle : public QProxyStyle
+{
+public:
+    explicit TScrollThumbStyle(QStyle *ABase) : QProxyStyle(ABase) {}
+
+    void drawComplexControl(ComplexControl AControl, const QStyleOptionComplex *AOption, QPainter *APainter,
+                            const QWidget *AWidget) const override
+    {
+        const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(AOption);
+        if (AControl != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarSlider)) {
+            QProxyStyle::drawComplexControl(AControl, AOption, APainter, AWidget);
+            return;
+        }
+        QStyleOptionSlider rest(*bar);
+        rest.subControls &= ~SC_ScrollBarSlider;
+        QProxyStyle::drawComplexControl(AControl, &rest, APainter, AWidget);
+        const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, AWidget);
+        if (!slider.isValid() || bar->maximum <= bar->minimum)
+            return;
+        const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
+        const int inset = qMax(2, slider.width() < slider.height() ? slider.width() / 5 : slider.height() / 5);
+        const QRectF thumb = bar->orientation == Qt::Vertical ? QRectF(slider).adjusted(inset, 1, -inset, -1)
+                                                               : QRectF(slider).adjusted(1, inset, -1, -inset);
+        APainter->save();
+        APainter->setRenderHint(QPainter::Antialiasing);
+        APainter->setPen(Qt::NoPen);
+        APainter->setBrush(pressed ? QColor(0x60, 0x60, 0x60) : QColor(0x90, 0x90, 0x90));
+        const qreal radius = qMin(thumb.width(), thumb.height()) / 2.0;
+        APainter->drawRoundedRect(thumb, radius, radius);
+        APainter->restore();
+    }
+};
+
+QStyle *ScrollThumbStyle(QStyle *ABase)
+{
+    // One per base style, living as long as the program: scroll bars never outlive it.
+    static QHash<QString, QPointer<QStyle>> styles;
+    const QString name = ABase ? ABase->name() : QString();
+    QPointer<QStyle> &style = styles[name];
+    if (!style) {
+        QStyle *base = QStyleFactory::create(name.isEmpty() ? QStringLiteral("Fusion") : name);
+        style = new TScrollThumbStyle(base);
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
+
+void ShowScrollThumbs(QAbstractScrollArea *AList)
+{
+    for (QScrollBar *bar : {AList->verticalScrollBar(), AList->horizontalScrollBar()})
+        bar->setStyle(ScrollThumbStyle(bar->style()));
+}
 
 QIcon SearchImage()
 {
