@@ -39,11 +39,16 @@ TValidateOutcome ReadAnswer(const std::shared_ptr<IRestResult> &AResult, const s
 {
     TValidateOutcome outcome;
     const std::unique_ptr<TKRDRestValidate<T>> answer = ReadRecord<TKRDRestValidate<T>>(AResult);
-    if (!answer)
+    if (!answer) {
+        // What failed, in words: the answer's message or its status.
+        outcome.Message = FailureText(AResult);
         return outcome;
+    }
     outcome.Answered = true;
     outcome.Kind = answer->Kind;
     outcome.Message = answer->Message;
+    if (outcome.Kind == vrkError && outcome.Message.trimmed().isEmpty())
+        outcome.Message = AnswerFailureText(answer.get(), *AResult);
     if (answer->Data)
         outcome.DataId = AIdOf(*answer->Data);
     return outcome;
@@ -149,8 +154,9 @@ TValidateOutcome ReadGroupAnswer(const std::shared_ptr<IRestResult> &AResult)
 bool ShowValidateOutcome(const TValidateOutcome &AOutcome, const QString &ACaption)
 {
     if (!AOutcome.Answered) {
-        ShowMessageDialog(ACaption, TranslateText(QStringLiteral("Connection error")), mtError, {mdbOK}, mdbOK, false,
-                          460, true);
+        ShowMessageDialog(ACaption,
+                          AOutcome.Message.isEmpty() ? TranslateText(QStringLiteral("Connection error")) : AOutcome.Message,
+                          mtError, {mdbOK}, mdbOK, false, 460, true);
         return false;
     }
     switch (AOutcome.Kind) {
