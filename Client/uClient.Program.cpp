@@ -154,17 +154,8 @@ bool Unattended()
 
 } // namespace
 
-int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClientMain &)> &AOnWindow)
+void RegisterClientUnits()
 {
-    KeepFreedHeapForReuse();
-    TStartUpWarmUp warmUp;
-    warmUp.BeforeApplication();
-    TClientApplication application(argc, argv);
-    warmUp.AfterApplication();
-    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });   // before the application ends
-    const QString name = ClientTypeName(0);
-
-    // What the units register at start.
     RegisterThemeClasses();
     RegisterStatusBarPanelClasses();
     RegisterActionMenuItemClasses();
@@ -181,6 +172,19 @@ int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClient
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();
+}
+
+int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClientMain &)> &AOnWindow)
+{
+    KeepFreedHeapForReuse();
+    TStartUpWarmUp warmUp;
+    warmUp.BeforeApplication();
+    TClientApplication application(argc, argv);
+    warmUp.AfterApplication();
+    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });   // before the application ends
+    const QString name = ClientTypeName(0);
+
+    RegisterClientUnits();
 
     CreateManagerContainer();
     RegisterManagers(*GetManagerContainer());
