@@ -18,6 +18,7 @@
 
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -96,10 +97,21 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     ui->grdtvLactations->setSortingEnabled(true);
     ui->grdtvLactations->sortByColumn(FdsLactations->ColumnOfItemCode(TdsLactations::icLactNo), Qt::DescendingOrder);
     ui->grdtvLactations->verticalHeader()->hide();
-    ui->grdtvLactations->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ui->grdtvLactations->horizontalHeader()->setStretchLastSection(true);
+    // Every caption whole, also before the first lactation gives the columns a width.
+    {
+        QHeaderView *header = ui->grdtvLactations->horizontalHeader();
+        int width = 0;
+        for (int column = 0; column < FLactationProxy->columnCount(); ++column)
+            width += header->sectionSizeHint(column);
+        ui->grdtvLactations->setMinimumWidth(width + ui->grdtvLactations->verticalScrollBar()->sizeHint().width()
+                                             + 2 * ui->grdtvLactations->frameWidth() + 4);
+        header->setSectionResizeMode(QHeaderView::Stretch);
+    }
     ui->grdtvLactations->setWordWrap(false);
     ui->grdtvLactations->BandedHeader()->SetBandRowVisible(false);
+    ui->grdtvLactations->setItemDelegate(new TLactationDelegate(ui->grdtvLactations));
+    ui->grdtvLactations->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed);
     connect(ui->btnAddEmail, &QPushButton::clicked, this, [this] {
         const int count = FdsLactations->Append();
         if (count > 0)

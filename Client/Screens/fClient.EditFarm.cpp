@@ -2,6 +2,7 @@
 
 #include "IvJsonDic.h"
 #include "Shared.CallBackManager.h"
+#include "Shared.JobProgress.h"
 #include "Shared.TranslationManager.h"
 #include "Shared.WebSocketManager.h"
 #include "uClient.BusyManager.h"
@@ -23,10 +24,9 @@
 #include "ui_fClient.EditFarm.h"
 
 #include <QAction>
+#include <optional>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -917,23 +917,20 @@ void TfrmEditFarm::InitialFarmDataProgress(const QString &AChannel, const QStrin
 {
     if (AChannel != FChannel)
         return;
-    const QString trimmed = AText.trimmed();
-    const QByteArray json = trimmed.startsWith(QLatin1Char('{')) && trimmed.endsWith(QLatin1Char('}'))
-                                ? trimmed.toUtf8()
-                                : QByteArray::fromBase64(trimmed.toLatin1());
-    const QJsonObject message = QJsonDocument::fromJson(json).object();
-    const QString file = message.value(QStringLiteral("file")).toString();
-    const QString error = message.value(QStringLiteral("error")).toString();
-    if (!error.isEmpty()) {
+    const std::optional<TJobProgressMessage> message = TJobProgressMessage::Decode(AText);
+    if (!message)
+        return;   // not a progress message
+    if (!message->Error.isEmpty()) {
         StopUpload();
-        ShowMessageDialog(Translate(QStringLiteral("Progress")), FormatText(Translate(QStringLiteral("%s: %s")), {file, error}), mtError,
-                          {mdbOK}, mdbOK, false, 460, true);
+        ShowMessageDialog(Translate(QStringLiteral("Progress")),
+                          FormatText(Translate(QStringLiteral("%s: %s")), {message->FileName, message->Error}), mtError, {mdbOK},
+                          mdbOK, false, 460, true);
         return;
     }
-    const QString text = message.value(QStringLiteral("message")).toString();
-    ui->meInitialFarmProgress->appendPlainText(FormatText(QStringLiteral("%s: %s"), {file, text}));
-    if (message.value(QStringLiteral("finished")).toBool()) {
-        ui->meInitialFarmProgress->appendPlainText(FormatText(Translate(QStringLiteral("Done: %s: %s")), {file, text}));
+    ui->meInitialFarmProgress->appendPlainText(FormatText(QStringLiteral("%s: %s"), {message->FileName, message->Message}));
+    if (message->Finished) {
+        ui->meInitialFarmProgress->appendPlainText(
+            FormatText(Translate(QStringLiteral("Done: %s: %s")), {message->FileName, message->Message}));
         StopUpload();
     }
 }

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 
 namespace {
@@ -247,7 +248,7 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
     });
     connect(rgICAR, &TcxRadioGroup::ItemIndexChanged, this, [this](int AIndex) { SetItemShown(QStringLiteral("Sampler"), AIndex != 1); });
     connect(edtSampler, &TcxButtonEdit::ButtonClick, this, [this](int) { SelectSampler(); });
-    auto *clear = edtSampler->addAction(QIcon::fromTheme(QStringLiteral("edit-clear")), QLineEdit::TrailingPosition);
+    auto *clear = edtSampler->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("actClearSampler"));
     connect(clear, &QAction::triggered, this, [this] {
         if (FMPR)
@@ -680,8 +681,10 @@ void TfrmEditMPR::DeleteMPR()
         return;
     if (ShowMessageDialog(Translate(QStringLiteral("Delete MPR")), Translate(QStringLiteral("Are you sure?")), mtWarning,
                           {mdbYes, mdbNo}, mdbNo, false, 460, true)
-        != mrYes)
-        return;   // the dialog stays as it is
+        != mrYes) {
+        done(mrCancel);   // the button closes the dialog whatever the answer
+        return;
+    }
     FBusy = true;
     btnDeleteMPR->setEnabled(false);
     const qint64 id = FMPR->MPRID.GetValueOrDefault(0);
@@ -711,8 +714,10 @@ void TfrmEditMPR::DropYieldsNoSample()
         return;
     if (ShowMessageDialog(Translate(QStringLiteral("Delete Yields without samples?")), Translate(QStringLiteral("Are you sure?")),
                           mtWarning, {mdbYes, mdbNo}, mdbNo, false, 460, true)
-        != mrYes)
+        != mrYes) {
+        done(mrCancel);
         return;
+    }
     FBusy = true;
     const qint64 id = FMPR->MPRID.GetValueOrDefault(0);
     QPointer<TfrmEditMPR> self(this);

@@ -2,6 +2,7 @@
 // The recording-session dialog: a session's milk test, milkings, sampler and the recording
 // settings copied from its farm, the sorting of its reports, and its log.
 
+#include "cxtvnToggleSwitch.h"
 #include "fClient.BaseEdit.h"
 #include "uRestObjects.MPR.h"
 
@@ -64,7 +65,8 @@ public:
     TcxComboBox *cbResearch, *cbSampleFormOverview, *cbMilkMethod, *cbCCFrequency, *cbMCFrequency, *cbBottleFilling,
         *cbRecognized, *cbSamplingInputMethod, *cbReportView, *cbMPRType, *cbResultAnimal, *cbHerdLevel, *cbMilkingSource,
         *cbScandirectionVert, *cbSampleFormSorting, *cbResultSorting, *cbResultForm;
-    TcxCheckBox *tsAddMissingAnimals, *chkConfirmed, *chkAlternend;
+    TdxToggleSwitch *tsAddMissingAnimals;
+    TcxCheckBox *chkConfirmed, *chkAlternend;
     TcxtvnDateEdit *dedtMCDate;
     TcxSpinEdit *sedtMilkingsCount, *sedtAnimalCount, *sedtAvgCalvingAge, *sedtExternalid, *seMilkOwnUse;
     TcxRadioGroup *rgICAR;

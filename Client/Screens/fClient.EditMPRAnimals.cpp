@@ -803,13 +803,14 @@ void TfrmEditMPRAnimals::CellEdited(int ASourceRow, int AItemCode, const Variant
         mtConfirmation, {mdbYes, mdbNo}, mdbNo, false, 460, true);
     if (answer != mrYes)
         return;
-    // Every yield of the earlier animals that carries the old rack moves along.
+    // The earlier animals whose bottle (the first yield) stands in the old rack move along;
+    // other yields keep their rack.
     for (const auto &row : *FMPRDatasource->AnimalList()) {
-        if (row->ItemNR.GetValueOrDefault(0) > item)
+        if (row->ItemNR.GetValueOrDefault(0) > item || !row->HasYields())
             continue;
-        for (const auto &yield : row->Yields)
-            if (yield->RackNumber.HasValue() && yield->RackNumber.Value() == oldRack)
-                yield->RackNumber = *entered;
+        TMPRYield *bottle = row->FirstYield();
+        if (bottle->RackNumber.HasValue() && bottle->RackNumber.Value() == oldRack)
+            bottle->RackNumber = *entered;
     }
     FMPRDatasource->DataChanged();
 }

@@ -1,5 +1,6 @@
 #include "fClient.EditRackNumber.h"
 
+#include "cxtvnEditors.h"
 #include "tvnGridView.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
@@ -16,7 +17,62 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+
+namespace {
+
+// Rack numbers are whole numbers from 0 up: no sign, no letters are taken while typing.
+class TRackNumberEdit : public TcxSpinEdit
+{
+public:
+    explicit TRackNumberEdit(QWidget *AParent) : TcxSpinEdit(AParent)
+    {
+        Properties()->ValueType = vtInt;
+        Properties()->MinValue = 0;
+        Properties()->MaxValue = 99999;
+    }
+    QValidator::State validate(QString &AInput, int &APos) const override
+    {
+        for (QChar c : AInput.trimmed())
+            if (!c.isDigit())
+                return QValidator::Invalid;
+        return TcxSpinEdit::validate(AInput, APos);
+    }
+};
+
+// The spin editor of the "New" column; an emptied editor posts null.
+class TRackNumberDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *editor = new TRackNumberEdit(AParent);
+        editor->setFrame(false);
+        return editor;
+    }
+    void setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const override
+    {
+        auto *editor = static_cast<TRackNumberEdit *>(AEditor);
+        const Variant value = AIndex.data(TtvnGridModel::ValueRole).value<Variant>();
+        if (value.IsEmptyOrNull())
+            editor->Clear();
+        else
+            editor->SetValue(value.ToInt64());
+        editor->selectAll();
+    }
+    void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override
+    {
+        auto *editor = static_cast<TRackNumberEdit *>(AEditor);
+        editor->PostEditValue();
+        const Variant value = editor->Value();
+        AModel->setData(AIndex, value.IsEmptyOrNull() ? QVariant() : QVariant(value.ToInt64()), Qt::EditRole);
+    }
+};
+
+} // namespace
 
 TdsRacksData::TdsRacksData(QObject *AParent)
     : TtvnGridModel(AParent), FData(std::make_shared<TObjectList<TRackData>>())
@@ -92,6 +148,7 @@ TfrmEditRackNumbers::TfrmEditRackNumbers(QWidget *AParent)
     grdRacks->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdRacks->horizontalHeader()->setSectionsMovable(false);
     grdRacks->verticalHeader()->hide();
+    grdRacks->setItemDelegateForColumn(FdsRacks->ColumnOfItemCode(TdsRacksData::icNew), new TRackNumberDelegate(grdRacks));
 
     // Save posts and closes only when the server took the racks.
     SetButtonModalResult(btnSave, mrNone);

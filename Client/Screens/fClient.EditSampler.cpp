@@ -11,6 +11,7 @@
 
 #include "ui_fClient.EditSampler.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -173,15 +174,21 @@ void TfrmEditSampler::LoadSamplers()
     UpdateActions();
 }
 
-std::unique_ptr<TSampler> TfrmEditSampler::SaveSampler()
+void TfrmEditSampler::CommitOpenEditor()
 {
-    const int row = FocusedRow();
-    TSampler *sampler = FdsSamplers->Item(row);
-    if (!sampler)
-        return nullptr;
+    // A name still in its editor is what the user means to save.
+    if (!grdSamplers->IsEditing())
+        return;
+    const QModelIndex index = grdSamplers->currentIndex();
+    if (QWidget *editor = grdSamplers->indexWidget(index))
+        Q_EMIT grdSamplers->itemDelegateForIndex(index)->commitData(editor);
+}
+
+std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
+{
     TKRDRestValidate<TSampler> envelope;
     envelope.Data = std::make_unique<TSampler>();
-    envelope.Data->Assign(*sampler);
+    envelope.Data->Assign(ASampler);
     std::unique_ptr<TSampler> saved;
     GetRestActionManager()
         ->NewAction()
@@ -212,11 +219,37 @@ std::unique_ptr<TSampler> TfrmEditSampler::SaveSampler()
             }
             saved = std::move(answer->Data);
         });
-    if (saved) {
-        LoadSamplers();
-        FocusSampler(saved->SamplerID.Value());
-    }
     return saved;
+}
+
+std::unique_ptr<TSampler> TfrmEditSampler::SaveSampler()
+{
+    CommitOpenEditor();
+    // The rows typed in, whichever row the focus went on to; without any, the focused row.
+    std::vector<TSampler *> targets = FdsSamplers->Edited();
+    if (targets.empty()) {
+        TSampler *focused = FdsSamplers->Item(FocusedRow());
+        if (!focused)
+            return nullptr;
+        targets.push_back(focused);
+    }
+    std::unique_ptr<TSampler> last;
+    for (TSampler *sampler : targets) {
+        std::unique_ptr<TSampler> saved = PostSampler(*sampler);
+        if (!saved) {
+            // The refused name stays as typed; those saved before it keep their new ids.
+            if (last)
+                FdsSamplers->DataChanged();
+            return nullptr;
+        }
+        // The row now names the stored sampler: saving it again does not create it twice.
+        sampler->SamplerID = saved->SamplerID;
+        FdsSamplers->ForgetEdit(sampler);
+        last = std::move(saved);
+    }
+    LoadSamplers();
+    FocusSampler(last->SamplerID.Value());
+    return last;
 }
 
 void TfrmEditSampler::DeleteSampler()
@@ -268,18 +301,20 @@ void TfrmEditSampler::SelectSampler()
 {
     if (!FOnSelect || FSelected || !FdsSamplers->Data())
         return;
-    const TSampler *sampler = FdsSamplers->Item(FocusedRow());
-    if (!sampler)
+    CommitOpenEditor();
+    const TSampler *focused = FdsSamplers->Item(FocusedRow());
+    if (!focused)
         return;
     qint64 id = 0;
-    if (sampler->SamplerID.HasValue()) {
-        id = sampler->SamplerID.Value();
-    } else {
-        // The answer names the sampler: the reload alone would focus CurrentID again.
+    if (!FdsSamplers->Edited().empty() || !focused->SamplerID.HasValue()) {
+        // What was typed is saved first and is the choice; the answer names it, since the
+        // reload alone would focus CurrentID again.
         const std::unique_ptr<TSampler> saved = SaveSampler();
         if (!saved)
             return;
         id = saved->SamplerID.Value();
+    } else {
+        id = focused->SamplerID.Value();
     }
     const TSampler *chosen = FdsSamplers->Item(FdsSamplers->FindRow(TdsSamplers::icSamplerID, Variant(id)));
     if (!chosen)

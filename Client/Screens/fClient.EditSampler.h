@@ -45,8 +45,9 @@ public:
 
     // Reads the list again and focuses the row of CurrentID (when it is in the list).
     void LoadSamplers();
-    // Saves the focused sampler; the sampler as the server stored it, or nullptr when it was
-    // refused or failed (the message is shown).
+    // Saves the samplers typed in since the last load (the focused one when none was): the
+    // last of them as the server stored it, or nullptr when one was refused or failed (the
+    // message is shown).
     std::unique_ptr<TSampler> SaveSampler();
     void DeleteSampler();
     void NewSampler();
@@ -69,6 +70,8 @@ protected:
 
 private:
     int FocusedRow() const;
+    void CommitOpenEditor();
+    std::unique_ptr<TSampler> PostSampler(TSampler &ASampler);
     void FocusSampler(qint64 AID);
 
     std::unique_ptr<Ui::TfrmEditSampler> ui;

@@ -6,6 +6,7 @@
 #include "RestServer.ActionManager.h"
 #include "Shared.TranslationManager.h"
 #include "uClient.Clock.h"
+#include "cxtvnEditors.h"
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
@@ -19,6 +20,7 @@
 #include "uRestObjects.User.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 
@@ -33,6 +35,27 @@ QString LanguageISOOfLocale(qint64 ALocale)
                 return language->ISOKey();
     return QString();
 }
+
+// Delete and Backspace on a closed combo choose its empty first item: no farm, no company.
+class TClearComboFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(AEvent)->key();
+            auto *combo = qobject_cast<TcxComboBox *>(AWatched);
+            if (combo && (key == Qt::Key_Delete || key == Qt::Key_Backspace) && combo->count() > 0) {
+                combo->SetItemIndex(0);
+                return true;
+            }
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
 
 } // namespace
 
@@ -54,6 +77,14 @@ TfrmEditUser::TfrmEditUser(qint32 AUserID, QWidget *AParent)
         else
             ui->mmGroupRights->Clear();
     });
+
+    // A farm user becomes a staff user again by clearing the farm; the company likewise.
+    auto *clearFilter = new TClearComboFilter(this);
+    for (TcxComboBox *combo : {ui->cbFarm, ui->cbCompany})
+        combo->installEventFilter(clearFilter);
+    connect(ui->cbFarm, &QComboBox::currentIndexChanged, this, [this] { FFarmChosen = FFarmChosen || FRecordShown; });
+    connect(ui->cbCompany, &QComboBox::currentIndexChanged, this,
+            [this] { FCompanyChosen = FCompanyChosen || FRecordShown; });
 
     LoadRightCodes();
     LoadGroups();
@@ -130,6 +161,7 @@ void TfrmEditUser::LoadFarms()
     FFarms = GetList<TFarmSearch>(QStringLiteral("/farms/searchlist"));
     if (!FFarms)
         return;
+    ui->cbFarm->AddItem(QString());   // no farm: a staff user
     for (const std::unique_ptr<TFarmSearch> &farm : *FFarms)
         ui->cbFarm->AddItem(QStringLiteral("%1  %2").arg(farm->UBN.GetValueOrDefault(), farm->Name.GetValueOrDefault()),
                             farm->ID.GetValueOrDefault());
@@ -142,6 +174,7 @@ void TfrmEditUser::LoadCompanies()
     if (!FCompanies)
         return;
     ui->cbCompany->clear();
+    ui->cbCompany->AddItem(QString());   // no company
     for (const std::unique_ptr<TCompanyBase> &company : *FCompanies)
         ui->cbCompany->AddItem(company->CompanyName.GetValueOrDefault(), company->ID.GetValueOrDefault());
     ui->cbCompany->SetItemIndex(-1);
@@ -261,10 +294,11 @@ void TfrmEditUser::SaveUser()
     user.Email = ui->edEmail->text();
     user.Enabled = ui->chUserEnabled->Checked();
     user.Password = ui->edPassword->text();
-    // An item the user picked wins; without one the stored value is kept.
-    if (ui->cbFarm->currentIndex() >= 0)
-        user.FarmID = ui->cbFarm->ItemObject(ui->cbFarm->currentIndex());
-    else if (FUser)
+    // A chosen item wins, and a chosen empty item sends none. A stored farm or company that
+    // the list does not offer shows no item; left alone, it is kept.
+    if (const int farm = ui->cbFarm->currentIndex(); farm >= 0 && ui->cbFarm->ItemHasObject(farm))
+        user.FarmID = ui->cbFarm->ItemObject(farm);
+    else if (!FFarmChosen && FUser)
         user.FarmID = FUser->FarmID;
     if (ui->cbLanguage->currentIndex() >= 0)
         user.Language = LanguageISOOfLocale(ui->cbLanguage->ItemObject(ui->cbLanguage->currentIndex()));
@@ -276,9 +310,9 @@ void TfrmEditUser::SaveUser()
         user.GroupId = FUser->GroupId;
     else
         user.GroupId = -1;
-    if (ui->cbCompany->currentIndex() >= 0)
-        user.OwnCompanyID = ui->cbCompany->ItemObject(ui->cbCompany->currentIndex());
-    else if (FUser)
+    if (const int company = ui->cbCompany->currentIndex(); company >= 0 && ui->cbCompany->ItemHasObject(company))
+        user.OwnCompanyID = ui->cbCompany->ItemObject(company);
+    else if (!FCompanyChosen && FUser)
         user.OwnCompanyID = FUser->OwnCompanyID;
 
     FSaving = true;

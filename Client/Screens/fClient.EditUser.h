@@ -66,6 +66,9 @@ private:
     IList<TCompanyBase> FCompanies;
     std::unique_ptr<TKRDUser> FUser;      // the user as loaded, for what the combos do not offer
     bool FRecordShown = false;
+    // The user changed the farm or company combo after the user was shown.
+    bool FFarmChosen = false;
+    bool FCompanyChosen = false;
     bool FSaving = false;
     int FPendingRequests = 0;
 };

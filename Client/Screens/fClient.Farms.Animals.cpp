@@ -11,6 +11,7 @@
 #include "uClient.BusyManager.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 #include "uRestObjects.Animal.h"
@@ -19,6 +20,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
@@ -88,6 +91,8 @@ void TFrmClientFarms::SetUpAnimalsPage()
 
     grdtvAnimals->setModel(FAnimalProxy);
     grdtvAnimals->BandedHeader()->SetBandRowVisible(false);
+    // Row numbers of the source would read as nonsense once sorted.
+    grdtvAnimals->verticalHeader()->hide();
     grdtvAnimals->setSelectionBehavior(QAbstractItemView::SelectItems);
     grdtvAnimals->setSelectionMode(QAbstractItemView::SingleSelection);
     // A double click opens the animal, so editing starts by typing or F2.
@@ -181,10 +186,16 @@ bool TFrmClientFarms::PostAnimals()
                             ? Deserialize::CreateFromJSon<TKRDRestValidate<TAnimal>>(result->GetContent(), true)
                             : nullptr;
     if (!answer) {
-        // The edits and their flag stay, so nothing is lost.
+        // The edits and their flag stay, so nothing is lost. A failed answer says what went
+        // wrong in its content, unless the main window reports it itself.
+        if (result && !result->GetSuccessful() && ReportedByMainWindow(result->GetHTTPStatus()))
+            return false;
         if (result)
             result->SetErrorHandled(true);
-        ShowPageMessage(caption, Translate(QStringLiteral("Something went wrong")), mtError);
+        ShowPageMessage(caption,
+                        result && !result->GetSuccessful() ? FailureText(*result)
+                                                           : Translate(QStringLiteral("Something went wrong")),
+                        mtError);
         return false;
     }
     if (answer->Kind != vrkOK) {
@@ -193,7 +204,9 @@ bool TFrmClientFarms::PostAnimals()
         FRefusedAnimalRow = -1;
         if (answer->Data && answer->Data->ID.HasValue())
             FRefusedAnimalRow = FAnimalDataSource->FindRow(TAnimalDatasource::icID, Variant(answer->Data->ID.Value()));
-        FocusRefusedAnimal();
+        // Asked on the way to another page, the page comes back first (LeaveAnimals).
+        if (pgctrlMain->currentWidget() == tsAnimals)
+            FocusRefusedAnimal();
         return false;
     }
     ShowPageMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Batch entry data saved")), mtInformation);
@@ -203,12 +216,26 @@ bool TFrmClientFarms::PostAnimals()
 
 void TFrmClientFarms::FocusRefusedAnimal()
 {
-    if (FRefusedAnimalRow < 0 || !grdtvAnimals->FocusSourceRow(FRefusedAnimalRow))
+    if (FRefusedAnimalRow < 0)
         return;
-    grdtvAnimals->setFocus();
     const QModelIndex number = grdtvAnimals->MapFromSource(
         FAnimalDataSource->index(FRefusedAnimalRow, FAnimalDataSource->ColumnOfItemCode(TAnimalDatasource::icNumber)));
+    if (!number.isValid())
+        return;
+    grdtvAnimals->setFocus();
+    // One editor, on the refused number, with the keyboard: an editor still open elsewhere
+    // is closed first (keeping what it holds), one already on the number only takes the focus.
+    if (QWidget *open = grdtvAnimals->IsEditing() ? grdtvAnimals->indexWidget(grdtvAnimals->currentIndex()) : nullptr) {
+        if (grdtvAnimals->currentIndex() == number) {
+            open->setFocus();
+            return;
+        }
+        QAbstractItemDelegate *delegate = grdtvAnimals->itemDelegateForIndex(grdtvAnimals->currentIndex());
+        Q_EMIT delegate->commitData(open);
+        Q_EMIT delegate->closeEditor(open, QAbstractItemDelegate::NoHint);
+    }
     grdtvAnimals->setCurrentIndex(number);
+    grdtvAnimals->scrollTo(number);
     grdtvAnimals->edit(number);
 }
 

@@ -23,9 +23,12 @@
 #include "RestServer.Objects.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +49,17 @@ QString BoundText(const TcxtvnDateEdit *AEditor)
 {
     const QDate day = krd::DayNumberDate(AEditor->Date());
     return QString::asprintf("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", day.year(), day.month(), day.day(), 0, 0, 0, 0);
+}
+
+// Wide enough for the longest date of the short format, besides its drop-down button.
+void FitDateEdit(TcxtvnDateEdit *AEdit)
+{
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, AEdit->fontMetrics().horizontalAdvance(
+                                      TcxtvnDateEdit::DateText(DateFromQt(QDate(2028, month, 28)).Value)));
+    const int button = AEdit->sizeHint().height();
+    AEdit->setFixedWidth(widest + button + AEdit->fontMetrics().averageCharWidth() * 2 + 8);
 }
 
 } // namespace
@@ -76,6 +90,10 @@ void TFrmClientFarms::SetUpMPRPage()
     FMPRProxy->setSourceModel(FMPRModel);
 
     grdtvMPR->setModel(FMPRProxy);
+    // Row numbers of the source would read as nonsense once sorted.
+    grdtvMPR->verticalHeader()->hide();
+    for (TcxtvnDateEdit *edit : {deMPRStart, deMPREnd})
+        FitDateEdit(edit);
     grdtvMPR->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdtvMPR->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdtvMPR->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -40,6 +40,7 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -260,6 +261,18 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     rgICAR->setTitle(QString());
     // Room for the buttons' row however the style draws an untitled group.
     rgICAR->setMinimumHeight(rgICAR->fontMetrics().height() * 2 + 10);
+    // The settings need more height than a small window gives: they scroll rather than
+    // squeeze their editors.
+    {
+        auto *scroll = new QScrollArea(tsSampleSettings);
+        scroll->setObjectName(QStringLiteral("sbSampleSettings"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        delete ui->lytSampleSettings->replaceWidget(ui->pnlSampleColumns, scroll);
+        scroll->setWidget(ui->pnlSampleColumns);
+        scroll->viewport()->setAutoFillBackground(false);
+        ui->pnlSampleColumns->setAutoFillBackground(false);
+    }
     speNoMilkingsDay->setMinimumWidth(60);
     // The milk-test dates show without a drop-down button.
     for (TcxtvnDateEdit *edit : {dePrevMilkTest, deNextMilkTest})
@@ -692,9 +705,11 @@ void TFrmClientFarms::Prior(bool AControl)
 
 void TFrmClientFarms::NewFarm()
 {
+    // The returned id decides: a farm created before its settings were refused and the
+    // dialog cancelled exists on the server all the same.
     qint64 id = 0;
-    const bool saved = ExecuteEditFarm(id, 0);
-    if (!saved || id == 0) {
+    ExecuteEditFarm(id, 0);
+    if (id <= 0) {
         if (FCurrentID == -1) {
             ShowScreenMessage(Translate(QStringLiteral("New Farm")),
                               Translate(QStringLiteral("There is no data. Please add a farm!")), mtInformation);
@@ -1130,9 +1145,10 @@ void TFrmClientFarms::SetWorkerButtonLabel(QPushButton *AButton)
 
 void TFrmClientFarms::RemoveWorker(const QString &AWorkerID)
 {
-    // Compared as GUIDs: the letters' case does not matter.
+    // The id as the start answer gave it, in the standard text form, letter for letter: a
+    // worker named otherwise is not this screen's.
     const TGUID worker = QUuid::fromString(AWorkerID);
-    if (worker.isNull())
+    if (worker.isNull() || GuidToString(worker) != AWorkerID)
         return;
     FEndedWorkers.insert(worker);
     for (auto it = FWorkers.begin(); it != FWorkers.end(); ++it) {

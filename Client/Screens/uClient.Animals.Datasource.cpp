@@ -1,11 +1,15 @@
 #include "uClient.Animals.Datasource.h"
 
+#include "cxtvnDateEdit.h"
+#include "cxtvnEditors.h"
 #include "uClient.Clock.h"
 #include "uKRD.Global.h"
 #include "uSOClasses.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+
+#include <exception>
 
 namespace {
 
@@ -109,6 +113,7 @@ std::vector<TtvnGridColumn> TAnimalDatasource::StandardColumns()
         {icCullingDate, "Culling date", true, TtvnGridSort::gsVariant},
         {icOriginalNumber, "Original number", true, TtvnGridSort::gsVariant},
         {icDamLifeNumber, "Dam Eartag", true, TtvnGridSort::gsNatural},
+        {icLastUpdate, "Last update", true, TtvnGridSort::gsVariant},
     };
     std::vector<TtvnGridColumn> columns;
     columns.reserve(std::size(specs));
@@ -187,6 +192,74 @@ QWidget *TAnimalNumberDelegate::createEditor(QWidget *AParent, const QStyleOptio
     editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,8}")), editor));
     editor->setMaxLength(8);
     return editor;
+}
+
+// ------------------------------------------------------------------------------------------
+
+namespace {
+
+int ItemCodeOf(const QModelIndex &AIndex)
+{
+    return AIndex.model()->headerData(AIndex.column(), Qt::Horizontal, TtvnGridModel::ItemCodeRole).toInt();
+}
+
+} // namespace
+
+QWidget *TLactationDelegate::createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
+{
+    switch (ItemCodeOf(AIndex)) {
+    case TdsLactations::icLactNo:
+    case TdsLactations::icCalves: {
+        auto *editor = new TcxSpinEdit(AParent);
+        const bool number = ItemCodeOf(AIndex) == TdsLactations::icLactNo;
+        editor->Properties()->MinValue = number ? 1 : 0;
+        editor->Properties()->MaxValue = number ? 40 : 10;
+        editor->setFrame(false);
+        return editor;
+    }
+    case TdsLactations::icCalvingDate:
+    case TdsLactations::icDryOffDate: {
+        auto *editor = new TcxtvnDateEdit(AParent);
+        editor->setFrame(false);
+        return editor;
+    }
+    default:
+        return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
+    }
+}
+
+void TLactationDelegate::setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const
+{
+    const Variant value = AIndex.data(TtvnGridModel::ValueRole).value<Variant>();
+    if (auto *spin = qobject_cast<TcxSpinEdit *>(AEditor)) {
+        if (value.IsEmptyOrNull())
+            spin->Clear();
+        else
+            spin->SetValue(qint64(value.ToDouble()));
+        // The first key typed replaces the value, as in a text cell.
+        spin->selectAll();
+    } else if (auto *date = qobject_cast<TcxtvnDateEdit *>(AEditor)) {
+        date->SetEditValue(value);
+    } else {
+        QStyledItemDelegate::setEditorData(AEditor, AIndex);
+    }
+}
+
+void TLactationDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const
+{
+    Variant value;
+    if (auto *spin = qobject_cast<TcxSpinEdit *>(AEditor)) {
+        spin->PostEditValue();
+        const Variant posted = spin->Value();
+        value = posted.IsEmptyOrNull() ? Variant::Null() : Variant(qint32(posted.ToDouble()));
+    } else if (auto *date = qobject_cast<TcxtvnDateEdit *>(AEditor)) {
+        date->ValidateEdit();
+        value = date->EditValue();
+    } else {
+        QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+        return;
+    }
+    AModel->setData(AIndex, QVariant::fromValue(value), TtvnGridModel::ValueRole);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -276,11 +349,16 @@ bool TdsLactations::SetValue(int ARow, int AItemCode, const Variant &AValue)
     TAnimalLactation *lactation = Item(ARow);
     if (!lactation)
         return false;
-    switch (AItemCode) {
-    case icLactNo: lactation->LactNo = QXNullable<qint32>(AValue); return true;
-    case icCalvingDate: lactation->CalvingDate = QXNullable<TDate>(AValue); return true;
-    case icDryOffDate: lactation->DryOffDate = QXNullable<TDate>(AValue); return true;
-    case icCalves: lactation->Calves = QXNullable<qint32>(AValue); return true;
-    default: return false;
+    // A value that is no number or date leaves the lactation as it was.
+    try {
+        switch (AItemCode) {
+        case icLactNo: lactation->LactNo = QXNullable<qint32>(AValue); return true;
+        case icCalvingDate: lactation->CalvingDate = QXNullable<TDate>(AValue); return true;
+        case icDryOffDate: lactation->DryOffDate = QXNullable<TDate>(AValue); return true;
+        case icCalves: lactation->Calves = QXNullable<qint32>(AValue); return true;
+        default: return false;
+        }
+    } catch (const std::exception &) {
+        return false;
     }
 }

@@ -45,7 +45,8 @@ public:
         icLifeNumber = 19,     // country and ear tag as a life number
         icLastInsDate = 20,
         icOriginalNumber = 21,
-        icDamLifeNumber = 22
+        icDamLifeNumber = 22,
+        icLastUpdate = 0       // "Last update": a column without a value of its own
     };
 
     explicit TAnimalDatasource(QObject *AParent = nullptr);
@@ -96,6 +97,19 @@ class TAnimalNumberDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
+};
+
+// The editors of the lactation grid: a spin 1..40 for the number, a spin up to 10 for the
+// calves and date editors (with a "no date" state) for the two dates. What is typed reaches
+// the source as a number or a date, never as text.
+class TLactationDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
+    void setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const override;
+    void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override;
 };
 
 // The lactations of the edited animal (TAnimalEditForm::LactationList; the form is not

@@ -1,5 +1,7 @@
 #include "uClient.Sampler.Datasource.h"
 
+#include <algorithm>
+
 
 namespace {
 
@@ -53,11 +55,40 @@ int TdsSamplers::Append()
     return int(list->size());
 }
 
+void TdsSamplers::SetData(IList<TSampler> AData)
+{
+    FEdited.clear();
+    SetList(std::move(AData));
+}
+
+void TdsSamplers::ForgetEdit(const TSampler *ASampler)
+{
+    FEdited.erase(std::remove(FEdited.begin(), FEdited.end(), ASampler), FEdited.end());
+}
+
+bool TdsSamplers::SetValue(int ARow, int AItemCode, const Variant &AValue)
+{
+    TSampler *sampler = Item(ARow);
+    if (!sampler)
+        return false;
+    const QXNullable<QString> before = sampler->SamplerNAME;
+    if (!TtvnListGridModel<TSampler>::SetValue(ARow, AItemCode, AValue))
+        return false;
+    // An editor confirmed unchanged is no edit.
+    if (before.HasValue() != sampler->SamplerNAME.HasValue()
+        || (before.HasValue() && before.Value() != sampler->SamplerNAME.Value())) {
+        ForgetEdit(sampler);
+        FEdited.push_back(sampler);
+    }
+    return true;
+}
+
 bool TdsSamplers::Delete(int ARow)
 {
     const IList<TSampler> &list = List();
     if (!list || ARow < 0 || size_t(ARow) >= list->size())
         return false;
+    ForgetEdit((*list)[size_t(ARow)].get());
     beginRemoveRows({}, ARow, ARow);
     list->erase(list->begin() + ARow);
     endRemoveRows();

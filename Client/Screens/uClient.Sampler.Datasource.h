@@ -5,6 +5,8 @@
 #include "tvnGridModel.h"
 #include "uRestObjects.Sampler.h"
 
+#include <vector>
+
 class TdsSamplers : public TtvnListGridModel<TSampler>
 {
     Q_OBJECT
@@ -13,9 +15,16 @@ public:
 
     explicit TdsSamplers(QObject *AParent = nullptr);
 
-    // The list shown (nullptr: an empty grid); the source shares it with the caller.
+    // The list shown (nullptr: an empty grid); the source shares it with the caller. A new
+    // list has no edited samplers.
     const IList<TSampler> &Data() const { return List(); }
-    void SetData(IList<TSampler> AData) { SetList(std::move(AData)); }
+    void SetData(IList<TSampler> AData);
+
+    // The samplers whose name was changed in the grid since the list was loaded, the latest
+    // edit last.
+    const std::vector<TSampler *> &Edited() const { return FEdited; }
+    void ForgetEdit(const TSampler *ASampler);
+    bool SetValue(int ARow, int AItemCode, const Variant &AValue) override;
 
     // Adds an empty sampler at the end (creating the list when there is none); returns the
     // new record count.
@@ -31,4 +40,5 @@ public:
 
 private:
     bool FEditing = false;
+    std::vector<TSampler *> FEdited;
 };

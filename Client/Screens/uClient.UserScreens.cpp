@@ -93,15 +93,14 @@ bool ShowValidateOutcome(const TValidateOutcome &AOutcome, const QString &ACapti
     }
     switch (AOutcome.Kind) {
     case vrkOK:
-    case vrkWarning:
-        if (!AOutcome.Message.isEmpty())
-            ShowMessageDialog(ACaption, AOutcome.Message, ValidateKindToDialogType(AOutcome.Kind), {mdbOK}, mdbOK,
-                              false, 460, true);
+        ShowMessageDialog(ACaption, AOutcome.Message, mtInformation, {mdbOK}, mdbOK, false, 460, true);
         return true;
     case vrkError:
         ShowMessageDialog(ACaption, AOutcome.Message, mtError, {mdbOK}, mdbOK, false, 460, true);
         return false;
     default:
+        // Warnings, confirmations and questions are not answers these screens know: nothing
+        // is shown and nothing counts as done.
         return false;
     }
 }

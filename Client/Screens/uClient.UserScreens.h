@@ -37,7 +37,7 @@ struct TValidateOutcome
 TValidateOutcome ReadUserAnswer(const std::shared_ptr<IRestResult> &AResult);
 TValidateOutcome ReadGroupAnswer(const std::shared_ptr<IRestResult> &AResult);
 
-// Shows the outcome as the screens and dialogs do: OK and warning with their message and
-// dialog type (caption ACaption), an error with mtError; an answer that is no success says
-// "Connection error". True when the record was saved or deleted (OK or warning).
+// Shows the outcome as the screens and dialogs do (caption ACaption): OK with its message as
+// information, an error with mtError, other kinds nothing; an answer that is no success says
+// "Connection error". True only for OK: the record was saved or deleted.
 bool ShowValidateOutcome(const TValidateOutcome &AOutcome, const QString &ACaption);

@@ -10,6 +10,7 @@
 #include "uClient.Animals.Datasource.h"
 #include "uClient.Clock.h"
 #include "uClient.DialogLaunchers.h"
+#include "cxtvnDateEdit.h"
 #include "cxtvnEditors.h"
 
 #include <QFrame>
@@ -69,6 +70,30 @@ protected:
         return posts.isEmpty() ? QJsonObject() : BodyOf(posts.last()).value(QStringLiteral("Data")).toObject();
     }
 
+    // Types as a keyboard does: each key goes to the widget that has the focus.
+    static void Type(const QString &AText)
+    {
+        for (const QChar c : AText)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    static void PressEnter()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();   // the delegate commits Enter queued
+    }
+    // Clicks a lactation cell (by source row and item code) in the grid's viewport.
+    void ClickLactation(TfrmEditAnimal &AForm, int ASourceRow, int AItemCode)
+    {
+        auto *grid = AForm.findChild<TtvnGridView *>(QStringLiteral("grdtvLactations"));
+        ASSERT_NE(grid, nullptr);
+        TdsLactations *source = AForm.LactationSource();
+        const QModelIndex cell = grid->MapFromSource(source->index(ASourceRow, source->ColumnOfItemCode(AItemCode)));
+        ASSERT_TRUE(cell.isValid());
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        ASSERT_EQ(grid->currentIndex(), cell);
+    }
+
     std::unique_ptr<TClientClockScope> FClock;
 };
 
@@ -113,6 +138,65 @@ TEST_F(AnimalDialogTest, AddAndRemoveLactationsAndSave)
     ASSERT_FALSE(FPresenter->Records.isEmpty());
     EXPECT_TRUE(FPresenter->Records.last().Text.startsWith(QStringLiteral("Animal data saved"))) << FPresenter->Records.last().Text.toStdString();
     EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtInformation);
+}
+
+TEST_F(AnimalDialogTest, TypedLactationCellsArePostedAsTyped)
+{
+    const auto form = Open(3, 1, false);
+    ASSERT_NE(form->Animal(), nullptr);
+    TdsLactations *lactations = form->LactationSource();
+    ASSERT_EQ(lactations->RowCount(), 3);
+    const qint64 storedId = lactations->Item(0)->ID.Value();
+    QTest::mouseClick(Editor<QPushButton>(*form, "btnAddEmail"), Qt::LeftButton);
+    ASSERT_EQ(lactations->RowCount(), 4);
+    const QDate dryOff = FServer->Server().Today().addDays(-20);
+    const QDate calving = FServer->Server().Today().addDays(-300);
+    struct TCase
+    {
+        const char *Name;
+        int Row;
+        int ItemCode;
+        QString Typed;
+    };
+    const TCase cases[] = {
+        {"new calves", 3, TdsLactations::icCalves, QStringLiteral("2")},
+        {"new dry-off date", 3, TdsLactations::icDryOffDate, TcxtvnDateEdit::DateText(DateFromQt(dryOff).Value)},
+        {"new calving date", 3, TdsLactations::icCalvingDate, TcxtvnDateEdit::DateText(DateFromQt(calving).Value)},
+        {"new number", 3, TdsLactations::icLactNo, QStringLiteral("7")},
+        {"stored calves", 0, TdsLactations::icCalves, QStringLiteral("3")},
+        {"number above 40", 0, TdsLactations::icLactNo, QStringLiteral("41")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClickLactation(*form, c.Row, c.ItemCode);
+        Type(c.Typed);
+        PressEnter();
+    }
+    EXPECT_TRUE(FPresenter->Records.isEmpty()) << FPresenter->Records.first().Text.toStdString();
+
+    QTest::mouseClick(form->btnSave, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+    const QJsonArray posted = LastPostedAnimal().value(QStringLiteral("LactationList")).toArray();
+    ASSERT_EQ(posted.size(), 4);
+    QJsonObject fresh;
+    QJsonObject stored;
+    for (const QJsonValue &value : posted) {
+        if (!value.toObject().contains(QStringLiteral("ID")))
+            fresh = value.toObject();
+        else if (value.toObject().value(QStringLiteral("ID")).toInteger() == storedId)
+            stored = value.toObject();
+    }
+    ASSERT_FALSE(fresh.isEmpty());
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(fresh.value(QStringLiteral("Calves")).toInt(), 2);
+    EXPECT_EQ(fresh.value(QStringLiteral("LactNo")).toInt(), 7);
+    EXPECT_TRUE(fresh.value(QStringLiteral("DryOffDate")).toString().startsWith(dryOff.toString(Qt::ISODate)))
+        << fresh.value(QStringLiteral("DryOffDate")).toString().toStdString();
+    EXPECT_TRUE(fresh.value(QStringLiteral("CalvingDate")).toString().startsWith(calving.toString(Qt::ISODate)))
+        << fresh.value(QStringLiteral("CalvingDate")).toString().toStdString();
+    EXPECT_EQ(stored.value(QStringLiteral("Calves")).toInt(), 3);
+    // The spin keeps the number within 1..40.
+    EXPECT_EQ(stored.value(QStringLiteral("LactNo")).toInt(), 40);
 }
 
 TEST_F(AnimalDialogTest, SearchPopupFiltersAndPicksWithTheKeys)

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -279,6 +281,42 @@ TEST_F(FarmUploadTest, FailingJobShowsTheErrorAndLeavesNoSubscription)
     EXPECT_TRUE(FPresenter->Records.last().Text.endsWith(QStringLiteral(": Unknown file layout")));
     EXPECT_TRUE(form->actnReadInitialFarmData->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return !ServerHasSubscriptions(); }));
+}
+
+// The upload's progress is read as every job's progress is: padded JSON or damaged Base64 is
+// no progress message and adds nothing.
+TEST_F(FarmUploadTest, TextsThatAreNoProgressMessageAddNothing)
+{
+    TStandInJobScript script;
+    script.Steps = 50;
+    script.IntervalMs = 5000;
+    FServer->Server().SetJobScript(QStringLiteral("/basisrund"), script);
+    const auto form = Open(1, QStringLiteral("admin"));
+    auto *pages = form->pcBase;
+    const int tab = pages->indexOf(Child<QWidget>(*form, "tsFarmBaseData"));
+    ASSERT_GE(tab, 0);
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(tab).center());
+    ASSERT_EQ(pages->currentIndex(), tab);
+    FPresenter->FileNames.push_back(FFile.fileName());
+    QTest::mouseClick(Child<QPushButton>(*form, "btnReadInitialFarmData"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !Posts(QStringLiteral("/basisrund")).isEmpty(); }));
+    const QString channel = BodyOf(Posts(QStringLiteral("/basisrund")).first()).value(QStringLiteral("WSCallbackID")).toString();
+    ASSERT_FALSE(channel.isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return FServer->Server().IsSubscribed(channel); }));
+
+    const QByteArray junk = QByteArrayLiteral(R"({"file":"f.txt","message":"junk"})");
+    QByteArray damaged = junk.toBase64();
+    damaged.insert(8, '!');
+    const QStringList notMessages{QStringLiteral(" ") + QString::fromUtf8(junk) + QStringLiteral(" "),
+                                  QString::fromLatin1(damaged)};
+    for (const QString &text : notMessages)
+        EXPECT_EQ(FServer->Server().Publish(channel, text), 1);
+    const QByteArray done = QByteArrayLiteral(R"({"file":"f.txt","message":"read","finished":true})");
+    EXPECT_EQ(FServer->Server().Publish(channel, QString::fromLatin1(done.toBase64())), 1);
+    auto *memo = Child<TcxMemo>(*form, "meInitialFarmProgress");
+    ASSERT_TRUE(WaitFor([&] { return memo->Text().contains(QStringLiteral("Done: ")); }));
+    EXPECT_FALSE(memo->Text().contains(QStringLiteral("junk"))) << memo->Text().toStdString();
+    EXPECT_EQ(memo->Text(), QStringLiteral("f.txt: read\nDone: f.txt: read"));
 }
 
 TEST_F(FarmUploadTest, ClosingMidJobLeavesNoSubscription)

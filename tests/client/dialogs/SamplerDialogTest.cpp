@@ -10,6 +10,7 @@
 #include "uClient.Sampler.Datasource.h"
 
 #include <QAction>
+#include <QJsonArray>
 #include <QPushButton>
 
 #include <optional>
@@ -120,6 +121,56 @@ TEST_F(SamplerDialogTest, ExecuteFocusesTheCurrentSamplerAndOkSelectsIt)
     ExecuteEditSampler(2, [&](const TSampler &ASampler) { chosen = ASampler.SamplerID.Value(); });
     EXPECT_EQ(focused, 2);
     EXPECT_EQ(chosen, 2);
+}
+
+// New, a name, Enter: the name typed is what Save and Ok act on, wherever the focus went next.
+TEST_F(SamplerDialogTest, NewSamplerConfirmedWithEnterIsSavedAndSelected)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool SaveFirst;
+        QString Typed;
+    };
+    const TCase cases[] = {{"save, then ok", true, QStringLiteral("Els Visser")},
+                           {"ok at once", false, QStringLiteral("Bram de Wit")}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDialogLaunchersScope launchers;
+        RegisterDialogLaunchers();
+        const int posts = Requests("POST", QStringLiteral("/sampler")).size();
+        const QJsonArray before = Store().Array(QStringLiteral("samplers"));
+        WhenShown<TfrmEditSampler>([&](TfrmEditSampler &AForm) {
+            QApplication::setActiveWindow(&AForm);   // as the window manager would
+            QTest::mouseClick(AForm.btnEdit, Qt::LeftButton);
+            QTest::mouseClick(AForm.btnNew, Qt::LeftButton);
+            for (const QChar ch : c.Typed)
+                QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();   // the delegate commits Enter queued
+            if (c.SaveFirst)
+                QTest::mouseClick(AForm.btnSave, Qt::LeftButton);
+            QTest::mouseClick(AForm.btnOk, Qt::LeftButton);
+        });
+        std::optional<qint64> chosen;
+        ExecuteEditSampler(2, [&](const TSampler &ASampler) { chosen = ASampler.SamplerID.Value(); });
+
+        const QList<QJsonObject> sent = Requests("POST", QStringLiteral("/sampler"));
+        ASSERT_EQ(sent.size(), posts + 1);
+        const QJsonObject data = BodyOf(sent.last()).value(QStringLiteral("Data")).toObject();
+        EXPECT_EQ(data.value(QStringLiteral("SamplerNAME")).toString(), c.Typed);
+        EXPECT_FALSE(data.contains(QStringLiteral("SamplerID")));
+        // The sampler of row 1 is untouched, the typed one stored.
+        for (const QJsonValue &value : before) {
+            const QJsonObject old = value.toObject();
+            EXPECT_EQ(Store().Find(QStringLiteral("samplers"), QStringLiteral("SamplerID"), old.value(QStringLiteral("SamplerID")).toDouble())
+                          .value(QStringLiteral("SamplerNAME")),
+                      old.value(QStringLiteral("SamplerNAME")));
+        }
+        const QJsonObject stored = Store().Find(QStringLiteral("samplers"), QStringLiteral("SamplerNAME"), c.Typed);
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(chosen, stored.value(QStringLiteral("SamplerID")).toInteger());
+    }
 }
 
 TEST_F(SamplerDialogTest, UnknownOrNoCurrentSamplerLeavesTheFocusAlone)

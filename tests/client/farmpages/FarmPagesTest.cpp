@@ -33,8 +33,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPdfDocument>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,15 @@ protected:
         const int row = Animals()->FindRow(TAnimalDatasource::icID, Variant(AAnimalID));
         ASSERT_GE(row, 0);
         ASSERT_TRUE(Animals()->setData(Animals()->index(row, Animals()->ColumnOfItemCode(TAnimalDatasource::icNumber)), ANumber));
+    }
+    // Types as a keyboard does: each key goes to the widget that has the focus.
+    static void Type(const QString &AText)
+    {
+        for (const QChar c : AText) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, c.toLatin1());
+        }
     }
     int SourceRowOfAnimal(qint64 AAnimalID) const { return Animals()->FindRow(TAnimalDatasource::icID, Variant(AAnimalID)); }
 
@@ -362,6 +373,79 @@ TEST_F(FarmPagesTest, QuestionsBeforeLeavingOrEditing)
     }
 }
 
+// A doubled number refused on leaving the page: the number of the refused animal has the
+// focus, and what the user types next goes there.
+TEST_F(FarmPagesTest, RefusedSaveOnLeavingTheTypingGoesToTheRefusedNumber)
+{
+    Open();
+    QTabBar *tabs = Farms->pgctrlMain->tabBar();
+    const auto clickTab = [&](QWidget *APage) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(Farms->pgctrlMain->indexOf(APage)).center());
+    };
+    clickTab(Farms->tsAnimals);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Animals()->RowCount() > 0; }, WaitMs));
+    const QMap<qint64, QString> names = [this] {
+        QMap<qint64, QString> result;
+        for (int row = 0; row < Animals()->RowCount(); ++row)
+            result.insert(Animals()->Item(row)->ID.Value(), Animals()->Item(row)->Name.GetValueOrDefault());
+        return result;
+    }();
+    // Hanna (7) takes Clara's number 2.
+    const QModelIndex hanna = AnimalGrid()->MapFromSource(
+        Animals()->index(SourceRowOfAnimal(7), Animals()->ColumnOfItemCode(TAnimalDatasource::icNumber)));
+    QTest::mouseClick(AnimalGrid()->viewport(), Qt::LeftButton, {}, AnimalGrid()->visualRect(hanna).center());
+    Type(QStringLiteral("2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(Animals()->AnimalListModified());
+
+    // The boxes on the way are the real ones, answered with Enter as a user would: "Yes" to
+    // save, then OK to the refusal.
+    const std::shared_ptr<IMessagePresenter> recording = SetMessagePresenter(nullptr);
+    QStringList boxes;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&boxes] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            QString text;
+            for (QLabel *label : box->findChildren<QLabel *>())
+                text += label->text() + QLatin1Char(' ');
+            boxes << text;
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answerer.start();
+    clickTab(Farms->tsMPR);
+    answerer.stop();
+    SetMessagePresenter(recording);
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("Would you like to save the animal data?"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].contains(QLatin1String("more than once"))) << boxes[1].toStdString();
+    EXPECT_EQ(Farms->pgctrlMain->currentWidget(), Farms->tsAnimals);
+    QApplication::setActiveWindow(FWindow.get());   // back from the boxes, as the window manager does
+    QApplication::processEvents();
+
+    // Hanna gets her own number back, by keys.
+    Type(QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    QTest::mouseClick(Farms->btnSaveAnimals, Qt::LeftButton);
+    ASSERT_NE(LastMessage(), nullptr);
+    EXPECT_EQ(LastMessage()->Text, QStringLiteral("Batch entry data saved"));
+    const QJsonDocument body = LastBody(QStringLiteral("/farms/animals"));
+    ASSERT_TRUE(body.isArray());
+    for (const QJsonValue &value : body.array()) {
+        const QJsonObject animal = value.toObject();
+        const qint64 id = animal.value(QStringLiteral("ANIMALID")).toInteger();
+        EXPECT_EQ(animal.value(QStringLiteral("NAME")).toString(), names.value(id)) << id;
+        if (id == 7)
+            EXPECT_EQ(animal.value(QStringLiteral("NUMBER")).toInt(), 3);
+    }
+    EXPECT_EQ(FServer->Server().Store().Find(QStringLiteral("animals"), QStringLiteral("ANIMALID"), 7)
+                  .value(QStringLiteral("NUMBER")).toInt(),
+              3);
+}
+
 TEST_F(FarmPagesTest, RefusedSaveOnFarmChangeReturnsToTheEditedFarm)
 {
     Open();
@@ -390,15 +474,13 @@ TEST_F(FarmPagesTest, FailedSaveKeepsTheEditsAndAFailedLoadEmptiesTheList)
     Open();
     OpenAnimals();
     SetNumber(3, QStringLiteral("44"));
-    TStandInFault fault;
-    fault.Path = QStringLiteral("/farms/animals");
-    fault.Verb = "POST";
-    fault.Status = 500;
-    FServer->Server().AddFault(fault);
+    FServer->Server().AddFault(TStandInFault::StatusJson(
+        "POST", QStringLiteral("/farms/animals"), 500, QJsonObject{{QStringLiteral("ExceptionMessage"), QStringLiteral("Database offline")}}));
     QTest::mouseClick(Farms->btnSaveAnimals, Qt::LeftButton);
     ASSERT_NE(LastMessage(), nullptr);
     EXPECT_EQ(LastMessage()->Caption, QStringLiteral("Animals"));
-    EXPECT_EQ(LastMessage()->Text, QStringLiteral("Something went wrong"));
+    // What the server said, not a word of our own.
+    EXPECT_TRUE(LastMessage()->Text.contains(QLatin1String("Database offline"))) << LastMessage()->Text.toStdString();
     EXPECT_TRUE(Animals()->AnimalListModified());
     EXPECT_EQ(Animals()->Item(SourceRowOfAnimal(3))->Number.Value(), 44);
     FServer->Server().ClearFaults();

@@ -2,6 +2,7 @@
 // with the demo world, the "Farms" tile opens the screen through the tabbed-document manager,
 // and the tests drive it with QTest offscreen and read it back.
 
+#include "fClient.EditFarm.h"
 #include "fClient.Farms.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
@@ -20,6 +21,7 @@
 #include "uClient.TDIManager.h"
 #include "uPlatformTypes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QJsonArray>
@@ -27,9 +29,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -92,6 +96,24 @@ protected:
         if (AWaitForFarm) {
             ASSERT_TRUE(QTest::qWaitFor([this] { return Farms->CurrentID() > 0 && !Farms->edtUBN->text().isEmpty(); }, WaitMs));
         }
+    }
+
+    // Runs AStep once the modal dialog of class T is shown (from inside its exec()).
+    template <class T>
+    static void WhenShown(std::function<void(T &)> AStep)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, AStep] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<T *>(widget); dialog && dialog->isVisible()) {
+                    timer->stop();
+                    timer->deleteLater();
+                    AStep(*dialog);
+                    return;
+                }
+        });
+        timer->start();
     }
 
     QStringList Messages() const
@@ -470,6 +492,44 @@ TEST_F(FarmScreenTest, EmptyListAsksForAFarmAfterASecond)
 // ---------------------------------------------------------------------------------------------
 // Server jobs
 
+// A farm created on the server whose settings were refused, the dialog then cancelled: the
+// overview goes by the id the dialog returns, so the new farm is in the list and found.
+TEST_F(FarmScreenTest, NewFarmWithRefusedSettingsIsListedAndFound)
+{
+    RegisterEditFarmDialog();
+    Open(QStringLiteral("staff"));
+    const int lists = FServer->Server().Requests("GET", QStringLiteral("/farms/searchlist")).size();
+    FServer->Server().AddFault(TStandInFault::StatusJson(
+        "POST", QStringLiteral("/farms/settingsform"), 200,
+        QJsonObject{{QStringLiteral("Kind"), 4}, {QStringLiteral("Message"), QStringLiteral("The sampler is required")}}));
+    bool cancelled = false;
+    WhenShown<TfrmEditFarm>([&](TfrmEditFarm &ADialog) {
+        QTest::keyClicks(ADialog.findChild<QLineEdit *>(QStringLiteral("edtUBN")), QStringLiteral("7654321"));
+        QTest::keyClicks(ADialog.findChild<QLineEdit *>(QStringLiteral("edtFarmName")), QStringLiteral("Hoeve Zonneweide"));
+        QTest::mouseClick(ADialog.btnSave, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LastMessage() && LastMessage()->Caption == QStringLiteral("Settings"); }, WaitMs));
+        QTest::mouseClick(ADialog.btnCancel, Qt::LeftButton);
+        cancelled = true;
+    });
+    FPresenter->Answers.push_back(mrOk);       // the refusal
+    FPresenter->Answers.push_back(mrCancel);   // no animal registration now
+    QTest::mouseClick(Farms->btnNewFarm, Qt::LeftButton);
+    ASSERT_TRUE(cancelled);
+    const QJsonObject created = FServer->Server().Store().Find(QStringLiteral("farms"), QStringLiteral("UBN"), QStringLiteral("7654321"));
+    ASSERT_FALSE(created.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return FServer->Server().Requests("GET", QStringLiteral("/farms/searchlist")).size() > lists
+               && Farms->lblFarmNameUBN->text() == QStringLiteral("Hoeve Zonneweide (7654321)");
+    }, WaitMs)) << Farms->lblFarmNameUBN->text().toStdString();
+    QTest::keyClicks(Farms->edSearch, QStringLiteral("765432"));
+    auto *results = Farms->findChild<QTreeWidget *>(QStringLiteral("tlSearchResult"));
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(results->isVisible());
+    ASSERT_EQ(results->topLevelItemCount(), 1);
+    ASSERT_EQ(results->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(results->topLevelItem(0)->child(0)->text(0), QStringLiteral("7654321: Hoeve Zonneweide"));
+}
+
 TEST_F(FarmScreenTest, AnimalJobRunsToTheEndPlainOrBase64)
 {
     for (const bool base64 : {false, true}) {
@@ -537,31 +597,42 @@ TEST_F(FarmScreenTest, TwoJobsOneFailingRelabelTheRightButton)
     EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Synchronize"));
 }
 
-TEST_F(FarmScreenTest, WorkerIdInLowerCaseStillEndsItsButton)
+// Worker ids are compared letter for letter: a lower-case id ends the job on the screen but
+// names no worker of it, so the button stays "Stop" until the user stops the worker.
+TEST_F(FarmScreenTest, WorkerIdInLowerCaseEndsTheJobButNotItsWorker)
 {
     Open();
     SlowJobs(QStringLiteral("/farms/refreshanimals"), 2000);
-    SetPage(Farms->tsAnimals);
+    QTabBar *tabs = Farms->pgctrlMain->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(Farms->pgctrlMain->indexOf(Farms->tsAnimals)).center());
+    ASSERT_EQ(Farms->pgctrlMain->currentWidget(), Farms->tsAnimals);
     QTest::mouseClick(Farms->btnRefresh, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->btnRefresh->text() == QStringLiteral("Stop"); }, WaitMs));
-    const QString worker = Farms->Workers().front()->WorkerID().toString(QUuid::WithBraces).toLower();
+    const QString channel = LastBody(QStringLiteral("/farms/refreshanimals")).value(QStringLiteral("WSCallBackID")).toString();
+    ASSERT_FALSE(channel.isEmpty());
+    QString worker;
+    for (const QJsonObject &entry : FServer->Server().PushEvents(QStringLiteral("job")))
+        if (entry.value(QStringLiteral("channel")).toString() == channel)
+            worker = entry.value(QStringLiteral("workerid")).toString();
+    ASSERT_FALSE(worker.isEmpty());
     // A text that is no progress message is ignored.
-    EXPECT_EQ(FServer->Server().Publish(Farms->LastCallBackGuid(), QStringLiteral("not a message")), 1);
+    EXPECT_EQ(FServer->Server().Publish(channel, QStringLiteral("not a message")), 1);
     QTest::qWait(100);
     EXPECT_TRUE(Farms->FormIsBusy());
-    EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Stop"));
-    const QJsonObject message{{QStringLiteral("workerid"), worker},
+    const QJsonObject message{{QStringLiteral("workerid"), worker.toLower()},
                               {QStringLiteral("ubn"), QStringLiteral("1234567")},
                               {QStringLiteral("message"), QStringLiteral("Done")},
                               {QStringLiteral("finished"), true}};
-    EXPECT_EQ(FServer->Server().Publish(Farms->LastCallBackGuid(),
-                                        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))),
-              1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Farms->Workers().empty(); }, WaitMs));
-    EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Synchronize"));
-    EXPECT_FALSE(Farms->FormIsBusy());
+    EXPECT_EQ(FServer->Server().Publish(channel, QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Farms->FormIsBusy(); }, WaitMs));
     EXPECT_EQ(Farms->BusyText(), QStringLiteral("Farm 1234567: Done"));
+    EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Stop"));
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    // The user stops it: the server is told the worker's own id.
+    QTest::mouseClick(Farms->btnRefresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FServer->Server().Requests("POST", QStringLiteral("/worker/terminate")).isEmpty(); }, WaitMs));
+    EXPECT_EQ(LastBody(QStringLiteral("/worker/terminate")).value(QStringLiteral("WorkerID")).toString(), worker);
+    EXPECT_EQ(Farms->btnRefresh->text(), QStringLiteral("Synchronize"));
 }
 
 TEST_F(FarmScreenTest, StopTerminatesTheWorker)

@@ -50,6 +50,7 @@ protected:
         container->RegisterSingleton<TTestMenuManager, ISharedClientMenuManager>();
         RegisterModuleManager(*container);
         RegisterRestActionManager(*container);
+        RegisterMoreManagers(*container);
         container->Build();
         FMenu = std::dynamic_pointer_cast<TTestMenuManager>(container->Resolve<ISharedClientMenuManager>());
         PointAtStandIn(*GetRestActionManager(), FServer->Port(), QStringLiteral("admin"));
@@ -86,6 +87,9 @@ protected:
         FLaunchers.reset();
         FClock.reset();
     }
+
+    // Managers a fixture needs besides these, registered before the container is built.
+    virtual void RegisterMoreManagers(TManagerContainer &) {}
 
     // Opens the screen of a class as the server's menu names it, through the manager.
     template <class TForm>

@@ -4,6 +4,7 @@
 
 #include "cxtvnDateEdit.h"
 #include "cxtvnEditors.h"
+#include "cxtvnToggleSwitch.h"
 #include "fClient.EditMPR.h"
 #include "tvnGridModel.h"
 #include "uClient.Codes.h"
@@ -11,6 +12,8 @@
 #include <QColor>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -130,21 +133,86 @@ TEST_F(EditMPRTest, TheKodaVariantSavesTheSortingItShows)
     EXPECT_NE(posted.value(QStringLiteral("RESULT_FORM")).toInt(), 2);
 }
 
-TEST_F(EditMPRTest, DeleteAnsweredNoStaysOpenAndYesRemovesTheSession)
+// "Delete" and "Drop yields no sample" close the dialog with Cancel whatever the answer; only
+// Yes sends the request.
+TEST_F(EditMPRTest, DeleteAndDropCloseOnNoWithoutARequestAndYesRemovesTheSession)
 {
-    auto dialog = Open(3, 1);
-    ASSERT_NE(dialog->MPR(), nullptr);
-    FPresenter->Answers = {mrNo};
-    dialog->btnDeleteMPR->click();
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(FServer->Server().Requests("DELETE", QStringLiteral("/restapi/V1/mpr")).isEmpty());
+    struct TCase
+    {
+        const char *Button;
+        const char *Path;
+        QByteArray Verb;
+    };
+    const TCase cases[] = {{"btnDeleteMPR", "/restapi/V1/mpr", "DELETE"},
+                           {"btnDropYieldsNoSample", "/restapi/V1/mpr/dropyieldsnosample", "POST"}};
+    for (const TCase &test : cases) {
+        SCOPED_TRACE(test.Button);
+        auto dialog = Open(3, 1);
+        ASSERT_NE(dialog->MPR(), nullptr);
+        auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(test.Button));
+        ASSERT_NE(button, nullptr);
+        button->show();   // the drop button belongs to the tester's view
+        FPresenter->Answers = {mrNo};
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), int(mrCancel));
+        EXPECT_EQ(FPresenter->Records.last().Request.Message, QStringLiteral("Are you sure?"));
+        EXPECT_TRUE(FServer->Server().Requests(test.Verb, QString::fromLatin1(test.Path)).isEmpty());
+    }
 
+    auto dialog = Open(3, 1);
     FPresenter->Answers = {mrYes};
-    dialog->btnDeleteMPR->click();
+    QTest::mouseClick(dialog->btnDeleteMPR, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 10000));
-    EXPECT_EQ(FPresenter->Records.last().Request.Message, QStringLiteral("Succesfully deleted MPR!"));
+    EXPECT_EQ(dialog->result(), int(mrCancel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FPresenter->Records.last().Request.Message == QStringLiteral("Succesfully deleted MPR!"); }, 10000));
     for (const QJsonValue &value : Store().Array(QStringLiteral("mprs")))
         EXPECT_NE(value.toObject().value(QStringLiteral("MPRID")).toInt(), 3);
+}
+
+// "Add missing animals" is a switch that warns when turned on for a stored session, and the
+// sampler's clear button shows an icon that every desktop has; both are sent with the save.
+TEST_F(EditMPRTest, TheSwitchWarnsAndTheSamplerIsClearedByItsButton)
+{
+    auto dialog = Open(1, 1);
+    ASSERT_NE(dialog->MPR(), nullptr);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto *toggle = qobject_cast<TdxToggleSwitch *>(dialog->findChild<QWidget *>(QStringLiteral("tsAddMissingAnimals")));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->Checked());
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->height(), toggle->height() / 2));
+    EXPECT_TRUE(toggle->Checked());
+    ASSERT_FALSE(FPresenter->Records.isEmpty());
+    EXPECT_EQ(FPresenter->Records.last().Kind, TRecordingMessagePresenter::rkMessageBox);
+    EXPECT_TRUE(FPresenter->Records.last().Text.startsWith(QStringLiteral("Activating the \"add missing animals\" feature")));
+
+    // ICAR "A" shows the sampler; its clear button empties it.
+    QRadioButton *icarA = nullptr;
+    for (QRadioButton *radio : dialog->rgICAR->findChildren<QRadioButton *>())
+        if (radio->text() == QStringLiteral("A"))
+            icarA = radio;
+    ASSERT_NE(icarA, nullptr);
+    QTest::mouseClick(icarA, Qt::LeftButton, {}, QPoint(6, icarA->height() / 2));
+    ASSERT_TRUE(dialog->edtSampler->isVisible());
+    ASSERT_FALSE(dialog->edtSampler->text().isEmpty());
+    auto *clear = dialog->edtSampler->findChild<QAction *>(QStringLiteral("actClearSampler"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->icon().pixmap(16, 16).isNull());
+    QToolButton *clearButton = nullptr;
+    for (QToolButton *button : dialog->edtSampler->findChildren<QToolButton *>())
+        if (button->defaultAction() == clear)
+            clearButton = button;
+    ASSERT_NE(clearButton, nullptr);
+    ASSERT_TRUE(clearButton->isVisible());
+    QTest::mouseClick(clearButton, Qt::LeftButton);
+    EXPECT_TRUE(dialog->edtSampler->text().isEmpty());
+
+    const QJsonObject posted = SaveAndWait(*dialog);
+    ASSERT_FALSE(posted.isEmpty());
+    EXPECT_EQ(posted.value(QStringLiteral("ICAR")).toInt(), 0);
+    EXPECT_FALSE(posted.value(QStringLiteral("SamplerID")).isDouble());
+    EXPECT_TRUE(posted.value(QStringLiteral("AddMissingAnimals")).toBool());
 }
 
 TEST_F(EditMPRTest, LogRowsAreColouredByType)

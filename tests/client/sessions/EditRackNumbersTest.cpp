@@ -4,6 +4,7 @@
 #include "fClient.EditRackNumber.h"
 #include "tvnGridView.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,46 @@ TEST_F(EditRackNumbersTest, RenameAndDeleteArePostedAndARefusalStaysOpen)
     auto again = Open(2);
     ASSERT_EQ(again->Racks()->RowCount(), 1);
     EXPECT_EQ(again->Racks()->GetValue(0, TdsRacksData::icCurrent).ToString(), QStringLiteral("5"));
+}
+
+// "New" is a spin editor: a sign and letters are not taken while typing, Up counts on.
+TEST_F(EditRackNumbersTest, NewTakesDigitsOnlyAndSpins)
+{
+    TwoRacks();
+    auto dialog = Open(2);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    const int three = RowOfRack(*dialog, 3);
+    ASSERT_GE(three, 0);
+    TtvnGridView *grid = dialog->grdRacks;
+    const QModelIndex cell = grid->model()->index(three, dialog->Racks()->ColumnOfItemCode(TdsRacksData::icNew));
+    const QPoint centre = grid->visualRect(cell).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(grid->IsEditing());
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("-1a2"));
+    QTest::keyClick(editor, Qt::Key_Up);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // Enter posts the editor through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->index(three, cell.column()).data().toString() != QStringLiteral("3"); }, 2000));
+    EXPECT_EQ(grid->model()->index(three, cell.column()).data().toString(), QStringLiteral("13"));
+
+    QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), int(mrOk));
+    EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtInformation);
+    const QList<QJsonObject> posts = Posts(QStringLiteral("/mpr/racknumbers"));
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonArray body = QJsonDocument::fromJson(posts.last().value(QStringLiteral("body")).toString().toUtf8()).array();
+    for (const QJsonValue &value : body) {
+        const QJsonObject rack = value.toObject();
+        const int current = rack.value(QStringLiteral("CurrentNR")).toInt();
+        EXPECT_EQ(rack.value(QStringLiteral("NewNR")).toInt(), current == 3 ? 13 : current) << current;
+    }
+    auto again = Open(2);
+    EXPECT_GE(RowOfRack(*again, 13), 0);
+    EXPECT_LT(RowOfRack(*again, 3), 0);
 }
 
 TEST_F(EditRackNumbersTest, AFailedLoadSaysSoAndCancelPostsNothing)

@@ -160,6 +160,17 @@ protected:
                 return row;
         return -1;
     }
+    // Clicks the row of a user in a grid, as the user does.
+    static void ClickUser(TfrmClientUserManageMain *AScreen, const char *AGrid, const QString &AUserName)
+    {
+        auto *grid = Child<TtvnGridView>(AScreen, AGrid);
+        const int source = SourceRowOf(AScreen, AUserName);
+        ASSERT_GE(source, 0);
+        const QModelIndex index = grid->MapFromSource(AScreen->UsersModel()->index(source, 0));
+        ASSERT_TRUE(index.isValid());
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    }
     QJsonArray Store(const QString &AName) { return FServer->Server().Store().Array(AName); }
     QJsonObject StoredUser(const QString &AUserName) { return FServer->Server().Store().FindUser(AUserName); }
 
@@ -469,7 +480,64 @@ TEST_F(UsersScreensTest, StoredValuesTheListsDoNotOfferAreKept)
     EXPECT_EQ(stored.value(QStringLiteral("GROUPID")).toInteger(), farmer.value(QStringLiteral("GROUPID")).toInteger());
 }
 
-TEST_F(UsersScreensTest, ARefusedSaveKeepsTheInputAndAWarningMeansSaved)
+// A farm user becomes a staff user: the farm is cleared with Delete, the company with
+// Backspace, and the save sends neither.
+TEST_F(UsersScreensTest, FarmAndCompanyAreClearedByKeys)
+{
+    Start();
+    TfrmClientUserManageMain *screen = OpenUsers();
+    ASSERT_NE(screen, nullptr);
+    const QJsonObject before = StoredUser(QStringLiteral("farmer"));
+    ASSERT_GT(before.value(QStringLiteral("FarmID")).toInteger(), 0);
+    ASSERT_GT(before.value(QStringLiteral("OwnCompanyID")).toInteger(), 0);
+    ClickUser(screen, "grdtvFarms", QStringLiteral("farmer"));
+    ASSERT_TRUE(Child<QPushButton>(screen, "btnEdit")->isEnabled());
+    bool ran = false;
+    OnNextDialog<TfrmEditUser>(
+        [&](TfrmEditUser &ADialog) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ADialog.RecordShown() && ADialog.PendingRequests() == 0; }, WaitMs));
+            auto *farm = Child<TcxComboBox>(&ADialog, "cbFarm");
+            auto *company = Child<TcxComboBox>(&ADialog, "cbCompany");
+            EXPECT_FALSE(farm->currentText().isEmpty());
+            EXPECT_FALSE(company->currentText().isEmpty());
+            // The lists offer an empty item first.
+            EXPECT_TRUE(farm->itemText(0).isEmpty());
+            EXPECT_TRUE(company->itemText(0).isEmpty());
+            QTest::mouseClick(Child<TcxTextEdit>(&ADialog, "edEmail"), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);   // Language
+            for (int i = 0; i < 3; ++i)                                   // Enabled, Password, Farm
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), farm);
+            QTest::keyClick(farm, Qt::Key_Delete);
+            EXPECT_TRUE(farm->currentText().isEmpty());
+            company->setFocus();
+            QTest::keyClick(company, Qt::Key_Backspace);
+            EXPECT_TRUE(company->currentText().isEmpty());
+            QTest::mouseClick(ADialog.btnSave, Qt::LeftButton);
+        },
+        &ran);
+    QTest::mouseClick(Child<QPushButton>(screen, "btnEdit"), Qt::LeftButton);
+    EXPECT_TRUE(ran);
+    WaitForUsers(screen);
+
+    const QList<QJsonObject> posts = FServer->Server().Requests("POST", QStringLiteral("/user"));
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject sent =
+        QJsonDocument::fromJson(posts[0].value(QStringLiteral("body")).toString().toUtf8()).object().value(QStringLiteral("Data")).toObject();
+    EXPECT_FALSE(sent.value(QStringLiteral("FarmID")).isDouble()) << posts[0].value(QStringLiteral("body")).toString().toStdString();
+    EXPECT_FALSE(sent.value(QStringLiteral("OwnCompanyID")).isDouble());
+    EXPECT_EQ(sent.value(QStringLiteral("GROUPID")).toInteger(), before.value(QStringLiteral("GROUPID")).toInteger());
+    const QJsonObject after = StoredUser(QStringLiteral("farmer"));
+    EXPECT_FALSE(after.contains(QStringLiteral("FarmID")));
+    EXPECT_FALSE(after.contains(QStringLiteral("OwnCompanyID")));
+    // Now a staff user.
+    EXPECT_TRUE(Names(screen, TfrmClientUserManageMain::ugUsers).contains(QStringLiteral("farmer")));
+    EXPECT_FALSE(Names(screen, TfrmClientUserManageMain::ugFarms).contains(QStringLiteral("farmer")));
+}
+
+// A refusal is shown and keeps the input; an answer of another kind than OK or error (a
+// warning) shows nothing and closes nothing; OK shows its message as information.
+TEST_F(UsersScreensTest, OnlyOKSavesAndOnlyOKAndErrorAreShown)
 {
     Start();
     const QJsonObject refused{{QStringLiteral("Kind"), 4}, {QStringLiteral("Message"), QStringLiteral("Not now.")}};
@@ -478,30 +546,42 @@ TEST_F(UsersScreensTest, ARefusedSaveKeepsTheInputAndAWarningMeansSaved)
     FServer->Server().AddFault(first);
     qint32 id = 0;
     OnNextDialog<TfrmEditUser>([&](TfrmEditUser &ADialog) {
-        Child<TcxTextEdit>(&ADialog, "edUserName")->setText(QStringLiteral("jansen"));
-        Child<TcxTextEdit>(&ADialog, "edPassword")->setText(QStringLiteral("kaas"));
-        ADialog.btnSave->click();
+        QTest::keyClicks(Child<TcxTextEdit>(&ADialog, "edUserName"), QStringLiteral("jansen"));
+        QTest::keyClicks(Child<TcxTextEdit>(&ADialog, "edPassword"), QStringLiteral("kaas"));
+        auto *groups = Child<TcxComboBox>(&ADialog, "cbGroups");
+        groups->setFocus();
+        QTest::keyClick(groups, Qt::Key_Down);
+        ASSERT_GE(groups->currentIndex(), 0);
+        QTest::mouseClick(ADialog.btnSave, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ADialog.Saving(); }, WaitMs));
         EXPECT_TRUE(ADialog.isVisible());
         EXPECT_TRUE(ADialog.btnSave->isEnabled());
         EXPECT_EQ(Child<TcxTextEdit>(&ADialog, "edUserName")->text(), QStringLiteral("jansen"));
-        ASSERT_FALSE(FPresenter->Records.isEmpty());
+        ASSERT_EQ(FPresenter->Records.size(), 1);
         EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("Not now."));
         EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtError);
-        // Saved with a warning: the message with its type, the id taken, the dialog closed.
+
         const QJsonObject warned{{QStringLiteral("Kind"), 1},
                                  {QStringLiteral("Message"), QStringLiteral("Saved; the e-mail is missing.")},
                                  {QStringLiteral("Data"), QJsonObject{{QStringLiteral("Id"), 42}}}};
         TStandInFault second = TStandInFault::StatusJson("POST", QStringLiteral("/user"), 200, warned);
         second.Calls = 1;
         FServer->Server().AddFault(second);
-        ADialog.btnSave->click();
+        QTest::mouseClick(ADialog.btnSave, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ADialog.Saving(); }, WaitMs));
+        EXPECT_TRUE(ADialog.isVisible());
+        EXPECT_EQ(FPresenter->Records.size(), 1);
+
+        // The server's own answer: OK, the id taken, the dialog closed.
+        QTest::mouseClick(ADialog.btnSave, Qt::LeftButton);
     });
     EXPECT_FALSE(TfrmEditUser::Execute(id));
-    EXPECT_EQ(id, 42);
-    ASSERT_FALSE(FPresenter->Records.isEmpty());
-    EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("Saved; the e-mail is missing."));
-    EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtWarning);
+    const QJsonObject stored = StoredUser(QStringLiteral("jansen"));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(id, stored.value(QStringLiteral("Id")).toInteger());
+    ASSERT_EQ(FPresenter->Records.size(), 2);
+    EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("User saved."));
+    EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtInformation);
 }
 
 TEST_F(UsersScreensTest, AFailedLoadKeepsSaveOff)
@@ -774,6 +854,59 @@ TEST_F(UsersScreensTest, AGroupWithUsersIsNotDeleted)
     EXPECT_EQ(FPresenter->Records[1].Text, QStringLiteral("The group still has users."));
     EXPECT_EQ(FPresenter->Records[1].Request.DlgType, mtError);
     EXPECT_FALSE(FServer->Server().Store().Group(4).isEmpty());
+}
+
+// Answers of a kind other than OK or error show nothing: the group dialog stays open and a
+// delete leaves the grid as it was.
+TEST_F(UsersScreensTest, GroupAnswersOfOtherKindsShowNothing)
+{
+    Start();
+    TfrmClientGroupManageMain *screen = OpenGroups();
+    ASSERT_NE(screen, nullptr);
+    auto *grid = Child<TtvnGridView>(screen, "grdtvGroups");
+    const auto clickGroup = [&](qint64 AId) {
+        ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->PendingRefreshes() == 0; }, WaitMs));
+        const QModelIndex index =
+            grid->MapFromSource(screen->GroupsModel()->index(screen->GroupsModel()->FindRow(TGroupGridModel::icId, Variant(AId)), 0));
+        ASSERT_TRUE(index.isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    };
+    for (int kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        FPresenter->Records.clear();
+        const QJsonObject answer{{QStringLiteral("Kind"), kind}, {QStringLiteral("Message"), QStringLiteral("Look again.")},
+                                 {QStringLiteral("Data"), QJsonObject{{QStringLiteral("ID"), 2}}}};
+        TStandInFault save = TStandInFault::StatusJson("POST", QStringLiteral("/group"), 200, answer);
+        save.Calls = 1;
+        const int saveFault = FServer->Server().AddFault(save);
+        clickGroup(2);
+        bool stayed = false;
+        OnNextDialog<TfrmEditGroup>([&](TfrmEditGroup &ADialog) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ADialog.RecordShown(); }, WaitMs));
+            QTest::mouseClick(ADialog.btnSave, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !ADialog.Saving(); }, WaitMs));
+            stayed = ADialog.isVisible();
+            QTest::mouseClick(ADialog.btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(screen, "btnEdit"), Qt::LeftButton);
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(FPresenter->Records.isEmpty());
+        FServer->Server().RemoveFault(saveFault);
+
+        TStandInFault remove = TStandInFault::StatusJson("DELETE", QStringLiteral("/group"), 200, answer);
+        remove.Calls = 1;
+        const int removeFault = FServer->Server().AddFault(remove);
+        clickGroup(2);
+        const int refreshes = FServer->Server().Requests("GET", QStringLiteral("/groups")).size();
+        FPresenter->Answers.push_back(mrOk);
+        QTest::mouseClick(Child<QPushButton>(screen, "btnDelete"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FServer->Server().Requests("DELETE", QStringLiteral("/group")).size() == kind; }, WaitMs));
+        QTest::qWait(200);
+        ASSERT_EQ(FPresenter->Records.size(), 1);   // the question only
+        EXPECT_EQ(FPresenter->Records[0].Text, QStringLiteral("Are you sure you want to delete this group!"));
+        EXPECT_EQ(FServer->Server().Requests("GET", QStringLiteral("/groups")).size(), refreshes);
+        FServer->Server().RemoveFault(removeFault);
+    }
 }
 
 TEST_F(UsersScreensTest, ANewGroupIsFocusedAfterItsSave)

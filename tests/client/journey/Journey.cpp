@@ -1,0 +1,310 @@
+#include "journey/Journey.h"
+
+#include "tvnGridModel.h"
+#include "tvnGridView.h"
+#include "uClient.DialogLaunchers.h"
+
+#include <QDialog>
+
+namespace Journey {
+
+QWidget *FindChild(QWidget *ARoot, const QString &AName)
+{
+    if (!ARoot)
+        return nullptr;
+    if (ARoot->objectName() == AName)
+        return ARoot;
+    return ARoot->findChild<QWidget *>(AName);
+}
+
+QWidget *Focused()
+{
+    if (QWidget *grabber = QWidget::keyboardGrabber())
+        return grabber;
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+bool Focus(QWidget *AWidget)
+{
+    if (!AWidget)
+        return false;
+    if (!AWidget->isVisible() || !AWidget->isEnabled()) {
+        ADD_FAILURE() << AWidget->objectName().toStdString() << " cannot take the focus (hidden or disabled)";
+        return false;
+    }
+    AWidget->window()->activateWindow();
+    AWidget->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QWidget *focus = QApplication::focusWidget();
+    const bool focused = focus && (focus == AWidget || AWidget->isAncestorOf(focus) || AWidget->focusProxy() == focus);
+    if (!focused)
+        ADD_FAILURE() << AWidget->objectName().toStdString() << " did not take the focus";
+    return focused;
+}
+
+bool Focus(QWidget *ARoot, const QString &AName)
+{
+    return Focus(Child(ARoot, AName));
+}
+
+void Type(const QString &AText)
+{
+    // Each key goes where the focus is at that moment, as a keyboard's would.
+    for (const QChar character : AText) {
+        QWidget *target = Focused();
+        if (!target) {
+            ADD_FAILURE() << "nothing has the focus to type into";
+            return;
+        }
+        QTest::keyClicks(target, QString(character));
+    }
+    QCoreApplication::processEvents();
+}
+
+void Press(Qt::Key AKey, Qt::KeyboardModifiers AModifiers, int ATimes)
+{
+    for (int i = 0; i < ATimes; ++i) {
+        QWidget *target = Focused();
+        if (!target) {
+            ADD_FAILURE() << "nothing has the focus to press a key in";
+            return;
+        }
+        QTest::keyClick(target, AKey, AModifiers);
+        QCoreApplication::processEvents();
+    }
+}
+
+void SelectAllAndType(const QString &AText)
+{
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Type(AText);
+}
+
+void Click(QWidget *AWidget)
+{
+    if (!AWidget)
+        return;
+    if (!AWidget->isVisible() || !AWidget->isEnabled()) {
+        ADD_FAILURE() << AWidget->objectName().toStdString() << " cannot be clicked (hidden or disabled)";
+        return;
+    }
+    QTest::mouseClick(AWidget, Qt::LeftButton, Qt::NoModifier, AWidget->rect().center());
+    QCoreApplication::processEvents();
+}
+
+void Click(QWidget *ARoot, const QString &AName)
+{
+    Click(Child(ARoot, AName));
+}
+
+namespace {
+
+QPoint CellCentre(QAbstractItemView *AGrid, const QModelIndex &AViewIndex)
+{
+    AGrid->scrollTo(AViewIndex);
+    QCoreApplication::processEvents();
+    return AGrid->visualRect(AViewIndex).center();
+}
+
+bool CheckCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex)
+{
+    if (!AGrid || !AViewIndex.isValid() || AViewIndex.model() != AGrid->model()) {
+        ADD_FAILURE() << "no such cell in the grid";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex)
+{
+    if (!CheckCell(AGrid, AViewIndex))
+        return;
+    QTest::mouseClick(AGrid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(AGrid, AViewIndex));
+    QCoreApplication::processEvents();
+}
+
+void DoubleClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex)
+{
+    if (!CheckCell(AGrid, AViewIndex))
+        return;
+    const QPoint centre = CellCentre(AGrid, AViewIndex);
+    // A double click starts with a click, as the mouse sends it.
+    QTest::mouseClick(AGrid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(AGrid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+}
+
+QModelIndex SourceCell(TtvnGridView *AGrid, int ASourceRow, int AItemCode)
+{
+    TtvnGridModel *model = AGrid ? AGrid->GridModel() : nullptr;
+    if (!model) {
+        ADD_FAILURE() << "the grid has no grid model";
+        return {};
+    }
+    const int column = model->ColumnOfItemCode(AItemCode);
+    if (column < 0 || ASourceRow < 0 || ASourceRow >= model->rowCount()) {
+        ADD_FAILURE() << "no cell at row " << ASourceRow << " item code " << AItemCode;
+        return {};
+    }
+    return AGrid->MapFromSource(model->index(ASourceRow, column));
+}
+
+bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs)
+{
+    return QTest::qWaitFor(ACondition, ATimeoutMs);
+}
+
+// ------------------------------------------------------------------------------------------
+
+TModalSteps::TModalSteps(int ADeadlineMs) : FDeadlineMs(ADeadlineMs)
+{
+    FWatch.setInterval(25);
+    QObject::connect(&FWatch, &QTimer::timeout, [this] { Watch(); });
+    FWatch.start();
+}
+
+TModalSteps::~TModalSteps()
+{
+    FWatch.stop();
+    for (const auto &step : FSteps) {
+        step->Timer.reset();
+        if (!step->Ran && !step->Running)
+            ADD_FAILURE() << "the step for " << step->ClassName.toStdString() << " never ran";
+    }
+}
+
+void TModalSteps::WhenAnyModalShown(std::function<void(QWidget &)> AStep)
+{
+    Add(QStringLiteral("any modal"), [](QWidget *AWidget) { return AWidget == QApplication::activeModalWidget(); },
+        std::move(AStep));
+}
+
+void TModalSteps::Add(const QString &AClassName, std::function<bool(QWidget *)> AMatches,
+                      std::function<void(QWidget &)> ARun)
+{
+    auto step = std::make_unique<TStep>();
+    step->ClassName = AClassName;
+    step->Matches = std::move(AMatches);
+    step->Run = std::move(ARun);
+    // A timer per step: a timer never fires again while its own handler runs, and a step's
+    // handler may open the modal that the next step answers.
+    step->Timer = std::make_unique<QTimer>();
+    step->Timer->setInterval(10);
+    TStep *raw = step.get();
+    QObject::connect(step->Timer.get(), &QTimer::timeout, [this, raw] { Poll(*raw); });
+    step->Timer->start();
+    FSteps.push_back(std::move(step));
+    FSince.start();
+}
+
+void TModalSteps::Poll(TStep &AStep)
+{
+    if (AStep.Ran || AStep.Running)
+        return;
+    auto free = [this, &AStep](QWidget *AWidget) {
+        return AWidget && AWidget->isVisible() && AStep.Matches(AWidget) && !FStepped.contains(AWidget);
+    };
+    QWidget *target = QApplication::activeModalWidget();
+    if (!free(target)) {
+        target = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (free(widget))
+                target = widget;
+    }
+    if (!target)
+        return;
+    AStep.Timer->stop();
+    AStep.Running = true;
+    FStepped.append(target);
+    FInStep.append(target);
+    QPointer<QWidget> guard(target);
+    AStep.Run(*target);
+    FInStep.removeAll(guard);
+    FInStep.removeAll(nullptr);
+    AStep.Running = false;
+    AStep.Ran = true;
+}
+
+void TModalSteps::Watch()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    bool waitedFor = !modal || FInStep.contains(modal);
+    for (const auto &step : FSteps)
+        if (!waitedFor && !step->Ran && !step->Running && !FStepped.contains(modal) && step->Matches(modal))
+            waitedFor = true;
+    if (waitedFor) {
+        FUnanswered = nullptr;
+        return;
+    }
+    if (FUnanswered != modal) {
+        FUnanswered = modal;
+        FUnansweredSince.start();
+        return;
+    }
+    if (FUnansweredSince.elapsed() < FDeadlineMs)
+        return;
+    const QString name = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
+    ADD_FAILURE() << "a modal window stayed open with nothing to answer it: " << name.toStdString();
+    FStray.append(name);
+    FUnanswered = nullptr;
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+bool TModalSteps::AllRan(int AWaitMs)
+{
+    auto all = [this] {
+        for (const auto &step : FSteps)
+            if (!step->Ran)
+                return false;
+        return true;
+    };
+    if (AWaitMs > 0)
+        return QTest::qWaitFor(all, AWaitMs);
+    return all();
+}
+
+} // namespace Journey
+
+// ------------------------------------------------------------------------------------------
+
+void TJourneyTest::SetUp()
+{
+    TScreenTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    RegisterDialogLaunchers();
+    GetRightsManager()->Refresh();
+}
+
+void TJourneyTest::RegisterMoreManagers(TManagerContainer &AContainer)
+{
+    RegisterRightsManager(AContainer);
+}
+
+QList<QJsonObject> TJourneyTest::Changes() const
+{
+    QList<QJsonObject> changes;
+    for (const QJsonObject &request : Requests({}, {})) {
+        const QString verb = request.value(QStringLiteral("verb")).toString();
+        if (verb == QLatin1String("POST") || verb == QLatin1String("PUT") || verb == QLatin1String("PATCH")
+            || verb == QLatin1String("DELETE"))
+            changes.append(request);
+    }
+    return changes;
+}
+
+void TJourneyTest::ClearRequests()
+{
+    FServer->Server().ClearLog();
+}

@@ -1,0 +1,150 @@
+#pragma once
+// User journeys: a real, shown dialog or screen driven only with the keyboard and the mouse,
+// judged by what reached the stand-in server and what the screen then shows. Nothing here
+// calls a screen's own setters or slots.
+//
+//   Finding     Child<T>(root, "name")        a control by its objectName (fails the test when missing)
+//   Keyboard    Focus(root, "name")           gives the control the focus, as clicking into it does
+//               Type("Els")                   key clicks into the focused control
+//               Press(Qt::Key_Tab)            one key (with modifiers, AN times) to the focused control
+//               SelectAllAndType("12")        Ctrl+A, then types over the old text
+//               Focused()                     the control that has the focus now
+//   Mouse       Click(root, "btnSave")        left click at the control's centre
+//               ClickCell(grid, index)        click / double click at the cell's rectangle in the
+//               DoubleClickCell(grid, index)  viewport (scrolled into view first)
+//               SourceCell(grid, row, code)   the view index of a grid model's row and item code
+//   Waiting     WaitUntil(cond)               runs events until cond holds (false after the time)
+//   Modals      TModalSteps steps;            answers dialogs that open on the way:
+//               steps.WhenShown<TfrmEditFarm>([&](TfrmEditFarm &d) { ...; Click(&d, "btnSave"); });
+//               ExecuteEditFarm(id, 0);       // blocks in exec(); the step runs inside it
+//               EXPECT_TRUE(steps.AllRan());
+//               A modal that stays open with no step waiting for it longer than the deadline
+//               fails the test and is closed, so a stuck dialog never hangs the run.
+//               Message boxes go through the recording presenter: queue answers in
+//               FPresenter->Answers and read FPresenter->Records.
+//   Server      TJourneyTest::Requests(verb, path), Changes() (every POST/PUT/PATCH/DELETE),
+//               BodyOf(request), Store()
+//
+// TJourneyTest is the screen fixture (tabbed-document manager, fixed "today", recording
+// presenter) with the rights manager and every real dialog launcher installed.
+
+#include "planning/ScreenTestSupport.h"
+
+#include "uClient.RightsManager.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QJsonObject>
+#include <QList>
+#include <QModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TtvnGridView;
+
+namespace Journey {
+
+constexpr int DeadlineMs = 15000;
+
+QWidget *FindChild(QWidget *ARoot, const QString &AName);
+
+// A control of ARoot by objectName; nullptr (and a failure) when there is none of that class.
+template <class T = QWidget>
+T *Child(QWidget *ARoot, const QString &AName)
+{
+    auto *widget = qobject_cast<T *>(FindChild(ARoot, AName));
+    if (!widget)
+        ADD_FAILURE() << "no control " << AName.toStdString() << " of class " << T::staticMetaObject.className();
+    return widget;
+}
+
+// What a key typed now reaches: the keyboard grabber, the open popup, else the focus widget.
+QWidget *Focused();
+
+bool Focus(QWidget *AWidget);
+bool Focus(QWidget *ARoot, const QString &AName);
+void Type(const QString &AText);
+void Press(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier, int ATimes = 1);
+void SelectAllAndType(const QString &AText);
+
+void Click(QWidget *AWidget);
+void Click(QWidget *ARoot, const QString &AName);
+void ClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex);
+void DoubleClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex);
+QModelIndex SourceCell(TtvnGridView *AGrid, int ASourceRow, int AItemCode);
+
+bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = DeadlineMs);
+
+// Steps that run once a modal dialog (or any window) of a class is shown, each inside the
+// event loop of whatever is modal then. Each step runs once, on a window it has not run on.
+// A step waiting longer than the deadline, and a modal with no step for it longer than the
+// deadline, fail the test; the stray modal is closed so the run goes on.
+class TModalSteps
+{
+public:
+    explicit TModalSteps(int ADeadlineMs = DeadlineMs);
+    ~TModalSteps();
+    TModalSteps(const TModalSteps &) = delete;
+    TModalSteps &operator=(const TModalSteps &) = delete;
+
+    template <class T>
+    void WhenShown(std::function<void(T &)> AStep)
+    {
+        Add(T::staticMetaObject.className(), [](QWidget *AWidget) { return qobject_cast<T *>(AWidget) != nullptr; },
+            [AStep](QWidget &AWidget) { AStep(static_cast<T &>(AWidget)); });
+    }
+    // The next modal window whatever its class.
+    void WhenAnyModalShown(std::function<void(QWidget &)> AStep);
+
+    // True when every step has run (waits up to AWaitMs for those still waiting).
+    bool AllRan(int AWaitMs = 0);
+    // The modals closed because no step answered them (their window titles).
+    const QStringList &StrayModals() const { return FStray; }
+
+private:
+    struct TStep
+    {
+        QString ClassName;
+        std::function<bool(QWidget *)> Matches;
+        std::function<void(QWidget &)> Run;
+        std::unique_ptr<QTimer> Timer;
+        bool Ran = false;
+        bool Running = false;
+    };
+    void Add(const QString &AClassName, std::function<bool(QWidget *)> AMatches, std::function<void(QWidget &)> ARun);
+    void Poll(TStep &AStep);
+    void Watch();
+
+    int FDeadlineMs;
+    std::vector<std::unique_ptr<TStep>> FSteps;
+    QList<QPointer<QWidget>> FStepped;    // windows a step has run (or runs) on
+    QList<QPointer<QWidget>> FInStep;     // windows whose step is running now
+    QTimer FWatch;
+    QPointer<QWidget> FUnanswered;        // the modal seen with no step for it
+    QElapsedTimer FUnansweredSince;
+    QElapsedTimer FSince;
+    QStringList FStray;
+};
+
+} // namespace Journey
+
+class TJourneyTest : public TScreenTest
+{
+protected:
+    void SetUp() override;
+    void RegisterMoreManagers(TManagerContainer &AContainer) override;
+
+    // Every request that changes something on the server, in order.
+    QList<QJsonObject> Changes() const;
+    // Forgets the requests so far (the loading of a dialog, say).
+    void ClearRequests();
+};

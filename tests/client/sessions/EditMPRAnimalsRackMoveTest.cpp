@@ -1,0 +1,112 @@
+// The batch entry's offer to move the earlier animals to a new rack, driven by keys and
+// clicks: only each animal's bottle (its first yield) moves, as the server then receives.
+#include "SessionDialogTestSupport.h"
+
+#include "fClient.EditMPRAnimals.h"
+#include "tvnGridView.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#ifdef KRD_HAVE_STANDINSERVER
+
+using namespace SessionTest;
+using DS = TMPRAnimalDatasource;
+
+namespace {
+
+class EditMPRAnimalsRackMoveTest : public TSessionDialogTest
+{
+protected:
+    // The earlier animal's second milking went into the same rack as its bottle.
+    void SecondYieldInRackThree()
+    {
+        QJsonObject row = Store().Find(QStringLiteral("milkyields"), QStringLiteral("ID"), 5001);
+        QJsonArray yields = row.value(QStringLiteral("Yields")).toArray();
+        ASSERT_EQ(yields.size(), 2);
+        QJsonObject second = yields.at(1).toObject();
+        second.insert(QStringLiteral("RACK_NUMBER"), 3);
+        second.insert(QStringLiteral("ROW_NR"), 87);
+        yields.replace(1, second);
+        row.insert(QStringLiteral("Yields"), yields);
+        Store().Upsert(QStringLiteral("milkyields"), QStringLiteral("ID"), row);
+    }
+    static void DoubleClick(TfrmEditMPRAnimals &ADialog, int AViewRow, int ACode)
+    {
+        TtvnGridView *grid = ADialog.grdMPRAnimals;
+        const QModelIndex index = ADialog.ViewIndex(AViewRow, ACode);
+        ASSERT_TRUE(index.isValid());
+        const QPoint centre = grid->visualRect(index).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(grid->IsEditing());
+    }
+    static void Type(const QString &AText) { QTest::keyClicks(QApplication::focusWidget(), AText); }
+    static void Key(Qt::Key AKey) { QTest::keyClick(QApplication::focusWidget(), AKey); }
+    // The posted first and second milking's rack of an item.
+    static std::map<int, int> RacksByMilking(const QJsonArray &ARows, int AItem)
+    {
+        std::map<int, int> racks;
+        for (const QJsonValue &value : ARows) {
+            const QJsonObject row = value.toObject();
+            if (row.value(QStringLiteral("ItemNR")).toInt() != AItem)
+                continue;
+            for (const QJsonValue &yield : row.value(QStringLiteral("Yields")).toArray())
+                racks[yield.toObject().value(QStringLiteral("Milking")).toInt()] =
+                    yield.toObject().value(QStringLiteral("RACK_NUMBER")).toInt();
+        }
+        return racks;
+    }
+};
+
+TEST_F(EditMPRAnimalsRackMoveTest, YesMovesOnlyTheFirstYieldOfEachEarlierAnimal)
+{
+    const qint64 id = PrepareSession(3);
+    SecondYieldInRackThree();
+    auto dialog = std::make_unique<TfrmEditMPRAnimals>(id);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+
+    // Row 2's yields; rack 3 bottle 89 is proposed when "Status" is reached.
+    DoubleClick(*dialog, 1, DS::icYield1);
+    Type(QStringLiteral("253"));
+    Type(QStringLiteral("181"));
+    Key(Qt::Key_Escape);
+    const int second = dialog->SourceRow(dialog->ViewIndex(1, DS::icRack));
+    ASSERT_EQ(dialog->Value(second, DS::icRack).ToString(), QStringLiteral("3"));
+
+    // Rack 5 for row 2: the earlier animal is offered the move, and the user says Yes.
+    DoubleClick(*dialog, 1, DS::icRack);
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    FPresenter->Answers = {mrYes};
+    Type(QStringLiteral("5"));
+    Key(Qt::Key_Tab);
+    ASSERT_FALSE(FPresenter->Records.isEmpty());
+    EXPECT_EQ(FPresenter->Records.last().Request.Message, QStringLiteral("Change previous rack numbers from 3 into 5?"));
+    Key(Qt::Key_Escape);
+
+    // Save now, without confirming the entries.
+    FPresenter->Answers = {mrYes, mrNo, mrNo};
+    QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
+    const QList<QJsonObject> posts = Posts(QStringLiteral("/mpr/animals"));
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonArray rows = QJsonDocument::fromJson(posts.last().value(QStringLiteral("body")).toString().toUtf8())
+                                .object()
+                                .value(QStringLiteral("Yields"))
+                                .toArray();
+    const std::map<int, int> first = RacksByMilking(rows, 1);
+    EXPECT_EQ(first.at(1), 5);   // the bottle moved along
+    EXPECT_EQ(first.at(2), 3);   // the other yield kept its rack
+    EXPECT_EQ(RacksByMilking(rows, 2).at(1), 5);
+}
+
+} // namespace
+
+#endif
