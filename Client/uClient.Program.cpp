@@ -23,6 +23,7 @@
 #include "uClient.Application.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RegisterManagers.h"
+#include "uClient.RegisterScreens.h"
 #include "uClient.Style.PLQ.h"
 #include "uGeneral.h"
 #include "uHeap.h"
@@ -161,14 +162,7 @@ void RegisterClientUnits()
     RegisterActionMenuItemClasses();
     RegisterAllSerializableClasses();
     RegisterClientMenuForm();
-    RegisterClientPlanningForm();
-    RegisterPrintingForm();
-    RegisterUserManagementForm();
-    RegisterGroupManagementForm();
-    RegisterClientFarmsForm();
-    RegisterSystemSettingsForm();
-    RegisterEditCompaniesForm();
-    RegisterMPRCompletionOverviewForm();
+    RegisterWorkingScreens();
     RegisterDialogLaunchers();
     RegisterComponentEditors();
     RegisterKRDStylePainter();
@@ -225,6 +219,12 @@ int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClient
         }
     }
     TTranslationManager::ReleaseInstance();
+    // What the units registered at start, taken back in reverse order.
+    UnRegisterMPRCompletionOverviewForm();
+    UnRegisterEditCompaniesForm();
+    UnRegisterSystemSettingsForm();
+    UnRegisterPrintingForm();
+    UnRegisterClientPlanningForm();
     UnregisterKRDStylePainter();
     return result;
 }

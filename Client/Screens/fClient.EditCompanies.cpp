@@ -221,3 +221,8 @@ void RegisterEditCompaniesForm()
 {
     RegisterFormClass<TfrmEditCompanies>();
 }
+
+void UnRegisterEditCompaniesForm()
+{
+    UnRegisterFormClass<TfrmEditCompanies>();
+}

@@ -56,5 +56,6 @@ private:
     TdsCompany *FdsCompany = nullptr;
 };
 
-// Registers the screen by its class name.
+// Registers the screen by its class name, and takes it back at shut-down.
 void RegisterEditCompaniesForm();
+void UnRegisterEditCompaniesForm();

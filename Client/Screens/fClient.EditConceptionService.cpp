@@ -3,6 +3,7 @@
 #include "uClient.BusyManager.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uEditorValueUtility.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -13,8 +14,21 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTabWidget>
+
+namespace {
+
+// What a refusing answer says: the message it carries, else its text.
+QString RefusalText(const IRestResult &AResult)
+{
+    const QString message = QJsonDocument::fromJson(AResult.GetContent().toUtf8()).object().value(QStringLiteral("Message")).toString();
+    return message.isEmpty() ? FailureText(AResult) : message;
+}
+
+} // namespace
 
 TfrmEditConceptionService::TfrmEditConceptionService(qint64 AID, QWidget *AParent)
     : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditConceptionService>()), FID(AID)
@@ -35,6 +49,9 @@ TfrmEditConceptionService::TfrmEditConceptionService(qint64 AID, QWidget *AParen
     if (auto *layout = qobject_cast<QBoxLayout *>(Panel1->layout()))
         layout->insertWidget(0, btnDelete);
     btnDelete->setVisible(FID > 0);
+    // Enter saves; Delete, put first in the bar, must never be the button Enter presses.
+    btnDelete->setAutoDefault(false);
+    btnSave->setDefault(true);
     SetButtonModalResult(btnDelete, mrNone);
     SetButtonModalResult(btnSave, mrNone);
     connect(btnSave, &QPushButton::clicked, this, &TfrmEditConceptionService::Save);
@@ -96,13 +113,13 @@ void TfrmEditConceptionService::Save()
                                   mtError, {mdbOK}, mdbOK, false, 460, true);
                 return;
             }
-            if (!IsOkKind(answer->Kind)) {
+            // Only a plain OK saves the service; a warning is refused like an error, and the
+            // dialog stays open with the user's input.
+            if (answer->Kind != vrkOK) {
                 ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + answer->Message, mtError,
                                   {mdbOK}, mdbOK, false, 460, true);
                 return;
             }
-            if (answer->Kind != vrkOK)
-                ShowMessageDialog(Translate(QStringLiteral("Settings")), answer->Message, mtWarning, {mdbOK}, mdbOK, false, 460, true);
             const qint64 newId = answer->Data && answer->Data->ID.HasValue() ? answer->Data->ID.Value() : 0;
             FID = newId > 0 ? newId : service.ID.Value();
             saved = true;
@@ -132,7 +149,7 @@ void TfrmEditConceptionService::Delete()
                                       mdbOK, false, 460, true);
                 else
                     ShowMessageDialog(Translate(QStringLiteral("Conception Service")),
-                                      Translate(QStringLiteral("Error: ")) + (AResult ? AResult->GetContent() : QString()), mtError,
+                                      Translate(QStringLiteral("Error: ")) + (AResult ? RefusalText(*AResult) : QString()), mtError,
                                       {mdbOK}, mdbOK, false, 460, true);
             });
     }

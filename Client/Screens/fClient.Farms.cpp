@@ -575,6 +575,8 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
                     form.EnableControls(false);
                     form.tmNewFarm->start();
                 } else {
+                    if (form.FPendingMPRTabFarmID > 0)
+                        form.FCurrentID = form.FPendingMPRTabFarmID;
                     // The focus follows the farm's id; a farm that is gone gives the first.
                     qint64 index = -1;
                     for (size_t i = 0; i < list->size(); ++i) {
@@ -593,6 +595,12 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
                 }
                 if (AProc && self)
                     AProc();
+                if (self && form.FPendingMPRTabFarmID > 0) {
+                    const qint64 pending = form.FPendingMPRTabFarmID;
+                    form.FPendingMPRTabFarmID = 0;
+                    if (!form.FFarmsList->empty())
+                        form.ShowMPRTabFarm(pending);
+                }
             } else if (status == 404) {
                 AResult->SetErrorHandled(true);
                 form.EnableControls(false);
@@ -644,8 +652,11 @@ void TFrmClientFarms::PageChanged(int)
 
 void TFrmClientFarms::ShowMPRTabFarm(qint64 AFarmID)
 {
-    if (!FFarmsListLoaded)
+    // A screen just opened gets its list later: the request waits for it.
+    if (!FFarmsListLoaded) {
+        FPendingMPRTabFarmID = AFarmID;
         return;
+    }
     FCurrentID = AFarmID;
     if (pgctrlMain->currentWidget() == tsMPR)
         ShowCurrentPage(false);

@@ -356,6 +356,7 @@ private:
     QString FOrderField;
     IList<TFarmSearch> FFarmsList;
     bool FFarmsListLoaded = false;
+    qint64 FPendingMPRTabFarmID = 0;   // asked for before the farm list was in
     QString FLastCallBackGuid;
     QSet<QString> FChannels;
     QSet<QString> FReenableChannels;   // jobs after which the controls are enabled again

@@ -235,9 +235,10 @@ TfrmMPRCompletionOverview::TfrmMPRCompletionOverview(QWidget *AParent)
     connect(grdOverview, &QAbstractItemView::doubleClicked, this, [this] { OpenFocusedSession(); });
     connect(grdFrequency, &QAbstractItemView::doubleClicked, this, [this] { ShowFocusedHerd(); });
 
-    const QDateTime now = ClientNow();
-    SetEditDate(deStart, now.addSecs(-408 * 3600).date());
-    SetEditDate(deEnd, now.addSecs(-72 * 3600).date());
+    // Calendar days: hours would miss a day around a daylight-saving change.
+    const QDate today = ClientToday();
+    SetEditDate(deStart, today.addDays(-17));
+    SetEditDate(deEnd, today.addDays(-3));
     LoadOverview(false, EditDate(deStart), EditDate(deEnd));
     LoadICARFrequencyFormFilterData();
 }
@@ -251,7 +252,7 @@ QDate TfrmMPRCompletionOverview::EditDate(TcxtvnDateEdit *AEdit) const
 
 void TfrmMPRCompletionOverview::SetEditDate(TcxtvnDateEdit *AEdit, const QDate &ADate)
 {
-    AEdit->SetDate(krd::EncodeDayNumber(ADate, QTime(0, 0)));
+    AEdit->SetDate(ADate.isValid() ? krd::EncodeDayNumber(ADate, QTime(0, 0)) : EmptyDate);
 }
 
 void TfrmMPRCompletionOverview::BuildOverviewColumns(const TMPRCompletionOverviewForm *AForm)
@@ -311,8 +312,11 @@ void TfrmMPRCompletionOverview::LoadOverview(bool AShowComplete, const QDate &AS
         ->NewAction()
         ->SetRestURI(QStringLiteral("/mpr/overview/completion"))
         ->SetQueryParams([AStart, AEnd](const IQueryParams &AParams) {
-            AParams->Add(QStringLiteral("STARTDATE"), QueryDate(AStart));
-            AParams->Add(QStringLiteral("ENDDATE"), QueryDate(AEnd));
+            // An emptied date is no date: it is left out, not sent as a made-up one.
+            if (AStart.isValid())
+                AParams->Add(QStringLiteral("STARTDATE"), QueryDate(AStart));
+            if (AEnd.isValid())
+                AParams->Add(QStringLiteral("ENDDATE"), QueryDate(AEnd));
         })
         ->Get(result);
     if (!result || !result->GetSuccessful())
@@ -320,11 +324,9 @@ void TfrmMPRCompletionOverview::LoadOverview(bool AShowComplete, const QDate &AS
     const auto form = Deserialize::CreateFromJSon<TMPRCompletionOverviewForm>(result->GetContent(), true);
     if (!form)
         return;
-    // A date the server leaves out keeps the one asked for.
-    if (form->StartDate.HasValue())
-        SetEditDate(deStart, DateToQt(form->StartDate.Value()));
-    if (form->EndDate.HasValue())
-        SetEditDate(deEnd, DateToQt(form->EndDate.Value()));
+    // The period the server answers for; a date it leaves out is no date.
+    SetEditDate(deStart, form->StartDate.HasValue() ? DateToQt(form->StartDate.Value()) : QDate());
+    SetEditDate(deEnd, form->EndDate.HasValue() ? DateToQt(form->EndDate.Value()) : QDate());
 
     using D = TMPRCompletionOverviewDatasource;
     BuildOverviewColumns(form.get());
@@ -459,4 +461,9 @@ void TfrmMPRCompletionOverview::ShowHerdOnFarmScreen(qint64 AFarmID)
 void RegisterMPRCompletionOverviewForm()
 {
     RegisterFormClass<TfrmMPRCompletionOverview>();
+}
+
+void UnRegisterMPRCompletionOverviewForm()
+{
+    UnRegisterFormClass<TfrmMPRCompletionOverview>();
 }

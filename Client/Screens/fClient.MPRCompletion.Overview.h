@@ -133,5 +133,6 @@ private:
     bool FFilterDataLoaded = false;
 };
 
-// Registers the screen by its class name.
+// Registers the screen by its class name, and takes it back at shut-down.
 void RegisterMPRCompletionOverviewForm();
+void UnRegisterMPRCompletionOverviewForm();

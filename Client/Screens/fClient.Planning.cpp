@@ -13,6 +13,7 @@
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uEditorValueUtility.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -48,6 +51,13 @@ void StyleButton(QPushButton *AButton)
     AButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #8b0000; color: white; border: none; padding: 4px 14px; }"
                                           "QPushButton:disabled { background-color: #b58080; color: #e8e8e8; }"
                                           "QPushButton:hover { background-color: #a01010; }"));
+}
+
+// What a refusing answer says: the message it carries, else its text.
+QString RefusalText(const IRestResult &AResult)
+{
+    const QString message = QJsonDocument::fromJson(AResult.GetContent().toUtf8()).object().value(QStringLiteral("Message")).toString();
+    return message.isEmpty() ? FailureText(AResult) : message;
 }
 
 } // namespace
@@ -511,7 +521,7 @@ void TFrmClientPlanning::DeleteFocused()
                 if (self)
                     self->LoadList();
             } else {
-                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + AResult->GetContent(), mtError);
+                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + RefusalText(*AResult), mtError);
             }
         });
 }

@@ -333,30 +333,65 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
     const QPointer<TFrmPrinting> self(this);
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/mpr/report"))->SetContentJson(json)->PostASync(
         [self, APrint, APrintAll](const std::shared_ptr<IRestResult> &AResult) {
-            if (!self || !AResult->GetSuccessful())
+            if (!self)
                 return;
-            {
-                std::unique_ptr<TKRDRestValidate<TResultFile>> answer;
-                try {
-                    answer = Deserialize::CreateFromJSon<TKRDRestValidate<TResultFile>>(AResult->GetContent(), true);
-                } catch (const std::exception &) {
-                    answer.reset();
-                }
-                if (APrint && answer && answer->Data && answer->Data->FileContent && answer->Data->FileContent->Size() > 0) {
-                    // A print-all run prints straight to the printer; otherwise the preview opens.
-                    self->ppArchiveReader1->SetDeviceType(APrintAll ? dtPrinter : dtScreen);
-                    self->ppArchiveReader1->SetArchive(answer->Data->FileContent->Data());
-                    self->ppArchiveReader1->Print();
-                    if (!self)
-                        return;
-                    self->ppArchiveReader1->ClearArchive();
-                    self->ppArchiveReader1->SetDeviceType(dtScreen);
-                }
+            if (!AResult->GetSuccessful()) {
+                if (APrintAll)
+                    self->StopPrintAll();
+                return;
             }
+            std::unique_ptr<TKRDRestValidate<TResultFile>> answer;
+            try {
+                answer = Deserialize::CreateFromJSon<TKRDRestValidate<TResultFile>>(AResult->GetContent(), true);
+            } catch (const std::exception &) {
+                answer.reset();
+            }
+            const bool hasFile = answer && answer->Data && answer->Data->FileContent && answer->Data->FileContent->Size() > 0;
+            if (APrintAll) {
+                // The server counts a report printed once it hands it out: a run goes on only
+                // when this one really reached the printer.
+                const bool printed = hasFile && self->PrintToPrinter(answer->Data->FileContent->Data());
+                if (!self)
+                    return;
+                if (!printed) {
+                    self->StopPrintAll();
+                    return;
+                }
+            } else if (APrint && hasFile) {
+                self->ppArchiveReader1->SetDeviceType(dtScreen);
+                self->ppArchiveReader1->SetArchive(answer->Data->FileContent->Data());
+                self->ppArchiveReader1->Print();
+                if (!self)
+                    return;
+                self->ppArchiveReader1->ClearArchive();
+            }
+            answer.reset();
             self->LoadExpired();
             if (self)
                 self->LoadFinished(APrintAll);
         });
+}
+
+bool TFrmPrinting::PrintToPrinter(const QByteArray &AArchive)
+{
+    TReportArchiveDocument archive;
+    if (!archive.Load(AArchive))
+        return false;
+    return ppArchiveReader1->PrintDocument(archive.Document(), window());
+}
+
+void TFrmPrinting::StopPrintAll()
+{
+    tmrPrintAll->stop();
+    FPrintAllLastMPRID = 0;
+    // The lists are not loaded again: the report's row stays unprinted, to be printed again.
+    const QString date = FPrintAllRow.Date.HasValue()
+                             ? krd::DayNumberDate(FPrintAllRow.Date.Value().Value).toString(QStringLiteral("dd-MM-yyyy"))
+                             : QString();
+    ShowMessageDialog(Translate(QStringLiteral("Print All")),
+                      Translate(QStringLiteral("The report of %1 of %2 was not printed. Print All has stopped."))
+                          .arg(FPrintAllRow.FarmName.GetValueOrDefault(), date),
+                      mtError, {mdbOK}, mdbOK, false, 460, true);
 }
 
 void TFrmPrinting::PreviewClick()
@@ -418,6 +453,7 @@ void TFrmPrinting::PrintAllTimer()
         return;
     }
     FPrintAllLastMPRID = mprId;
+    FPrintAllRow = *unprinted;
     PrintMPRReport(mprId, true, true);
 }
 

@@ -115,12 +115,17 @@ private:
     const TResultRow *FocusedRow(TtvnGridView *AGrid, TResultGridModel *AModel) const;
     void ShowMessage(const QString &ACaption, const QString &AText, TMsgDlgType AType);
     void SetupGrid(TtvnGridView *AGrid, TResultGridModel *AModel);
+    // Prints an archive straight to the printer chosen in the run; false when it is not printed.
+    bool PrintToPrinter(const QByteArray &AArchive);
+    // Ends a print-all run at the report it could not print, and names it.
+    void StopPrintAll();
 
     std::unique_ptr<Ui::TFrmPrinting> ui;
     TResultGridModel *FExpiredModel = nullptr;
     TResultGridModel *FFinishedModel = nullptr;
     QString FPrinterName;
     qint64 FPrintAllLastMPRID = 0;   // the session printed last in a print-all run
+    TResultRow FPrintAllRow;         // the report a print-all run is printing now
 };
 
 void RegisterPrintingForm();

@@ -386,3 +386,8 @@ void RegisterSystemSettingsForm()
 {
     RegisterFormClass<TfrmSystemSettings>();
 }
+
+void UnRegisterSystemSettingsForm()
+{
+    UnRegisterFormClass<TfrmSystemSettings>();
+}

@@ -106,5 +106,6 @@ private:
     TConceptionServicesDatasource *FConceptionServices = nullptr;
 };
 
-// Registers the screen by its class name.
+// Registers the screen by its class name, and takes it back at shut-down.
 void RegisterSystemSettingsForm();
+void UnRegisterSystemSettingsForm();

@@ -3,10 +3,41 @@
 #include "uClient.Codes.h"
 #include "uPicture.h"
 
+#include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
+
+namespace {
+
+// The picture as the cell shows it: on a backdrop it stands out against. Banners are often
+// light on transparent, which a white cell would hide; those go on dark grey.
+QPixmap CellPicture(const QImage &APicture)
+{
+    const QImage scaled =
+        APicture.scaled(160, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    double weight = 0;
+    double light = 0;
+    for (int y = 0; y < scaled.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(scaled.constScanLine(y));
+        for (int x = 0; x < scaled.width(); ++x) {
+            const double alpha = qAlpha(line[x]) / 255.0;
+            weight += alpha;
+            light += alpha * (0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]));
+        }
+    }
+    const bool lightPicture = weight > 0 && light / weight > 170;
+    QImage cell(scaled.size() + QSize(4, 4), QImage::Format_ARGB32);
+    cell.fill(lightPicture ? QColor(0x50, 0x50, 0x50) : QColor(Qt::white));
+    QPainter painter(&cell);
+    painter.drawImage(2, 2, scaled);
+    painter.end();
+    return QPixmap::fromImage(cell);
+}
+
+} // namespace
 
 bool IsReadablePicture(const QByteArray &AData)
 {
@@ -111,7 +142,7 @@ QVariant TdsCompany::data(const QModelIndex &AIndex, int ARole) const
             const QImage image = PictureFromBytes(value->Data->Data());
             if (image.isNull())
                 return {};
-            return QPixmap::fromImage(image.scaled(160, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            return CellPicture(image);
         }
     }
     return TtvnGridModel::data(AIndex, ARole);

@@ -1,11 +1,15 @@
 #include "cxtvnDateEdit.h"
 
+#include "Shared.TranslationManager.h"
 #include "uFormatSettings.h"
 #include "uMessagePresenter.h"
 
+#include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 
@@ -285,20 +289,38 @@ void TcxtvnDateEdit::ShowCalendar()
     if (FProperties.ReadOnly || isReadOnly())
         return;
     if (!FCalendar) {
-        FCalendar = new QCalendarWidget(this);
-        FCalendar->setWindowFlags(Qt::Popup);
-        connect(FCalendar, &QCalendarWidget::clicked, this, [this](const QDate &date) {
-            SetDate(DateFromQt(date).Value);
+        // The pop-up: the month with week numbers, and below it the Today button.
+        auto *popup = new QFrame(this, Qt::Popup);
+        popup->setObjectName(QStringLiteral("DatePopup"));
+        popup->setFrameShape(QFrame::StyledPanel);
+        auto *layout = new QVBoxLayout(popup);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->setSpacing(2);
+        FCalendar = new QCalendarWidget(popup);
+        FCalendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+        layout->addWidget(FCalendar);
+        auto *today = new QPushButton(TranslateText(QStringLiteral("Today")), popup);
+        today->setObjectName(QStringLiteral("btnToday"));
+        today->setAutoDefault(false);
+        layout->addWidget(today, 0, Qt::AlignLeft);
+        const auto choose = [this, popup](const QDate &ADate) {
+            SetDate(DateFromQt(ADate).Value);
             FModifiedAfterEnter = true;
-            FCalendar->hide();
-        });
+            popup->hide();
+        };
+        connect(FCalendar, &QCalendarWidget::clicked, this, choose);
+        connect(today, &QPushButton::clicked, this, [choose] { choose(QDate::currentDate()); });
     }
+    QWidget *popup = FCalendar->parentWidget();
+    if (auto *today = popup->findChild<QPushButton *>(QStringLiteral("btnToday")))
+        today->setVisible(FProperties.ShowTodayButton);
     if (FProperties.ShowOnlyValidDates) {
         FCalendar->setMinimumDate(FProperties.MinDate != 0 ? krd::DayNumberDate(FProperties.MinDate) : QDate(100, 1, 1));
         FCalendar->setMaximumDate(FProperties.MaxDate != 0 ? krd::DayNumberDate(FProperties.MaxDate) : QDate(9999, 12, 31));
     }
     if (HasDate())
         FCalendar->setSelectedDate(krd::DayNumberDate(FDate));
-    FCalendar->move(mapToGlobal(QPoint(0, height())));
-    FCalendar->show();
+    popup->adjustSize();
+    popup->move(mapToGlobal(QPoint(0, height())));
+    popup->show();
 }

@@ -5,6 +5,12 @@
 #include <QAbstractProxyModel>
 #include <QKeyEvent>
 
+// Tab and Enter never round the end of the list to its first row (another record, not the
+// next cell): at the last editable cell Enter stays and Tab (Shift+Tab at the first) leaves
+// the grid for the next (previous) control, as Tab does in a grid without editable cells.
+// Enter in a grid with editable cells never reaches the dialog's default button. A typed
+// value is committed to the cell it was typed in before the cursor moves.
+
 TtvnGridView::TtvnGridView(QWidget *AParent) : QTableView(AParent), FHeader(new TtvnBandedHeaderView(this))
 {
     setHorizontalHeader(FHeader);
@@ -102,10 +108,8 @@ QModelIndex TtvnGridView::NextEditableIndex(const QModelIndex &AFrom, bool AForw
     qint64 position = AForward ? -1 : cells;
     if (AFrom.isValid() && columns.contains(AFrom.column()))
         position = qint64(AFrom.row()) * columns.size() + columns.indexOf(AFrom.column());
-    for (qint64 step = 1; step <= cells; ++step) {
-        qint64 next = (position + (AForward ? step : -step)) % cells;
-        if (next < 0)
-            next += cells;
+    // Never round the end of the list: the first row is another record, not the next cell.
+    for (qint64 next = position + (AForward ? 1 : -1); next >= 0 && next < cells; next += AForward ? 1 : -1) {
         const int row = int(next / columns.size());
         if (isRowHidden(row))
             continue;
@@ -130,43 +134,54 @@ bool TtvnGridView::MoveToNextEditable(bool AForward)
 QModelIndex TtvnGridView::moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers)
 {
     if (ACursorAction == MoveNext || ACursorAction == MovePrevious) {
-        const QModelIndex next = NextEditableIndex(currentIndex(), ACursorAction == MoveNext);
-        if (next.isValid())
-            return next;
+        // Past the last (or before the first) editable cell the cursor stays; Tab then leaves
+        // the grid (keyPressEvent, closeEditor).
+        if (NextEditableIndex({}, true).isValid())
+            return NextEditableIndex(currentIndex(), ACursorAction == MoveNext);
+        return {};
     }
     return QTableView::moveCursor(ACursorAction, AModifiers);
 }
 
 void TtvnGridView::keyPressEvent(QKeyEvent *AEvent)
 {
-    if (state() != EditingState) {
-        bool handled = false;
-        switch (AEvent->key()) {
-        case Qt::Key_Tab:
-            handled = tabKeyNavigation() && !(AEvent->modifiers() & Qt::ShiftModifier) && MoveToNextEditable(true);
-            break;
-        case Qt::Key_Backtab:
-            handled = tabKeyNavigation() && MoveToNextEditable(false);
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            handled = MoveToNextEditable(true);
-            break;
-        default:
-            break;
-        }
-        if (handled)
+    const bool tab = AEvent->key() == Qt::Key_Tab && !(AEvent->modifiers() & Qt::ShiftModifier);
+    const bool backTab = AEvent->key() == Qt::Key_Backtab || (AEvent->key() == Qt::Key_Tab && (AEvent->modifiers() & Qt::ShiftModifier));
+    const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+    if (state() == EditingState) {
+        // Enter that an editor passed on belongs to the grid (its editor is closed and the
+        // value committed by the delegate), never to the dialog's default button.
+        if (enter && NextEditableIndex({}, true).isValid())
             return AEvent->accept();
+    } else if ((tab || backTab) && tabKeyNavigation()) {
+        // At the end of the editable cells (or in a grid without any) Tab leaves the grid.
+        if (!MoveToNextEditable(tab))
+            return AEvent->ignore();
+        return AEvent->accept();
+    } else if (enter && NextEditableIndex({}, true).isValid()) {
+        // At the last editable cell Enter stays where it is.
+        MoveToNextEditable(true);
+        return AEvent->accept();
     }
     QTableView::keyPressEvent(AEvent);
 }
 
 void TtvnGridView::closeEditor(QWidget *AEditor, QAbstractItemDelegate::EndEditHint AHint)
 {
-    // Enter in an editor goes on to the next editable cell, as Tab does.
+    // The delegate has committed the value to the editor's own cell before this: where the
+    // cursor goes next does not change which row it was written to.
+    const bool forward = AHint == QAbstractItemDelegate::EditNextItem;
+    const bool backward = AHint == QAbstractItemDelegate::EditPreviousItem;
+    // Enter in an editor goes on to the next editable cell, as Tab does; at the last one it stays.
     if (AHint == QAbstractItemDelegate::SubmitModelCache && NextEditableIndex(currentIndex(), true).isValid())
         AHint = QAbstractItemDelegate::EditNextItem;
+    // Tab past the last editable cell (Shift+Tab before the first) leaves the grid.
+    const bool leave = (forward || backward) && !NextEditableIndex(currentIndex(), forward).isValid();
+    if (leave)
+        AHint = QAbstractItemDelegate::NoHint;
     QTableView::closeEditor(AEditor, AHint);
+    if (leave)
+        QWidget::focusNextPrevChild(forward);   // the item view's own would move within the grid
 }
 
 TtvnGridRowKeeper::TtvnGridRowKeeper(TtvnGridView *AGrid) : FGrid(AGrid), FRow(AGrid->FocusedSourceRow()) {}

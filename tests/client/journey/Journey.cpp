@@ -1,6 +1,8 @@
 #include "journey/Journey.h"
 
 #include "tvnGridModel.h"
+#include "uClient.BusyManager.h"
+#include "uClient.StyleManager.h"
 #include "tvnGridView.h"
 #include "uClient.DialogLaunchers.h"
 
@@ -157,6 +159,17 @@ QModelIndex SourceCell(TtvnGridView *AGrid, int ASourceRow, int AItemCode)
     return AGrid->MapFromSource(model->index(ASourceRow, column));
 }
 
+void CloseDialog(QWidget *ADialog)
+{
+    QPointer<QWidget> dialog(ADialog);
+    for (int i = 0; i < 2 && dialog && dialog->isVisible(); ++i) {
+        Press(Qt::Key_Escape);
+    }
+    if (dialog && dialog->isVisible())
+        if (auto *cancel = dialog->findChild<QWidget *>(QStringLiteral("btnCancel")); cancel && cancel->isVisible())
+            Click(cancel);
+}
+
 bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs)
 {
     return QTest::qWaitFor(ACondition, ATimeoutMs);
@@ -290,6 +303,8 @@ void TJourneyTest::SetUp()
 void TJourneyTest::RegisterMoreManagers(TManagerContainer &AContainer)
 {
     RegisterRightsManager(AContainer);
+    RegisterBusyManager(AContainer);
+    RegisterStyleManager(AContainer);
 }
 
 QList<QJsonObject> TJourneyTest::Changes() const

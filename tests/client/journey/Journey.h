@@ -26,7 +26,7 @@
 //               BodyOf(request), Store()
 //
 // TJourneyTest is the screen fixture (tabbed-document manager, fixed "today", recording
-// presenter) with the rights manager and every real dialog launcher installed.
+// presenter) with the rights, busy and style managers and every real dialog launcher installed.
 
 #include "planning/ScreenTestSupport.h"
 
@@ -83,6 +83,10 @@ void DoubleClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex);
 QModelIndex SourceCell(TtvnGridView *AGrid, int ASourceRow, int AItemCode);
 
 bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = DeadlineMs);
+
+// Closes the shown dialog as a user would: Escape (twice: the first may only end an edit),
+// then its Cancel button.
+void CloseDialog(QWidget *ADialog);
 
 // Steps that run once a modal dialog (or any window) of a class is shown, each inside the
 // event loop of whatever is modal then. Each step runs once, on a window it has not run on.

@@ -13,6 +13,7 @@
 #include "uStandInWorld.h"
 
 #include <QAction>
+#include <QFrame>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -274,9 +275,34 @@ TEST_F(TPlanningScreenTest, DeleteAsksThenRemovesTheSessionAndReloads)
     FPresenter->Answers.push_back(mrYes);
     screen->btnDelete->click();
     ASSERT_TRUE(WaitFor([&] { return FPresenter->Records.last().Text.startsWith(QStringLiteral("Error: ")); })) << Messages().join(QLatin1Char('|')).toStdString() << Requests("DELETE", QStringLiteral("/mpr")).size();
-    EXPECT_TRUE(FPresenter->Records.last().Text.contains(QStringLiteral("cannot be deleted"))) << FPresenter->Records.last().Text.toStdString();
+    EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("Error: MPR 2 has results and cannot be deleted.")) << "the message the answer carries";
     EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtError);
     EXPECT_TRUE(ShownMPRIDs(screen).contains(2));
+}
+
+TEST_F(TPlanningScreenTest, TheDatePopUpsOfferToday)
+{
+    TFrmClientPlanning *screen = OpenPlanning();
+    ASSERT_NE(screen, nullptr);
+    for (TcxtvnDateEdit *edit : {screen->deStart, screen->deEnd}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        const QList<QToolButton *> buttons = edit->findChildren<QToolButton *>();
+        ASSERT_EQ(buttons.size(), 1) << "the drop-down button";
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        auto *popup = edit->findChild<QFrame *>(QStringLiteral("DatePopup"));
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(popup->isVisible());
+        if (edit == screen->deStart)
+            Screenshot(popup, QStringLiteral("planning-date-popup"));
+        auto *today = popup->findChild<QPushButton *>(QStringLiteral("btnToday"));
+        ASSERT_NE(today, nullptr);
+        ASSERT_TRUE(today->isVisible());
+        EXPECT_EQ(today->text(), QStringLiteral("Today"));
+        Server().ClearLog();
+        QTest::mouseClick(today, Qt::LeftButton);
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(krd::DayNumberDate(edit->Date()), QDate::currentDate());
+    }
 }
 
 TEST_F(TPlanningScreenTest, DeleteIsOffForRowsWithoutSession)

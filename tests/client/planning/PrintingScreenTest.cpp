@@ -4,6 +4,7 @@
 // report, the preview, and the cow-count file.
 
 #include "ScreenTestSupport.h"
+#include "journey/Journey.h"
 
 #include "cxtvnDateEdit.h"
 #include "fClient.Printing.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -221,6 +223,82 @@ TEST_F(TPrintingScreenTest, PrintAllStopsWhenTheServerDoesNotMarkTheReport)
     QTest::qWait(1300);
     EXPECT_EQ(Requests("POST", QStringLiteral("/mpr/report")).size(), 1);
     EXPECT_FALSE(screen->tmrPrintAll->isActive());
+}
+
+TEST_F(TPrintingScreenTest, PrintAllStopsAtAReportThatIsNotPrintedAndNamesIt)
+{
+    enum TFailure { fPrinterFails, fDialogCancelled, fNoReadableReport };
+    struct TCase
+    {
+        const char *Name;
+        TFailure Failure;
+    };
+    const TCase cases[] = {{"the printer fails", fPrinterFails},
+                           {"the print dialog is cancelled", fDialogCancelled},
+                           {"the report cannot be shown", fNoReadableReport}};
+    const QString farm = QStringLiteral("Hoeve De Linde");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FManager->CloseAllTabs(false, true, -1);
+        Store().SetValue(QStringLiteral("resultfiles"),
+                         QJsonArray{Report(2, 2, 1, Day().addDays(-2), false, farm),
+                                    Report(3, 3, 3, Day().addDays(-1), false, QStringLiteral("Zuiderhoeve"))});
+        Server().ClearLog();
+        FPresenter->Records.clear();
+        const QString output = FFolder.filePath(QStringLiteral("run.pdf"));
+        QFile::remove(output);
+        if (c.Failure == fNoReadableReport) {
+            TStandInFault fault = TStandInFault::StatusJson(
+                "POST", QStringLiteral("/mpr/report"), 200,
+                QJsonObject{{QStringLiteral("Code"), 0},
+                            {QStringLiteral("Message"), QString()},
+                            {QStringLiteral("Kind"), 0},
+                            {QStringLiteral("Data"),
+                             QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TResultFile")},
+                                         {QStringLiteral("MPRID"), 2},
+                                         {QStringLiteral("FileContent"), QString::fromLatin1(QByteArray("no report").toBase64())}}}});
+            fault.Calls = 1;
+            Server().AddFault(fault);
+        }
+        // The user's choice in the print dialog of the run's first report.
+        TReportArchiveHooksScope hooks([](const QByteArray &) {}, [&c, &output](QPrintDialog &ADialog) {
+            if (c.Failure == fDialogCancelled)
+                return int(QDialog::Rejected);
+            ADialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+            ADialog.printer()->setOutputFileName(c.Failure == fPrinterFails ? QStringLiteral("/nonexistent/folder/run.pdf") : output);
+            return int(QDialog::Accepted);
+        });
+        TFrmPrinting *screen = OpenPrinting();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(IDs(screen->FinishedModel()), (QList<qint64>{2, 3}));
+
+        Journey::ClickCell(screen->grdFinished, Journey::SourceCell(screen->grdFinished, 0, TResultGridModel::icFarmName));
+        ASSERT_TRUE(screen->btnPrintAll->isEnabled());
+        Journey::Click(screen->btnPrintAll);
+        ASSERT_TRUE(WaitFor([&] {
+            return std::any_of(FPresenter->Records.cbegin(), FPresenter->Records.cend(),
+                               [](const auto &ARecord) { return ARecord.Caption == QStringLiteral("Print All"); });
+        })) << Messages().join(QLatin1Char('|')).toStdString();
+        QTest::qWait(1300);   // a run that went on would fetch the next report now
+
+        const auto stop = std::find_if(FPresenter->Records.cbegin(), FPresenter->Records.cend(),
+                                       [](const auto &ARecord) { return ARecord.Caption == QStringLiteral("Print All"); });
+        EXPECT_TRUE(stop->Text.contains(farm)) << stop->Text.toStdString();
+        EXPECT_TRUE(stop->Text.contains(Day().addDays(-2).toString(QStringLiteral("dd-MM-yyyy")))) << stop->Text.toStdString();
+        EXPECT_EQ(stop->Request.DlgType, mtError);
+        const QList<QJsonObject> posts = Requests("POST", QStringLiteral("/mpr/report"));
+        ASSERT_EQ(posts.size(), 1) << "the run stopped at the report it could not print";
+        EXPECT_EQ(BodyOf(posts.first()).value(QStringLiteral("Data")).toObject().value(QStringLiteral("MPRID")).toInt(), 2);
+        EXPECT_FALSE(screen->tmrPrintAll->isActive());
+        EXPECT_FALSE(QFileInfo(output).size() > 0) << "nothing reached paper";
+        // No row shows Printed: the failed report can be printed again from its row.
+        const int printed = screen->FinishedModel()->ColumnOfItemCode(TResultGridModel::icPrinted);
+        for (int row = 0; row < screen->FinishedModel()->RowCount(); ++row)
+            EXPECT_EQ(screen->grdFinished->model()->index(row, printed).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked)) << row;
+        Journey::ClickCell(screen->grdFinished, Journey::SourceCell(screen->grdFinished, 0, TResultGridModel::icFarmName));
+        EXPECT_TRUE(screen->btnPrintAll->isEnabled());
+        EXPECT_TRUE(screen->btnPreview->isEnabled());
+    }
 }
 
 TEST_F(TPrintingScreenTest, RemoveMarksTheExpiredReportAndClearsItsRow)

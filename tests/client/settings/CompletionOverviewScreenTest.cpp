@@ -4,14 +4,19 @@
 #include "SettingsScreenTestSupport.h"
 
 #include "Shared.TDIManager.Intf.h"
+#include "fClient.Farms.h"
 #include "cxtvnDateEdit.h"
 #include "tvnGridView.h"
 #include "uClient.Clock.h"
 #include "uClient.FarmOverviewActions.h"
 
+#include <QAbstractProxyModel>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -284,12 +289,10 @@ TEST_F(TCompletionOverviewScreenTest, FrequencyCountsAndTheFarmScreen)
                              model->GetValue(0, TMPRICARFrequencyDatasource::fcHerdID).ToInt64()}));
 }
 
-TEST_F(TCompletionOverviewScreenTest, AnAnswerWithoutDatesKeepsTheEditorsDates)
+TEST_F(TCompletionOverviewScreenTest, AnAnswerWithoutDatesEmptiesTheEditorsDates)
 {
     TfrmMPRCompletionOverview *screen = OpenOverview();
     ASSERT_NE(screen, nullptr);
-    const QDate start = EditDate(screen->deStart);
-    const QDate end = EditDate(screen->deEnd);
     const QJsonArray progress = FServer->Server().Store().Object(QStringLiteral("codelists")).value(QStringLiteral("ProgressCodeList")).toArray();
     // One row without a session id: a double click on it opens nothing.
     FServer->Server().AddFault(TStandInFault::StatusJson(
@@ -300,8 +303,9 @@ TEST_F(TCompletionOverviewScreenTest, AnAnswerWithoutDatesKeepsTheEditorsDates)
                     {QStringLiteral("Items"), QJsonArray{QJsonObject{{QStringLiteral("UBN"), QStringLiteral("7777777")},
                                                                      {QStringLiteral("ProgressItems"), QJsonArray{99}}}}}}));
     screen->btnRefreshOverview->click();
-    EXPECT_EQ(EditDate(screen->deStart), start);
-    EXPECT_EQ(EditDate(screen->deEnd), end);
+    EXPECT_FALSE(screen->deStart->HasDate()) << "a null date is no date";
+    EXPECT_FALSE(screen->deEnd->HasDate()) << "a missing date is no date";
+    EXPECT_TRUE(screen->deStart->text().isEmpty());
     ASSERT_EQ(screen->Overview()->RowCount(), 1);
     EXPECT_EQ(screen->Overview()->GetValue(0, TMPRCompletionOverviewDatasource::ocHerdID).ToString(), QStringLiteral("7777777"));
     EXPECT_EQ(screen->ProgressItemCode(99), 0);   // a code without a column is skipped
@@ -321,4 +325,114 @@ TEST_F(TCompletionOverviewScreenTest, AnAnswerWithoutDatesKeepsTheEditorsDates)
     screen->pcOverview->setCurrentWidget(screen->tsFrequency);
     EXPECT_EQ(screen->Frequency()->RowCount(), 0);
     EXPECT_TRUE(FPresenter->Records.isEmpty());
+}
+
+TEST_F(TCompletionOverviewScreenTest, TheDefaultPeriodCountsCalendarDaysAcrossADaylightSavingChange)
+{
+    // Late on 10 November 2020: 17 days back crosses the end of summer time (25 October).
+    struct TCase
+    {
+        QDateTime Now;
+        QString Start;
+        QString End;
+    };
+    const TCase cases[] = {
+        {QDateTime(QDate(2020, 11, 10), QTime(23, 30)), QStringLiteral("2020-10-24T00:00:00.000Z"), QStringLiteral("2020-11-07T00:00:00.000Z")},
+        {QDateTime(QDate(2021, 4, 13), QTime(0, 30)), QStringLiteral("2021-03-27T00:00:00.000Z"), QStringLiteral("2021-04-10T00:00:00.000Z")},
+    };
+    Start();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Now.toString(Qt::ISODate).toStdString());
+        FClock.reset();
+        FClock = std::make_unique<TClientClockScope>(c.Now);
+        GetTDIManager()->CloseAllTabs(false, true, -1);
+        FServer->Server().ClearLog();
+        auto *screen = Open<TfrmMPRCompletionOverview>(19);
+        ASSERT_NE(screen, nullptr);
+        const QList<QJsonObject> gets = Requests("GET", QStringLiteral("/mpr/overview/completion"));
+        ASSERT_FALSE(gets.isEmpty());
+        const QJsonObject query = gets.constFirst().value(QStringLiteral("query")).toObject();
+        EXPECT_EQ(query.value(QStringLiteral("STARTDATE")).toString(), c.Start);
+        EXPECT_EQ(query.value(QStringLiteral("ENDDATE")).toString(), c.End);
+        EXPECT_EQ(EditDate(screen->deStart), QDate::fromString(c.Start.left(10), Qt::ISODate));
+    }
+}
+
+TEST_F(TCompletionOverviewScreenTest, AnEmptiedDateIsLeftOutOfTheRequest)
+{
+    TfrmMPRCompletionOverview *screen = OpenOverview();
+    ASSERT_NE(screen, nullptr);
+    struct TCase
+    {
+        TcxtvnDateEdit *Emptied;
+        QString Left;   // the query name left out
+        QString Kept;
+    };
+    const TCase cases[] = {{screen->deStart, QStringLiteral("STARTDATE"), QStringLiteral("ENDDATE")},
+                           {screen->deEnd, QStringLiteral("ENDDATE"), QStringLiteral("STARTDATE")}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Left.toStdString());
+        // Both dates back first (the answer to an incomplete period may leave them empty).
+        for (TcxtvnDateEdit *edit : {screen->deStart, screen->deEnd}) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            const QDate day = edit == screen->deStart ? Today.addDays(-17) : Today.addDays(-3);
+            QTest::keyClicks(edit, TcxtvnDateEdit::DateText(DateFromQt(day).Value));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        ASSERT_TRUE(screen->deStart->HasDate() && screen->deEnd->HasDate());
+        FServer->Server().ClearLog();
+        QTest::mouseClick(c.Emptied, Qt::LeftButton);
+        QTest::keyClick(c.Emptied, Qt::Key_Delete);
+        QTest::mouseClick(screen->btnRefreshOverview, Qt::LeftButton);
+        const QList<QJsonObject> gets = Requests("GET", QStringLiteral("/mpr/overview/completion"));
+        ASSERT_EQ(gets.size(), 1);
+        const QJsonObject query = gets.constFirst().value(QStringLiteral("query")).toObject();
+        EXPECT_FALSE(query.contains(c.Left)) << query.value(c.Left).toString().toStdString();
+        EXPECT_TRUE(query.value(c.Kept).toString().endsWith(QStringLiteral("T00:00:00.000Z")));
+        for (const QJsonValue &value : query)
+            EXPECT_FALSE(value.toString().startsWith(QStringLiteral("0000"))) << value.toString().toStdString();
+    }
+}
+
+TEST_F(TCompletionOverviewScreenTest, AFrequencyDoubleClickOpensTheHerdsFarmOnItsMPRPage)
+{
+    RegisterClientFarmsForm();
+    const auto unregister = qScopeGuard([] { UnRegisterClientFarmsForm(); });
+    TfrmMPRCompletionOverview *screen = OpenOverview();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(GetTDIManager()->FindFormByID(12, false), nullptr) << "the farm screen is closed";
+    QTabBar *tabs = screen->pcOverview->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(screen->pcOverview->indexOf(screen->tsFrequency)).center());
+    TMPRICARFrequencyDatasource *model = screen->Frequency();
+    ASSERT_GT(model->RowCount(), 2);
+
+    // A herd that is not the farm list's first farm.
+    int row = -1;
+    for (int i = 0; i < model->RowCount() && row < 0; ++i)
+        if (model->GetValue(i, TMPRICARFrequencyDatasource::fcUBN).ToString() != QStringLiteral("1234567"))
+            row = i;
+    ASSERT_GE(row, 0);
+    const qint64 herd = model->GetValue(row, TMPRICARFrequencyDatasource::fcHerdID).ToInt64();
+    const QString ubn = model->GetValue(row, TMPRICARFrequencyDatasource::fcUBN).ToString();
+    QModelIndex cell = model->index(row, 0);
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(screen->grdFrequency->model()))
+        cell = proxy->mapFromSource(cell);
+    const QPoint point = screen->grdFrequency->visualRect(cell).center();
+    QTest::mouseClick(screen->grdFrequency->viewport(), Qt::LeftButton, {}, point);
+    DoubleClick(screen->grdFrequency);
+
+    auto *farms = qobject_cast<TFrmClientFarms *>(GetTDIManager()->FindFormByID(12, false));
+    ASSERT_NE(farms, nullptr);
+    // The request waits for the farm list, then the herd's farm shows its sessions.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QJsonObject &request : Requests("GET", QStringLiteral("/mpr")))
+            if (request.value(QStringLiteral("query")).toObject().value(QStringLiteral("FARMID")).toString() == QString::number(herd))
+                return true;
+        return false;
+    }, 10000));
+    EXPECT_EQ(farms->pgctrlMain->currentWidget(), farms->tsMPR);
+    EXPECT_EQ(farms->CurrentID(), herd);
+    EXPECT_TRUE(farms->lblFarmNameUBN->text().contains(ubn)) << farms->lblFarmNameUBN->text().toStdString();
+    EXPECT_EQ(GetTDIManager()->GetTabCount(), 3);
 }

@@ -5,6 +5,7 @@
 #include "tvnGridView.h"
 #include "uClient.Company.Datasource.h"
 
+#include <QAbstractProxyModel>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -173,6 +174,52 @@ TEST_F(TEditCompaniesScreenTest, EditsArePostedAndPicturesKeepTheirBytes)
     ASSERT_TRUE(model->setData(model->index(row, model->ColumnOfItemCode(TdsCompany::ccData)), QVariant(), TtvnGridModel::ValueRole)
                 || model->ClearPicture(row));
     EXPECT_EQ(model->Company()->MetaValues[row]->Data, nullptr);
+}
+
+TEST_F(TEditCompaniesScreenTest, LightBannersShowOnTheirCells)
+{
+    TfrmEditCompanies *screen = OpenCompanies();
+    ASSERT_NE(screen, nullptr);
+    // The user picks the company in the combo box with the keyboard.
+    const int index = IndexOfCompany(screen->cbCompany, QStringLiteral("Demo Dairy Services"));
+    ASSERT_GE(index, 0);
+    screen->cbCompany->setFocus();
+    QTest::keyClick(screen->cbCompany, Qt::Key_Home);
+    for (int i = screen->cbCompany->currentIndex(); i < index; ++i)
+        QTest::keyClick(screen->cbCompany, Qt::Key_Down);
+    TdsCompany *model = screen->DataSource();
+    ASSERT_NE(model->Company(), nullptr);
+    ASSERT_EQ(model->Company()->CompanyName.Value(), QStringLiteral("Demo Dairy Services"));
+    screen->grdCompany->resize(screen->grdCompany->width(), 600);
+    QTest::qWait(50);
+    Screenshot(FWindow.get(), QStringLiteral("edit-companies-banners"));
+
+    const int dataColumn = model->ColumnOfItemCode(TdsCompany::ccData);
+    int pictures = 0;
+    for (int row = 0; row < model->RowCount(); ++row) {
+        if (model->PictureData(row).isEmpty())
+            continue;
+        ++pictures;
+        QModelIndex cell = model->index(row, dataColumn);
+        if (auto *proxy = qobject_cast<QAbstractProxyModel *>(screen->grdCompany->model()))
+            cell = proxy->mapFromSource(cell);
+        const QRect rect = screen->grdCompany->visualRect(cell);
+        ASSERT_FALSE(rect.isEmpty()) << row;
+        const QImage shown = screen->grdCompany->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_Grayscale8);
+        // The picture is seen when the cell holds both light and dark areas of some size.
+        int light = 0;
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int grey = shown.constScanLine(y)[x];
+                light += grey > 200 ? 1 : 0;
+                dark += grey < 120 ? 1 : 0;
+            }
+        const int area = shown.width() * shown.height();
+        EXPECT_GT(light, area / 50) << "row " << row;
+        EXPECT_GT(dark, area / 20) << "row " << row << ": the banner disappears into its cell";
+    }
+    EXPECT_EQ(pictures, 2);
 }
 
 TEST_F(TEditCompaniesScreenTest, ARefusedSaveKeepsTheForm)

@@ -1,13 +1,17 @@
 // The system settings screen and the conception service dialog against the demo server.
 
 #include "SettingsScreenTestSupport.h"
+#include "journey/Journey.h"
 
 #include "cxtvnEditors.h"
 #include "fClient.EditConceptionService.h"
 #include "tvnGridView.h"
 #include "uRestObjects.Conception.h"
 
+#include <QAbstractProxyModel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -251,6 +255,81 @@ TEST_F(TEditConceptionServiceTest, DeleteClosesWithYesEvenWhenCancelled)
             EXPECT_EQ(FPresenter->Records.at(1).Text, QStringLiteral("Succesfully deleted Conception Service!"));
         }
     }
+}
+
+TEST_F(TSystemSettingsScreenTest, EnterInTheServiceDialogSavesAndNeverDeletes)
+{
+    Start();
+    TDialogLaunchersScope launchers;
+    RegisterEditConceptionServiceDialog();
+    TfrmSystemSettings *screen = OpenSettings();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->ConceptionServices()->RowCount() > 0; }, 5000));
+    QTabBar *tabs = screen->pcSettings->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(screen->pcSettings->indexOf(screen->tsConceptionServices)).center());
+    ASSERT_EQ(screen->pcSettings->currentWidget(), screen->tsConceptionServices);
+    const int row = screen->ConceptionServices()->FindRow(TConceptionServicesDatasource::ccID, Variant(qint64(2)));
+    ASSERT_GE(row, 0);
+    TtvnGridView *grid = screen->grdConceptionServices;
+    QModelIndex cell = screen->ConceptionServices()->index(row, 1);
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(grid->model()))
+        cell = proxy->mapFromSource(cell);
+    Journey::ClickCell(grid, cell);
+    ASSERT_EQ(screen->ConceptionServices()->GetValue(grid->FocusedSourceRow(), TConceptionServicesDatasource::ccID).ToInt64(), 2);
+
+    FServer->Server().ClearLog();
+    FPresenter->Records.clear();
+    bool deleteShown = false;
+    bool saveIsDefault = false;
+    Journey::TModalSteps steps;
+    steps.WhenShown<TfrmEditConceptionService>([&](TfrmEditConceptionService &ADialog) {
+        deleteShown = ADialog.btnDelete->isVisible();
+        saveIsDefault = ADialog.btnSave->isDefault();
+        Journey::Focus(ADialog.edName);
+        Journey::Press(Qt::Key_End);
+        Journey::Type(QStringLiteral(" Noord"));
+        Journey::Press(Qt::Key_Return);
+        // Enter again, should the dialog still be open.
+        if (ADialog.isVisible())
+            Journey::Press(Qt::Key_Return);
+    });
+    Journey::Click(screen->btnEdit);
+    EXPECT_TRUE(steps.AllRan());
+    EXPECT_TRUE(deleteShown);
+    EXPECT_TRUE(saveIsDefault);
+    EXPECT_TRUE(Requests("DELETE", QStringLiteral("/conceptionservices")).isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(FServer->Server().Store().Find(QStringLiteral("conceptionservices"), QStringLiteral("ID"), 2.0).isEmpty());
+    const QList<QJsonObject> posts = Requests("POST", QStringLiteral("/conceptionservices"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(BodyOf(posts.first()).value(QStringLiteral("Name")).toString(), QStringLiteral("KI Samen Noord"));
+    EXPECT_EQ(BodyOf(posts.first()).value(QStringLiteral("ID")).toInt(), 2);
+    EXPECT_TRUE(FPresenter->Records.isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TEditConceptionServiceTest, AWarningOnSaveIsShownAsAnErrorAndTheDialogStaysOpen)
+{
+    Start();
+    const QJsonObject warning{{QStringLiteral("Code"), 0},
+                              {QStringLiteral("Message"), QStringLiteral("The URL does not answer.")},
+                              {QStringLiteral("Kind"), 1},
+                              {QStringLiteral("Data"), QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TConceptionService")},
+                                                                   {QStringLiteral("ID"), 2}}}};
+    TStandInFault fault = TStandInFault::StatusJson("POST", QStringLiteral("/conceptionservices"), 200, warning);
+    fault.Calls = 1;
+    FServer->Server().AddFault(fault);
+    TfrmEditConceptionService dialog(2);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.edURL, Qt::LeftButton);
+    QTest::keyClick(dialog.edURL, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.edURL, QStringLiteral("https://ki.example/down"));
+    QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+    ASSERT_EQ(FPresenter->Records.size(), 1);
+    EXPECT_EQ(FPresenter->Records.constFirst().Caption, QStringLiteral("Settings"));
+    EXPECT_EQ(FPresenter->Records.constFirst().Text, QStringLiteral("Error: The URL does not answer."));
+    EXPECT_EQ(FPresenter->Records.constFirst().Request.DlgType, mtError);
+    EXPECT_TRUE(dialog.isVisible()) << "the user's input stays to be saved again";
+    EXPECT_EQ(dialog.edURL->text(), QStringLiteral("https://ki.example/down"));
 }
 
 TEST_F(TEditConceptionServiceTest, ScreenshotOfTheDialog)

@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -495,7 +498,7 @@ TEST(GridView, TabAndEnterMoveToTheNextEditableCellAndOpenIt)
         EXPECT_EQ(grid.View.indexWidget(grid.At(s.Row, s.Column)) != nullptr, s.Editing) << "step " << i;
     }
 
-    // Typed text is kept when Enter moves on; the last editable cell wraps to the first row.
+    // Typed text is kept when Enter moves on.
     auto *editor = qobject_cast<QLineEdit *>(grid.View.indexWidget(grid.View.currentIndex()));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -509,10 +512,151 @@ TEST(GridView, TabAndEnterMoveToTheNextEditableCellAndOpenIt)
     EXPECT_EQ(grid.View.currentIndex(), grid.At(1, colFemale));
 
     grid.Header().SetBandVisible("Log", false);   // hidden columns are skipped as well
-    grid.View.setCurrentIndex(grid.At(2, colName));
+    grid.View.setCurrentIndex(grid.At(1, colName));
     QTest::keyClick(&grid.View, Qt::Key_Tab);
-    EXPECT_EQ(grid.View.currentIndex(), grid.At(0, colNumber));
+    EXPECT_EQ(grid.View.currentIndex(), grid.At(2, colNumber));
     EXPECT_TRUE(grid.View.IsEditing());
+}
+
+namespace {
+
+// The grid between two fields of a dialog whose default button is Save.
+struct TGridDialog
+{
+    QDialog Dialog;
+    QLineEdit *Before = new QLineEdit(&Dialog);
+    TtvnGridView *View = new TtvnGridView(&Dialog);
+    QLineEdit *After = new QLineEdit(&Dialog);
+    QPushButton *Save = new QPushButton(QStringLiteral("Save"), &Dialog);
+    TAnimalGridModel Model;
+    TtvnGridSortProxy Proxy;
+    int Saves = 0;
+
+    explicit TGridDialog(const std::vector<TRow> &ARows)
+    {
+        auto *layout = new QVBoxLayout(&Dialog);
+        for (QWidget *widget : {static_cast<QWidget *>(Before), static_cast<QWidget *>(View), static_cast<QWidget *>(After),
+                                static_cast<QWidget *>(Save)})
+            layout->addWidget(widget);
+        Save->setDefault(true);
+        QObject::connect(Save, &QPushButton::clicked, [this] { ++Saves; });
+        Model.SetList(MakeAnimals(ARows));
+        Proxy.setSourceModel(&Model);
+        View->setModel(&Proxy);
+        Dialog.resize(700, 400);
+        Dialog.show();
+        Dialog.activateWindow();
+        (void)QTest::qWaitForWindowActive(&Dialog);
+    }
+    QModelIndex At(int ARow, int AColumn) { return Proxy.index(ARow, AColumn); }
+    // Where a key goes: the open editor, else whatever has the focus.
+    static void Press(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), AKey, AModifiers);
+        QCoreApplication::processEvents();   // Enter closes an editor by a queued call
+    }
+    void DoubleClick(const QModelIndex &AIndex)
+    {
+        const QPoint centre = View->visualRect(AIndex).center();
+        QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(View->viewport(), Qt::LeftButton, {}, centre);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(GridView, EnterAndTabNeverGoRoundToTheFirstRowAndEnterNeverPressesTheDialogsDefault)
+{
+    TGridDialog grid({{1, "Anna"}, {2, "Bella"}, {3, "Clara"}});
+    grid.View->BandedHeader()->SetBandVisible("Log", false);   // editable: Number and Name
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        grid.View->setFocus();
+        grid.View->setCurrentIndex(grid.At(0, colNumber));
+        int row = 0;
+        // More presses than there are editable cells: the cursor ends on the last one.
+        for (int press = 0; press < 10; ++press) {
+            TGridDialog::Press(key);
+            QWidget *focus = QApplication::focusWidget();
+            if (focus != grid.View && !grid.View->isAncestorOf(focus))
+                break;   // Tab left the grid at its end
+            EXPECT_GE(grid.View->currentIndex().row(), row) << "press " << press;
+            row = grid.View->currentIndex().row();
+        }
+        EXPECT_EQ(grid.View->currentIndex(), grid.At(2, colName)) << key;
+        EXPECT_EQ(grid.Saves, 0) << key;
+    }
+    // Walking changed nothing.
+    EXPECT_EQ(grid.Model.Item(0)->Name.Value(), "Anna");
+    EXPECT_EQ(grid.Model.Item(2)->Number.Value(), 3);
+}
+
+TEST(GridView, EnterAtTheLastCellStaysAndTabLeavesTheGridBothWays)
+{
+    TGridDialog grid({{1, "Anna"}, {2, "Bella"}});
+    grid.View->BandedHeader()->SetBandVisible("Log", false);
+
+    // Enter on the last editable cell, with its editor open and without: the cursor stays,
+    // Save is not pressed.
+    grid.DoubleClick(grid.At(1, colName));
+    ASSERT_TRUE(grid.View->IsEditing());
+    TGridDialog::Press(Qt::Key_Return);
+    EXPECT_EQ(grid.View->currentIndex(), grid.At(1, colName));
+    EXPECT_FALSE(grid.View->IsEditing());
+    TGridDialog::Press(Qt::Key_Return);
+    EXPECT_EQ(grid.View->currentIndex(), grid.At(1, colName));
+    EXPECT_EQ(grid.Saves, 0);
+
+    // Tab at the last editable cell goes on to the next field, with the editor open and without.
+    for (bool editing : {false, true}) {
+        grid.View->setFocus();
+        grid.View->setCurrentIndex(grid.At(1, colName));
+        if (editing)
+            grid.DoubleClick(grid.At(1, colName));
+        ASSERT_EQ(grid.View->IsEditing(), editing);
+        TGridDialog::Press(Qt::Key_Tab);
+        EXPECT_TRUE(grid.After->hasFocus()) << editing;
+        EXPECT_FALSE(grid.View->IsEditing()) << editing;
+        EXPECT_EQ(grid.View->currentIndex(), grid.At(1, colName)) << editing;
+    }
+    // Shift+Tab at the first goes back to the field before.
+    for (bool editing : {false, true}) {
+        grid.View->setFocus();
+        grid.View->setCurrentIndex(grid.At(0, colNumber));
+        if (editing)
+            grid.DoubleClick(grid.At(0, colNumber));
+        TGridDialog::Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(grid.Before->hasFocus()) << editing;
+        EXPECT_EQ(grid.View->currentIndex(), grid.At(0, colNumber)) << editing;
+    }
+    // And Tab from the field before comes into the grid.
+    grid.Before->setFocus();
+    TGridDialog::Press(Qt::Key_Tab);
+    EXPECT_TRUE(grid.View->hasFocus() || grid.View->IsEditing());
+}
+
+TEST(GridView, AValueIsStoredInTheRowItWasTypedInWhateverTheKeyAfterIt)
+{
+    struct TCase
+    {
+        Qt::Key Key;
+        int Row;   // the row typed in (shown order = source order)
+    };
+    const TCase cases[] = {{Qt::Key_Return, 0}, {Qt::Key_Tab, 0}, {Qt::Key_Return, 2}, {Qt::Key_Tab, 2}};
+    for (const TCase &c : cases) {
+        TGridDialog grid({{1, "Anna"}, {2, "Bella"}, {3, "Clara"}});
+        grid.View->BandedHeader()->SetBandVisible("Log", false);
+        grid.DoubleClick(grid.At(c.Row, colName));
+        ASSERT_TRUE(grid.View->IsEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "Zora");
+        TGridDialog::Press(c.Key);
+        const QString why = QStringLiteral("key %1 row %2").arg(c.Key).arg(c.Row);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(grid.Model.Item(row)->Name.Value(), row == c.Row ? QStringLiteral("Zora") : QStringList({"Anna", "Bella", "Clara"})[row])
+                << why.toStdString();
+        EXPECT_EQ(grid.Saves, 0) << why.toStdString();
+    }
 }
 
 TEST(GridView, RemembersAndRestoresSourceRows)
