@@ -679,7 +679,9 @@ void TqxHTTPClient::StartAsync(const QByteArray &AMethod, const QNetworkRequest 
 {
     QNetworkReply *reply = Send(*FHttpClient, ARequest, AMethod, ASource);
     FRunning.append(reply);
-    ArmWatchdog(reply, FConnectionTimeout, FResponseTimeout);
+    // The same overall deadline as a synchronous request: an answer that trickles in without
+    // ever stalling must not keep a screen waiting for good.
+    ArmWatchdog(reply, FConnectionTimeout, FResponseTimeout, FRequestDeadline);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 AReceived, qint64 ATotal) {
         // Qt reports the last count as the reply finishes; an aborted reply reports nothing more.
         if (reply->error() != QNetworkReply::NoError)

@@ -1,6 +1,26 @@
 #include "RestServer.Objects.h"
 
+#include "Shared.TranslationManager.h"
 #include "uRestObjects.Registry.h"
+#include "uSO.ReadChecks.h"
+
+#include <rapidjson/document.h>
+
+namespace {
+
+// An answer that does not say how the request went is no success: read without "Kind", it is
+// an error that says the answer could not be read.
+void CheckValidateKind(TSerializableObject &AObject, const TJsonValue &AJson)
+{
+    if (AJson.IsObject() && AJson.HasMember("Kind"))
+        return;
+    auto &answer = static_cast<TSOBaseRestValidate &>(AObject);
+    answer.Kind = vrkError;
+    if (answer.Message.trimmed().isEmpty())
+        answer.Message = TranslateText(QStringLiteral("The server's answer could not be read."));
+}
+
+} // namespace
 
 QString OAuth2ErrorText(TSORestOAuth2UnsuccessfulError AError)
 {
@@ -33,4 +53,10 @@ void RegisterRestServerObjectsClasses()
     RegisterPayloadClass<TSORestOAuth2TokenRequest>();
     RegisterPayloadClass<TSORestOAuth2Successful>();
     RegisterPayloadClass<TSORestOAuth2Unsuccessful>();
+    static bool checked = false;
+    if (!checked) {
+        checked = true;
+        RegisterReadCheck({[](const TSerializableObject &AObject) { return dynamic_cast<const TSOBaseRestValidate *>(&AObject) != nullptr; },
+                           &CheckValidateKind});
+    }
 }

@@ -1,5 +1,7 @@
 #include "uSO.h"
 
+#include "uSO.ReadChecks.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -2542,12 +2544,45 @@ private:
 
 } // namespace
 
+namespace {
+
+// Filled at start, before any read; read only after.
+std::vector<TReadCheck> &ReadCheckList()
+{
+    static std::vector<TReadCheck> list;
+    return list;
+}
+
+} // namespace
+
+void RegisterReadCheck(TReadCheck ACheck)
+{
+    ReadCheckList().push_back(std::move(ACheck));
+}
+
+bool ReadChecks::Apply(const TSerializableObject &AObject)
+{
+    for (const TReadCheck &check : ReadCheckList())
+        if (check.Applies(AObject))
+            return true;
+    return false;
+}
+
+void ReadChecks::Run(TSerializableObject &AObject, const TJsonValue &AJson)
+{
+    for (const TReadCheck &check : ReadCheckList())
+        if (check.Applies(AObject))
+            check.Check(AObject, AJson);
+}
+
 void Deserialize::DoProcessJSon(TBaseSerializableObject *ASerializableObject, const TJsonValue &AJsonObject,
                                 bool AIgnoreMissingJSonFields)
 {
     if (!ASerializableObject)
         throw Exception(QStringLiteral("No object to read into"));
     TObjectReader(AIgnoreMissingJSonFields).ReadObject(*ASerializableObject, AJsonObject);
+    if (auto *object = dynamic_cast<TSerializableObject *>(ASerializableObject))
+        ReadChecks::Run(*object, AJsonObject);
 }
 
 void Deserialize::FromJSon(TSerializableObject *ASerializableObject, const TJsonValue *AJsonObject,
@@ -2626,6 +2661,9 @@ Deserialize::TStreamResult Deserialize::StreamObject(const char *AJson, size_t A
 {
     if (IsNullText(AJson, ALength))
         return srNoValue;
+    // A checked class needs the JSON it was read from: the tree's way.
+    if (ReadChecks::Apply(AObject))
+        return srRetry;
     TStreamReader reader(AIgnoreMissingJSonFields);
     return reader.ReadObject(AJson, ALength, AObject) ? srRead : srRetry;
 }

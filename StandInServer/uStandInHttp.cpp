@@ -1,10 +1,14 @@
 #include "uStandInHttp.h"
 
+#include "uStandInSafety.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <atomic>
 
 namespace {
 
@@ -268,6 +272,29 @@ QByteArray StandInStatusText(int AStatus)
 // ---------------------------------------------------------------------------------------------
 // TStandInHttpConnection
 
+namespace {
+std::atomic<int> GRequestTimeoutMs{60 * 1000};
+// The clock of the request on its way in (a child of the connection).
+const char *const RequestTimerName = "krdRequestTimer";
+
+void StopRequestClock(QObject *AConnection)
+{
+    if (auto *request = AConnection->findChild<QTimer *>(QLatin1String(RequestTimerName), Qt::FindDirectChildrenOnly))
+        request->stop();
+}
+
+} // namespace
+
+int StandInRequestTimeoutMs()
+{
+    return GRequestTimeoutMs.load();
+}
+
+void SetStandInRequestTimeoutMs(int AMilliseconds)
+{
+    GRequestTimeoutMs.store(AMilliseconds);
+}
+
 TStandInHttpConnection::TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttpHost *AHost, QObject *AParent)
     : QObject(AParent), FSocket(ASocket), FHost(AHost)
 {
@@ -277,6 +304,10 @@ TStandInHttpConnection::TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttp
     connect(FSocket, &QTcpSocket::readyRead, this, [this] {
         if (FState != sAnswering)
             FIdleTimer.start();
+        // The first byte of a request starts its clock; later bytes do not restart it.
+        QTimer *request = findChild<QTimer *>(QLatin1String(RequestTimerName), Qt::FindDirectChildrenOnly);
+        if (request && FState == sHeader && !request->isActive() && StandInRequestTimeoutMs() > 0)
+            request->start(StandInRequestTimeoutMs());
         Process();
     });
     connect(FSocket, &QTcpSocket::disconnected, this, [this] {
@@ -290,6 +321,15 @@ TStandInHttpConnection::TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttp
             Close(false);
     });
     FIdleTimer.start();
+    auto *request = new QTimer(this);
+    request->setObjectName(QLatin1String(RequestTimerName));
+    request->setSingleShot(true);
+    connect(request, &QTimer::timeout, this, [this] {
+        if (FState != sAnswering && FState != sClosed)
+            Fail(408, QStringLiteral("The request did not arrive in time"));
+    });
+    if (StandInRequestTimeoutMs() > 0)
+        request->start(StandInRequestTimeoutMs());
     // Bytes may have arrived before the signals were connected.
     QMetaObject::invokeMethod(this, [this] { Process(); }, Qt::QueuedConnection);
 }
@@ -435,6 +475,7 @@ bool TStandInHttpConnection::ReadHeader()
         FSocket = nullptr;
         FState = sClosed;
         FIdleTimer.stop();
+        StopRequestClock(this);
         deleteLater();
         FHost->TakeUpgrade(socket);
         return false;
@@ -583,6 +624,7 @@ void TStandInHttpConnection::StartAnswer()
 {
     FState = sAnswering;
     FIdleTimer.stop();
+    StopRequestClock(this);
     FKeepAlive = FRequest.KeepAlive();
     FAnswer = FHost->Answer(FRequest);
     if (FAnswer.Response.Header("Connection").compare("close", Qt::CaseInsensitive) == 0)
@@ -697,6 +739,7 @@ void TStandInHttpConnection::Close(bool AAbort)
 {
     FState = sClosed;
     FIdleTimer.stop();
+    StopRequestClock(this);
     if (!FSocket)
         return;
     if (AAbort) {

@@ -1,10 +1,15 @@
 #include "uStandInServer.h"
 
 #include "uStandInRoutes.h"
+#include "uStandInSafety.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +20,38 @@
 #include <exception>
 
 namespace {
+
+// Routes that change the world or start work, checked here for the write right because their
+// handlers check no right of their own. A route with a right of its own (the user, group and
+// farm routes) is not listed. The conception services list carries their passwords.
+struct TWriteRoute
+{
+    const char *Verb;
+    const char *Pattern;
+};
+constexpr TWriteRoute WriteRoutes[] = {
+    {"POST", "/settings"},
+    {"GET", "/conceptionservices"},
+    {"POST", "/conceptionservices"},
+    {"DELETE", "/conceptionservices"},
+    {"POST", "/company/editform"},
+    {"POST", "/mpr/report"},
+    {"POST", "/farms/refreshanimals"},
+    {"POST", "/farms/refreshmilkings"},
+    {"POST", "/farms/refreshmprs"},
+    {"POST", "/labresults/synchronize"},
+    {"POST", "/basisrund"},
+    {"POST", "/worker/terminate"},
+};
+
+bool NeedsWriteRight(const QByteArray &AVerb, const QStringList &ASegments)
+{
+    const QString pattern = QLatin1Char('/') + ASegments.join(QLatin1Char('/'));
+    for (const TWriteRoute &route : WriteRoutes)
+        if (AVerb == route.Verb && pattern.compare(QLatin1String(route.Pattern), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 QString Compact(const QJsonObject &AObject)
 {
@@ -108,6 +145,91 @@ bool IsControlPath(const QString &APath)
 QString NowText()
 {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+// The log keeps the head of each body; a body of 200 MB costs no 200 MB of log.
+constexpr int LoggedBodyBytes = 256 * 1024;
+// What the log keeps in memory at most; the oldest entries go first.
+constexpr qint64 MaxLogBytes = 64LL * 1024 * 1024;
+constexpr int MaxLogEntries = 100000;
+// Room an entry takes besides its body.
+constexpr qint64 EntryOverhead = 512;
+const char *const LogBytesProperty = "krdLogBytes";
+
+bool IsSecretKey(const QString &AKey)
+{
+    return AKey.contains(QLatin1String("password"), Qt::CaseInsensitive)
+        || AKey.compare(QLatin1String("secret"), Qt::CaseInsensitive) == 0
+        || AKey.compare(QLatin1String("token"), Qt::CaseInsensitive) == 0;
+}
+
+// Secrets masked, at any depth; AMasked tells whether there was one.
+QJsonValue MaskSecrets(const QJsonValue &AValue, bool &AMasked)
+{
+    if (AValue.isObject()) {
+        QJsonObject object = AValue.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (IsSecretKey(it.key()) && !it.value().isNull() && !it.value().isUndefined()) {
+                *it = QJsonValue(QStringLiteral("***"));
+                AMasked = true;
+            } else if (it.value().isObject() || it.value().isArray()) {
+                *it = MaskSecrets(it.value(), AMasked);
+            }
+        }
+        return object;
+    }
+    if (AValue.isArray()) {
+        QJsonArray array = AValue.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            if ((*it).isObject() || (*it).isArray())
+                *it = MaskSecrets(*it, AMasked);
+        return array;
+    }
+    return AValue;
+}
+
+// The body as the log keeps it: JSON with its secrets masked, at most LoggedBodyBytes of it.
+void LogBody(const QByteArray &ABody, QJsonObject &AEntry)
+{
+    AEntry.insert(QStringLiteral("bodySize"), double(ABody.size()));
+    if (ABody.isEmpty()) {
+        AEntry.insert(QStringLiteral("body"), QString());
+        return;
+    }
+    QByteArray text = ABody;
+    QJsonParseError error;
+    const QJsonDocument document =
+        ABody.size() <= 16 * LoggedBodyBytes ? QJsonDocument::fromJson(ABody, &error) : QJsonDocument();
+    // A body without secrets is logged as it was sent.
+    bool masked = false;
+    if (document.isObject()) {
+        const QJsonObject object = MaskSecrets(document.object(), masked).toObject();
+        if (masked)
+            text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    } else if (document.isArray()) {
+        const QJsonArray array = MaskSecrets(document.array(), masked).toArray();
+        if (masked)
+            text = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    } else if (ABody.contains("assword")) {
+        text = QByteArrayLiteral("(not logged: it may hold a password)");
+    }
+    if (text.size() > LoggedBodyBytes) {
+        text.truncate(LoggedBodyBytes);
+        AEntry.insert(QStringLiteral("bodyCut"), true);
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString bodyText = decoder(text);
+    // A cut through a UTF-8 sequence is no binary body.
+    if (decoder.hasError() && !AEntry.contains(QStringLiteral("bodyCut")))
+        AEntry.insert(QStringLiteral("bodyBase64"), QString::fromLatin1(text.left(4096).toBase64()));
+    else
+        AEntry.insert(QStringLiteral("body"), bodyText);
+}
+
+qint64 EntryBytes(const QJsonObject &AEntry)
+{
+    return EntryOverhead + AEntry.value(QStringLiteral("body")).toString().size() * 2
+         + AEntry.value(QStringLiteral("bodyBase64")).toString().size() * 2;
 }
 
 } // namespace
@@ -326,7 +448,10 @@ bool TStandInServer::Listen(QString *AError)
         return false;
     if (!FOptions.LogFile.isEmpty()) {
         FLogFile.setFileName(FOptions.LogFile);
-        if (!FLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        // The log names users and what they sent: for the owner's eyes only.
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (!FLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, ownerOnly)
+            || !FLogFile.setPermissions(ownerOnly)) {
             if (AError)
                 *AError = QStringLiteral("Cannot open the log file %1: %2").arg(FOptions.LogFile, FLogFile.errorString());
             return false;
@@ -544,6 +669,13 @@ void TStandInServer::AppendLog(QJsonObject AEntry)
     {
         QMutexLocker lock(&FLogMutex);
         FLog.append(AEntry);
+        // The running size is kept beside the log, under its lock.
+        qint64 bytes = property(LogBytesProperty).toLongLong() + EntryBytes(AEntry);
+        while (FLog.size() > 1 && (bytes > MaxLogBytes || FLog.size() > MaxLogEntries)) {
+            bytes -= EntryBytes(FLog.constFirst());
+            FLog.removeFirst();
+        }
+        setProperty(LogBytesProperty, bytes);
         if (FLogFile.isOpen()) {
             FLogFile.write(QJsonDocument(AEntry).toJson(QJsonDocument::Compact));
             FLogFile.write("\n");
@@ -591,6 +723,22 @@ void TStandInServer::ClearLog()
 {
     QMutexLocker lock(&FLogMutex);
     FLog.clear();
+    setProperty(LogBytesProperty, qint64(0));
+}
+
+QString StandInLoggedAuthorization(const QByteArray &AValue)
+{
+    // A key of this process only: the fingerprints in a log file cannot be tried against guesses.
+    static const QByteArray key = [] {
+        QByteArray bytes(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        return bytes;
+    }();
+    const QByteArray value = AValue.trimmed();
+    const int space = value.indexOf(' ');
+    const QByteArray scheme = space < 0 ? QByteArray() : value.left(space);
+    const QByteArray print = QMessageAuthenticationCode::hash(value, key, QCryptographicHash::Sha256).toHex().left(16);
+    return QString::fromLatin1(scheme.isEmpty() ? QByteArray("#" + print) : scheme + " #" + print);
 }
 
 void TStandInServer::ProtocolError(const QByteArray &APeer, int AStatus, const QString &AWhy)
@@ -696,11 +844,16 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
 
     QJsonObject query;
     for (const auto &pair : std::as_const(ARequest.Query))
-        query.insert(pair.first, pair.second);
+        query.insert(pair.first, IsSecretKey(pair.first) ? QStringLiteral("***") : pair.second);
     QJsonObject headers;
     for (const auto &header : std::as_const(ARequest.Headers)) {
         const QString name = QString::fromLatin1(header.first);
-        const QString value = QString::fromLatin1(header.second);
+        // Credentials are logged as a fingerprint: tests can tell which were sent, a reader of
+        // the log cannot use them.
+        const bool credential = name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
+                             || name.compare(QLatin1String("Proxy-Authorization"), Qt::CaseInsensitive) == 0
+                             || name.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
+        const QString value = credential ? StandInLoggedAuthorization(header.second) : QString::fromLatin1(header.second);
         headers.insert(name, headers.contains(name) ? headers.value(name).toString() + QStringLiteral(", ") + value
                                                     : value);
     }
@@ -710,12 +863,7 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
                       {QStringLiteral("path"), ARequest.Path},
                       {QStringLiteral("query"), query},
                       {QStringLiteral("headers"), headers}};
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString bodyText = decoder(ARequest.Body);
-    if (decoder.hasError())
-        entry.insert(QStringLiteral("bodyBase64"), QString::fromLatin1(ARequest.Body.toBase64()));
-    else
-        entry.insert(QStringLiteral("body"), bodyText);
+    LogBody(ARequest.Body, entry);
     const bool dropped = answer.Delivery.Drop == TStandInDelivery::dBeforeAnswer;
     entry.insert(QStringLiteral("status"), dropped ? 0 : answer.Response.Status);
     if (!ARequest.User.isEmpty())
@@ -796,6 +944,9 @@ TStandInResponse TStandInServer::Route(QList<TRoute> &ARoutes, TStandInRequest &
         return allowed.isEmpty() ? TStandInResponse::NotFound(ARequest.Path)
                                  : TStandInResponse::MethodNotAllowed(allowed);
     ARequest.Params = params;
+    if (!AControl && NeedsWriteRight(match->Verb, match->Segments))
+        if (auto refused = RequireRight(ARequest, StandInFarmWriteRight))
+            return *refused;
     try {
         return match->Handler(ARequest, *this);
     } catch (const std::exception &error) {

@@ -178,6 +178,16 @@ int AddMissingAnimals(TStandInStore &AStore, const QJsonObject &ASession)
     return added;
 }
 
+// The number of animals with rows in a session.
+int AnimalsOf(const TStandInStore &AStore, qint64 AMPRID)
+{
+    QSet<qint64> animals;
+    for (const QJsonValue &value : AStore.Array(Yields))
+        if (IdOf(value.toObject(), QStringLiteral("MPRID")) == AMPRID)
+            animals.insert(IdOf(value.toObject(), QStringLiteral("AnimalID")));
+    return int(animals.size());
+}
+
 // The code numbers of a code list ("code" of each entry).
 QJsonArray CodesOf(const QJsonArray &AList)
 {
@@ -304,15 +314,31 @@ void RegisterStandInSessionRoutes(TStandInServer &AServer)
             session.insert(QStringLiteral("Updated"), StandInDateTimeText(QDateTime::currentDateTime()));
         }
         const bool addMissing = session.value(QStringLiteral("AddMissingAnimals")).toBool();
+        // The progress codes are the session's own (its progress band), not only a combo list:
+        // a save keeps the stored ones, and a new session starts with the full list.
+        QJsonValue progressCodes = isNew ? QJsonValue()
+                                         : store.Find(Mprs, QStringLiteral("MPRID"), static_cast<double>(id))
+                                               .value(QStringLiteral("ProgressItemCodes"));
+        if (!progressCodes.isArray())
+            progressCodes = session.value(QStringLiteral("ProgressItemCodes"));
+        if (!progressCodes.isArray() || progressCodes.toArray().isEmpty())
+            progressCodes = store.Object(QStringLiteral("codelists")).value(QStringLiteral("ProgressItemCodes"));
         for (const char *name : SessionCodeLists)
             session.remove(QLatin1String(name));
         for (const char *name : EditFormOnly)
             session.remove(QLatin1String(name));
+        if (progressCodes.isArray())
+            session.insert(QStringLiteral("ProgressItemCodes"), progressCodes);
         session.insert(QStringLiteral("ClassName"), QStringLiteral("TMPRResult"));
         store.Upsert(Mprs, QStringLiteral("MPRID"), session);
         int added = 0;
-        if (addMissing)
+        if (addMissing) {
             added = AddMissingAnimals(store, session);
+            // The count the farm overview opens the batch entry by.
+            session.insert(QStringLiteral("ANIMALCOUNT"), std::max(session.value(QStringLiteral("ANIMALCOUNT")).toInt(),
+                                                                  AnimalsOf(store, id)));
+            store.Upsert(Mprs, QStringLiteral("MPRID"), session);
+        }
         AddLog(AServer, id, 1, 1,
                isNew ? QStringLiteral("MPR created") : QStringLiteral("MPR saved")
                            + (added > 0 ? QStringLiteral(", %1 animals added").arg(added) : QString()),

@@ -19,7 +19,8 @@ const QString KSettings = QStringLiteral("settings");
 const QString KServices = QStringLiteral("conceptionservices");
 const QString KCompanies = QStringLiteral("companies");
 
-// The setting types of the code list "Codelist": free text, a whole number, yes/no (0 or 1).
+// How a setting's value is typed ("DBSettingType"): free text, a whole number, yes/no (0 or 1).
+// "SettingType" names the setting: its description in the code list "Codelist".
 constexpr int SettingTypeNumber = 2;
 constexpr int SettingTypeYesNo = 3;
 // The setting that names the mail server.
@@ -50,14 +51,14 @@ QJsonObject CodeLists(const TStandInServer &AServer)
     return AServer.Store().Object(QStringLiteral("codelists"));
 }
 
-// Checks one posted setting against its type; an empty text when it is fine.
-QString SettingError(const QJsonObject &ASetting)
+// Checks one posted setting against the stored setting's type; an empty text when it is fine.
+QString SettingError(const QJsonObject &ASetting, const QJsonObject &AStored)
 {
     const QJsonValue value = ASetting.value(QStringLiteral("SettingStrValue"));
     if (!value.isString())
         return {};   // null: the default applies
     const QString text = value.toString().trimmed();
-    const int type = ASetting.value(QStringLiteral("SettingType")).toInt();
+    const int type = AStored.value(QStringLiteral("DBSettingType")).toInt();
     if (type == SettingTypeNumber) {
         bool ok = false;
         text.toLongLong(&ok);
@@ -241,9 +242,10 @@ void RegisterStandInSettingsRoutes(TStandInServer &AServer)
         QStringList errors;
         for (const QJsonValue &value : posted) {
             const QJsonObject setting = value.toObject();
-            if (AServer.Store().Find(KSettings, QStringLiteral("ID"), setting.value(QStringLiteral("ID"))).isEmpty())
+            const QJsonObject stored = AServer.Store().Find(KSettings, QStringLiteral("ID"), setting.value(QStringLiteral("ID")));
+            if (stored.isEmpty())
                 errors << QStringLiteral("Setting %1 does not exist").arg(IdOf(setting.value(QStringLiteral("ID"))));
-            else if (const QString error = SettingError(setting); !error.isEmpty())
+            else if (const QString error = SettingError(setting, stored); !error.isEmpty())
                 errors << error;
         }
         if (!errors.isEmpty())

@@ -5,6 +5,7 @@
 #include "tvnGridView.h"
 #include "uClient.Company.Datasource.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 
@@ -141,14 +142,14 @@ void TfrmEditCompanies::Save()
         ->SetContentJson(company)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
-    if (!result || !result->GetSuccessful())
+    // A failed or unreadable answer is said; the form stays as the user left it.
+    if (!result || !result->GetSuccessful()) {
+        ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + FailureText(result), mtError);
         return;
+    }
     auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TCompanyEditFormFull>>(result->GetContent(), true);
-    if (!answer)
-        return;
-    if (!IsOkKind(answer->Kind)) {
-        // The form stays as the user left it.
-        ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + answer->Message, mtError);
+    if (!answer || !IsOkKind(answer->Kind)) {
+        ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *result), mtError);
         return;
     }
     if (!answer->Data)

@@ -105,18 +105,27 @@ void TfrmEditConceptionService::Save()
         ->SetContentJson(&service)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post([this, &saved, &service](const std::shared_ptr<IRestResult> &AResult) {
-            if (!AResult || !AResult->GetSuccessful())
-                return;   // the manager's server-error procedure reports it
+            if (!AResult)
+                return;
+            if (!AResult->GetSuccessful()) {
+                // Rights and lost connections are the main window's to report; the rest is said here.
+                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                    AResult->SetErrorHandled(true);
+                    ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + FailureText(*AResult),
+                                      mtError, {mdbOK}, mdbOK, false, 460, true);
+                }
+                return;
+            }
             const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TConceptionService>>(AResult->GetContent(), true);
             if (!answer) {
-                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + AResult->GetContent(),
+                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + FailureText(*AResult),
                                   mtError, {mdbOK}, mdbOK, false, 460, true);
                 return;
             }
             // Only a plain OK saves the service; a warning is refused like an error, and the
             // dialog stays open with the user's input.
             if (answer->Kind != vrkOK) {
-                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + answer->Message, mtError,
+                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult), mtError,
                                   {mdbOK}, mdbOK, false, 460, true);
                 return;
             }

@@ -733,7 +733,7 @@ std::unique_ptr<TKRDRestValidate<T>> TfrmEditFarm::TakeSaveAnswer(const std::sha
     std::unique_ptr<TKRDRestValidate<T>> answer =
         Deserialize::CreateFromJSon<TKRDRestValidate<T>>(AResult->GetContent(), true);
     if (!answer || answer->Kind != vrkOK) {
-        ShowError(QStringLiteral("Settings"), answer ? answer->Message : FailureText(*AResult));
+        ShowError(QStringLiteral("Settings"), AnswerFailureText(answer.get(), *AResult));
         if (self)
             SetSaveRunning(false);
         return nullptr;

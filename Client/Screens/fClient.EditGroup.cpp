@@ -46,6 +46,8 @@ TfrmEditGroup::TfrmEditGroup(qint32 AGroupID, QWidget *AParent)
     SetButtonModalResult(btnSave, mrNone);
     btnSave->setDefault(true);
     connect(btnSave, &QPushButton::clicked, this, &TfrmEditGroup::SaveGroup);
+    for (QListWidget *list : {ui->chlUserRights, ui->chlFarmRights, ui->chlCompanies})
+        ShowScrollThumbs(list);
 
     LoadRightCodes();
     LoadCompanies();
@@ -96,7 +98,8 @@ void TfrmEditGroup::UpdateEditing()
     tsGroup->setEnabled(editing);
     ui->chlUserRights->setEnabled(editing && FCodesLoaded);
     ui->chlFarmRights->setEnabled(editing && FCodesLoaded);
-    btnSave->setEnabled(editing && FCodesLoaded);
+    ui->chlCompanies->setEnabled(editing && FCompaniesLoaded);
+    btnSave->setEnabled(editing && FCodesLoaded && FCompaniesLoaded);
 }
 
 void TfrmEditGroup::ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified)
@@ -127,9 +130,27 @@ void TfrmEditGroup::LoadRightCodes()
 
 void TfrmEditGroup::LoadCompanies()
 {
-    FCompanies = GetList<TCompanyBase>(QStringLiteral("/company"));
-    if (!FCompanies)
+    FCompaniesLoaded = false;
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company"))->Get(result);
+    FCompanies = result && result->GetSuccessful() ? ReadList<TCompanyBase>(result->GetContent()) : nullptr;
+    if (!FCompanies) {
+        // An empty list saved back would take every company from the group: Save stays off,
+        // and the user hears why once the dialog shows.
+        const QString why = FailureText(result);
+        QPointer<TfrmEditGroup> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, why] {
+                if (self)
+                    ShowMessageDialog(self->Translate(QStringLiteral("Group")),
+                                      self->Translate(QStringLiteral("The companies could not be loaded.")) + QStringLiteral("\n") + why,
+                                      mtError, {mdbOK}, mdbOK, false, 460, true);
+            },
+            Qt::QueuedConnection);
         return;
+    }
+    FCompaniesLoaded = true;
     ui->chlCompanies->clear();
     for (const std::unique_ptr<TCompanyBase> &company : *FCompanies)
         AddCheckItem(ui->chlCompanies, company->CompanyName.GetValueOrDefault(), company->ID.GetValueOrDefault());
@@ -182,7 +203,7 @@ void TfrmEditGroup::GroupLoaded(const std::shared_ptr<IRestResult> &AResult)
 
 void TfrmEditGroup::SaveGroup()
 {
-    if (!FRecordShown || !FCodesLoaded || FSaving)
+    if (!FRecordShown || !FCodesLoaded || !FCompaniesLoaded || FSaving)
         return;
     TKRDRestValidate<TKRDGroup> envelope;
     envelope.Data = std::make_unique<TKRDGroup>();

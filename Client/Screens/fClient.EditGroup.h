@@ -38,6 +38,7 @@ public:
     qint32 GroupID() const { return FGroupID; }
     bool RecordShown() const { return FRecordShown; }
     bool CodesLoaded() const { return FCodesLoaded; }
+    bool CompaniesLoaded() const { return FCompaniesLoaded; }
     bool Saving() const { return FSaving; }
     int PendingRequests() const { return FPendingRequests; }
 
@@ -57,6 +58,7 @@ private:
     qint32 FGroupID = 0;
     IList<TCompanyBase> FCompanies;
     bool FCodesLoaded = false;
+    bool FCompaniesLoaded = false;
     bool FRecordShown = false;
     bool FSaving = false;
     int FPendingRequests = 0;

@@ -10,6 +10,7 @@
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.RightsManager.h"
 #include "uFormatSettings.h"
 #include "uKRD.Global.h"
@@ -647,7 +648,7 @@ void TfrmEditMPR::Save()
             if (!AResult->GetSuccessful()) {
                 // Reported here, and Save may be pressed again.
                 AResult->SetErrorHandled(true);
-                ShowMessageDialog(caption, self->Translate(QStringLiteral("Error: ")) + AResult->GetContent(), mtError,
+                ShowMessageDialog(caption, self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError,
                                   {mdbOK}, mdbOK, false, 460, true);
                 self->btnSave->setEnabled(true);
                 return;
@@ -655,7 +656,7 @@ void TfrmEditMPR::Save()
             const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TMPREditForm>>(AResult->GetContent(), true);
             if (!answer || answer->Kind != vrkOK) {
                 ShowMessageDialog(caption,
-                                  self->Translate(QStringLiteral("Error: ")) + (answer ? answer->Message : AResult->GetContent()),
+                                  self->Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult),
                                   mtError, {mdbOK}, mdbOK, false, 460, true);
                 self->btnSave->setEnabled(true);
                 return;
@@ -700,7 +701,7 @@ void TfrmEditMPR::DeleteMPR()
                                   mdbOK, false, 460, true);
             } else {
                 AResult->SetErrorHandled(true);
-                ShowMessageDialog(caption, TranslateText(QStringLiteral("Error: ")) + AResult->GetContent(), mtError, {mdbOK},
+                ShowMessageDialog(caption, TranslateText(QStringLiteral("Error: ")) + FailureText(*AResult), mtError, {mdbOK},
                                   mdbOK, false, 460, true);
             }
             if (self)
@@ -735,7 +736,7 @@ void TfrmEditMPR::DropYieldsNoSample()
             } else {
                 AResult->SetErrorHandled(true);
                 ShowMessageDialog(TranslateText(QStringLiteral("MPR")),
-                                  TranslateText(QStringLiteral("Error: ")) + AResult->GetContent(), mtError, {mdbOK}, mdbOK,
+                                  TranslateText(QStringLiteral("Error: ")) + FailureText(*AResult), mtError, {mdbOK}, mdbOK,
                                   false, 460, true);
             }
             if (self)

@@ -206,15 +206,15 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
             std::unique_ptr<TKRDRestValidate<TSampler>> answer =
                 Deserialize::CreateFromJSon<TKRDRestValidate<TSampler>>(AResult->GetContent(), true);
             if (!answer) {
-                ShowSamplerError(*this, AResult->GetContent());
+                ShowSamplerError(*this, FailureText(*AResult));
                 return;
             }
             if (answer->Kind != vrkOK) {
-                ShowSamplerError(*this, answer->Message);
+                ShowSamplerError(*this, AnswerFailureText(answer.get(), *AResult));
                 return;
             }
             if (!answer->Data || !answer->Data->SamplerID.HasValue()) {
-                ShowSamplerError(*this, AResult->GetContent());
+                ShowSamplerError(*this, UnreadableAnswerText());
                 return;
             }
             saved = std::move(answer->Data);

@@ -71,6 +71,7 @@ TfrmEditUser::TfrmEditUser(qint32 AUserID, QWidget *AParent)
     SetButtonModalResult(btnSave, mrNone);
     btnSave->setDefault(true);
     connect(btnSave, &QPushButton::clicked, this, &TfrmEditUser::SaveUser);
+    ShowScrollThumbs(ui->mmGroupRights);
     connect(ui->cbGroups, &QComboBox::currentIndexChanged, this, [this] {
         if (ui->cbGroups->currentIndex() >= 0)
             GetGroupRights(SelectedGroupID());

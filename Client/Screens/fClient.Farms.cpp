@@ -15,6 +15,7 @@
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
+#include "uClient.ScreenRest.h"
 #include "uEditorValueUtility.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -560,6 +561,16 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
                 } catch (...) {
                     list.reset();
                 }
+                if (!list && status == 200) {
+                    // An unreadable list is no empty one: it must not start the new-farm flow.
+                    AResult->SetErrorHandled(true);
+                    form.EnableControls(false);
+                    ShowScreenMessage(form.Translate(QStringLiteral("Farms")),
+                                      form.Translate(QStringLiteral("The farm list could not be loaded.")) + QLatin1Char('\n')
+                                          + FailureText(*AResult),
+                                      mtError);
+                    return;
+                }
                 if (!list)
                     list = std::make_shared<TObjectList<TFarmSearch>>();
                 form.FFarmsList = list;
@@ -606,6 +617,12 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
                 form.EnableControls(false);
                 ShowScreenMessage(form.Translate(QStringLiteral("Server")),
                                   form.Translate(QStringLiteral("Connection to server lost!")), mtError);
+            } else if (!ReportedByMainWindow(status)) {
+                AResult->SetErrorHandled(true);
+                ShowScreenMessage(form.Translate(QStringLiteral("Farms")),
+                                  form.Translate(QStringLiteral("The farm list could not be loaded.")) + QLatin1Char('\n')
+                                      + FailureText(*AResult),
+                                  mtError);
             }
         });
 }
@@ -1262,10 +1279,26 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
         ->SetRestURI(QStringLiteral("/farms/overviewform"))
         ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
         ->Get(result);
-    if (!result || !result->GetSuccessful()) {
+    // An answer that cannot be read fails like a refused one: nothing of the former farm may
+    // stay on screen under this farm's caption.
+    auto form = result && result->GetSuccessful()
+                    ? Deserialize::CreateFromJSon<TFarmOverviewForm>(result->GetContent(), true)
+                    : nullptr;
+    if (!form) {
         lblFarmNameUBN->setText(Translate(QStringLiteral("<Empty>")));
+        FUBN.clear();
         ClearEditors();
-        if (result && result->GetHTTPStatus() == 404) {
+        if (result && result->GetSuccessful()) {
+            // No action on a farm that is not shown; the way to another farm stays open.
+            EnableControls(false);
+            for (QPushButton *button : pnlNavigator->findChildren<QPushButton *>())
+                button->setEnabled(true);
+            edSearch->setEnabled(true);
+            ShowScreenMessage(Translate(QStringLiteral("Farms")),
+                              Translate(QStringLiteral("The farm could not be loaded.")) + QLatin1Char('\n')
+                                  + FailureText(*result),
+                              mtError);
+        } else if (result && result->GetHTTPStatus() == 404) {
             EnableControls(false);
             ShowScreenMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")),
                               mtError);
@@ -1280,9 +1313,6 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
             pgctrlMain->setTabEnabled(pgctrlMain->indexOf(page), true);
         EnableControls(true);
     });
-    const auto form = Deserialize::CreateFromJSon<TFarmOverviewForm>(result->GetContent(), true);
-    if (!form)
-        return;
     lblFarmNameUBN->setText(FarmCaption(form->name, form->UBN));
     FUBN = TextOf(form->UBN);
 

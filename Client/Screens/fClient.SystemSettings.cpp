@@ -8,6 +8,7 @@
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.RightsManager.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -343,8 +344,17 @@ void TfrmSystemSettings::SaveSettings()
             if (!self)
                 return;
             self->btnSave->setEnabled(true);
-            if (!AResult || !AResult->GetSuccessful())
-                return;   // the manager's server-error procedure reports it
+            if (!AResult)
+                return;
+            if (!AResult->GetSuccessful()) {
+                // Rights and lost connections are the main window's to report; the rest is said here.
+                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                    AResult->SetErrorHandled(true);
+                    ShowSettingsMessage(self->Translate(QStringLiteral("Setting")),
+                                        self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError);
+                }
+                return;
+            }
             const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TSettingsContainer>>(AResult->GetContent(), true);
             if (answer && IsOkKind(answer->Kind)) {
                 ShowSettingsMessage(self->Translate(QStringLiteral("Setting")), self->Translate(QStringLiteral("Saved ")),
@@ -353,7 +363,7 @@ void TfrmSystemSettings::SaveSettings()
                     self->LoadGeneralSettings();
             } else {
                 ShowSettingsMessage(self->Translate(QStringLiteral("Setting")),
-                                    self->Translate(QStringLiteral("Error: ")) + (answer ? answer->Message : AResult->GetContent()),
+                                    self->Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult),
                                     mtError);
             }
         });

@@ -1,9 +1,57 @@
 #include "uClient.ScreenRest.h"
 
+#include "RestServer.Objects.h"
+#include "Shared.TranslationManager.h"
 #include "uClient.BusyManager.h"
 #include "uFormatSettings.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
+
+namespace {
+
+// A server message longer than this is no message but a dump: the status text says more.
+constexpr int MaxMessageLength = 1000;
+// Error bodies larger than this are not parsed for a message.
+constexpr int MaxParsedBody = 1024 * 1024;
+
+QString Usable(const QString &AText)
+{
+    const QString text = AText.trimmed();
+    return text.size() <= MaxMessageLength ? text : QString();
+}
+
+// The message member of a JSON error or validate answer; empty when there is none.
+QString JsonMessage(const QByteArray &ABody)
+{
+    if (ABody.size() > MaxParsedBody)
+        return QString();
+    const QJsonDocument document = QJsonDocument::fromJson(ABody);
+    if (!document.isObject())
+        return QString();
+    const QJsonObject object = document.object();
+    // "BugReport" is for the developers: a trace is no message.
+    for (const char *key : {"ExceptionMessage", "Message", "message", "error_description"}) {
+        const QString text = Usable(object.value(QLatin1String(key)).toString());
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+bool IsPlainText(const QString &AContentType)
+{
+    return AContentType.trimmed().startsWith(QLatin1String("text/plain"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString UnreadableAnswerText()
+{
+    return TranslateText(QStringLiteral("The server's answer could not be read."));
+}
 
 bool ReportedByMainWindow(int AStatus)
 {
@@ -12,8 +60,42 @@ bool ReportedByMainWindow(int AStatus)
 
 QString FailureText(const IRestResult &AResult)
 {
-    const QString content = AResult.GetContent();
-    return content.isEmpty() ? AResult.GetHTTPStatusMsg() : content;
+    const int status = AResult.GetHTTPStatus();
+    if (status == 0) {
+        // No answer: the content is the transport's own text.
+        const QString text = Usable(AResult.GetContent());
+        return TranslateText(text.isEmpty() ? QStringLiteral("Unable to connect to server.") : text);
+    }
+    QString message = JsonMessage(AResult.GetContentBytes());
+    if (message.isEmpty() && IsPlainText(AResult.GetContentType()))
+        message = Usable(AResult.GetContent());
+    if (!message.isEmpty())
+        return message;
+    // A successful status whose answer cannot be used is still a failure.
+    if (status >= 200 && status < 300)
+        return UnreadableAnswerText();
+    const QString statusText = AResult.GetHTTPStatusMsg().trimmed();
+    return statusText.isEmpty() ? TranslateText(QStringLiteral("The server answered with status %1.")).arg(status)
+                                : statusText;
+}
+
+QString FailureText(const std::shared_ptr<IRestResult> &AResult)
+{
+    return AResult ? FailureText(*AResult) : TranslateText(QStringLiteral("Unable to connect to server."));
+}
+
+QString AnswerFailureText(const TSOBaseRestValidate *AAnswer, const IRestResult &AResult)
+{
+    if (AAnswer && !AAnswer->Message.trimmed().isEmpty())
+        return AAnswer->Message;
+    if (AAnswer && AResult.GetSuccessful())
+        return UnreadableAnswerText();
+    return FailureText(AResult);
+}
+
+bool AnswerSaysSaved(const TSOBaseRestValidate *AAnswer, const IRestResult &AResult)
+{
+    return AResult.GetSuccessful() && AAnswer && AAnswer->Kind == vrkOK;
 }
 
 QString ShortDate(const TDateTime &AValue)

@@ -14,12 +14,29 @@
 #include <exception>
 #include <memory>
 
+// The message of a successful status whose answer cannot be used.
+QString UnreadableAnswerText();
+
 // Statuses the main window reports itself (rights, no connection).
 bool ReportedByMainWindow(int AStatus);
 
-// What an unsuccessful answer says: its content, else its status text (an HTML page has no
-// readable content).
+class TSOBaseRestValidate;
+
+// What a failed or unusable answer says, never empty and never a raw body: the message of a
+// JSON error or validate answer ("ExceptionMessage", "Message"; a "BugReport" trace is left
+// out), a short plain-text body, else the status text. A successful status whose answer
+// cannot be used says that the answer could not be read; no answer at all gives the
+// transport's text.
 QString FailureText(const IRestResult &AResult);
+QString FailureText(const std::shared_ptr<IRestResult> &AResult);
+
+// The message to show for a save or delete answer that is no success: the validate answer's
+// own message, else FailureText.
+QString AnswerFailureText(const TSOBaseRestValidate *AAnswer, const IRestResult &AResult);
+
+// A save is done only on a successful status whose validate answer says so ("Kind" OK; an
+// answer without "Kind" reads as an error).
+bool AnswerSaysSaved(const TSOBaseRestValidate *AAnswer, const IRestResult &AResult);
 
 // The date part of AValue in the short date format; empty for null.
 QString ShortDate(const TDateTime &AValue);

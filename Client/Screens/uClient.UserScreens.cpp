@@ -9,8 +9,16 @@
 #include "uRestObjects.User.h"
 #include "uSO.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 
 namespace {
 
@@ -31,17 +39,76 @@ TValidateOutcome ReadAnswer(const std::shared_ptr<IRestResult> &AResult, const s
 {
     TValidateOutcome outcome;
     const std::unique_ptr<TKRDRestValidate<T>> answer = ReadRecord<TKRDRestValidate<T>>(AResult);
-    if (!answer)
+    if (!answer) {
+        // What failed, in words: the answer's message or its status.
+        outcome.Message = FailureText(AResult);
         return outcome;
+    }
     outcome.Answered = true;
     outcome.Kind = answer->Kind;
     outcome.Message = answer->Message;
+    if (outcome.Kind == vrkError && outcome.Message.trimmed().isEmpty())
+        outcome.Message = AnswerFailureText(answer.get(), *AResult);
     if (answer->Data)
         outcome.DataId = AIdOf(*answer->Data);
     return outcome;
 }
 
+// The application's style with the scroll bar's thumb drawn as a grey bar.
+class TScrollThumbStyle : public QProxyStyle
+{
+public:
+    explicit TScrollThumbStyle(QStyle *ABase) : QProxyStyle(ABase) {}
+
+    void drawComplexControl(ComplexControl AControl, const QStyleOptionComplex *AOption, QPainter *APainter,
+                            const QWidget *AWidget) const override
+    {
+        const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(AOption);
+        if (AControl != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarSlider)) {
+            QProxyStyle::drawComplexControl(AControl, AOption, APainter, AWidget);
+            return;
+        }
+        QStyleOptionSlider rest(*bar);
+        rest.subControls &= ~SC_ScrollBarSlider;
+        QProxyStyle::drawComplexControl(AControl, &rest, APainter, AWidget);
+        const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, AWidget);
+        if (!slider.isValid() || bar->maximum <= bar->minimum)
+            return;
+        const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
+        const int inset = qMax(2, slider.width() < slider.height() ? slider.width() / 5 : slider.height() / 5);
+        const QRectF thumb = bar->orientation == Qt::Vertical ? QRectF(slider).adjusted(inset, 1, -inset, -1)
+                                                               : QRectF(slider).adjusted(1, inset, -1, -inset);
+        APainter->save();
+        APainter->setRenderHint(QPainter::Antialiasing);
+        APainter->setPen(Qt::NoPen);
+        APainter->setBrush(pressed ? QColor(0x60, 0x60, 0x60) : QColor(0x90, 0x90, 0x90));
+        const qreal radius = qMin(thumb.width(), thumb.height()) / 2.0;
+        APainter->drawRoundedRect(thumb, radius, radius);
+        APainter->restore();
+    }
+};
+
+QStyle *ScrollThumbStyle(QStyle *ABase)
+{
+    // One per base style, living as long as the program: scroll bars never outlive it.
+    static QHash<QString, QPointer<QStyle>> styles;
+    const QString name = ABase ? ABase->name() : QString();
+    QPointer<QStyle> &style = styles[name];
+    if (!style) {
+        QStyle *base = QStyleFactory::create(name.isEmpty() ? QStringLiteral("Fusion") : name);
+        style = new TScrollThumbStyle(base);
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
+
+void ShowScrollThumbs(QAbstractScrollArea *AList)
+{
+    for (QScrollBar *bar : {AList->verticalScrollBar(), AList->horizontalScrollBar()})
+        bar->setStyle(ScrollThumbStyle(bar->style()));
+}
 
 QIcon SearchImage()
 {
@@ -87,8 +154,9 @@ TValidateOutcome ReadGroupAnswer(const std::shared_ptr<IRestResult> &AResult)
 bool ShowValidateOutcome(const TValidateOutcome &AOutcome, const QString &ACaption)
 {
     if (!AOutcome.Answered) {
-        ShowMessageDialog(ACaption, TranslateText(QStringLiteral("Connection error")), mtError, {mdbOK}, mdbOK, false,
-                          460, true);
+        ShowMessageDialog(ACaption,
+                          AOutcome.Message.isEmpty() ? TranslateText(QStringLiteral("Connection error")) : AOutcome.Message,
+                          mtError, {mdbOK}, mdbOK, false, 460, true);
         return false;
     }
     switch (AOutcome.Kind) {

@@ -13,11 +13,16 @@
 #include <memory>
 
 class IRestResult;
+class QAbstractScrollArea;
 
 // A magnifying glass for the search boxes.
 QIcon SearchImage();
 // The clear image at the right of a search box.
 QIcon ClearSearchImage();
+
+// Draws the scroll bars' thumb of a rights list as a grey bar on the light groove; the plain
+// light thumb on the darker groove reads as if it stood at the other end.
+void ShowScrollThumbs(QAbstractScrollArea *AList);
 
 // Disabled users and groups: menu-bar background, grey text.
 QColor DisabledRowBackground();

@@ -337,8 +337,8 @@ TEST_F(SamplerDialogTest, FailedDeleteShowsTheErrorAndReloads)
     form->actnDeleteSampler->trigger();
     ASSERT_TRUE(WaitFor([&] { return int(Requests("GET", QStringLiteral("/samplerlist")).size()) > listsBefore; }));
     ASSERT_EQ(FPresenter->Records.size(), 2);
-    EXPECT_TRUE(FPresenter->Records.at(1).Text.startsWith(QStringLiteral("Error: {")));
-    EXPECT_TRUE(FPresenter->Records.at(1).Text.contains(QStringLiteral("gone wrong")));
+    // The answer's message, not the answer.
+    EXPECT_EQ(FPresenter->Records.at(1).Text, QStringLiteral("Error: gone wrong"));
     EXPECT_EQ(form->DataSource()->RowCount(), 4);
     EXPECT_TRUE(ReportedStatuses.isEmpty());
 }

@@ -448,14 +448,15 @@ TEST_F(FarmScreenTest, SearchKeysMoveBetweenBoxAndList)
 TEST_F(FarmScreenTest, EmptyListAsksForAFarmAfterASecond)
 {
     FServer->Server().Store().SetValue(QStringLiteral("farms"), QJsonArray());
+    // Timed from before the screen opens: on a busy machine the checks below can take a while.
+    QElapsedTimer clock;
+    clock.start();
     Open(QStringLiteral("admin"), false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return Farms->FarmsList() != nullptr; }, WaitMs));
     EXPECT_EQ(Farms->CurrentID(), -1);
     EXPECT_FALSE(Farms->btnNext->isEnabled());
     EXPECT_FALSE(Farms->edSearch->isEnabled());
     EXPECT_TRUE(FarmDialogTabs.isEmpty());
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !FarmDialogTabs.isEmpty(); }, WaitMs));
     EXPECT_GE(clock.elapsed(), 800);
     EXPECT_EQ(FarmDialogTabs, QList<qint32>{0});

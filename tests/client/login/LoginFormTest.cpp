@@ -1,6 +1,7 @@
 // The login dialog against the stand-in server with the demo data, over loopback.
 
 #include "Login.Form.h"
+#include "uStandInSafety.h"
 
 #include "DemoServerTest.h"
 
@@ -161,7 +162,7 @@ TEST_F(LoginFormTest, RememberedLoginIsReadBackAndItsPasswordUsed)
     const QList<QJsonObject> logins = FServer->Server().Requests("POST", QStringLiteral("/restapi/V1/login"));
     ASSERT_EQ(logins.size(), 2);
     EXPECT_EQ(logins.last().value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
-              QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("staff:staff").toBase64()));
+              StandInLoggedAuthorization("Basic " + QByteArray("staff:staff").toBase64()));
 
     // Typing a password makes it count again.
     TfrmLogin typed({QStringLiteral("ClientApp")});

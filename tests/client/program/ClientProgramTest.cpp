@@ -2,6 +2,7 @@
 // only wakes the first one.
 
 #include "ProgramTestSupport.h"
+#include "uStandInSafety.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -59,7 +60,7 @@ TEST_F(ClientProgramTest, StartsLoggedInAndASecondCopyOnlyWakesTheFirst)
     EXPECT_EQ(logins[0].value(QStringLiteral("body")).toString(),
               QStringLiteral("{\"ClassName\":\"TKRDLoginRequest\",\"ClientType\":0}"));
     EXPECT_EQ(logins[0].value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
-              QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("admin:admin").toBase64()));
+              StandInLoggedAuthorization("Basic " + QByteArray("admin:admin").toBase64()));
     EXPECT_TRUE(Requested("GET", QStringLiteral("/group")));
     EXPECT_TRUE(FServer->Server().IdentificationTexts().first().startsWith(
         QStringLiteral("{action: \"identification\", data: {computername:\"")));

@@ -202,14 +202,15 @@ TEST_F(TEditConceptionServiceTest, ANewServiceGetsItsIdAndTheCipherOfItsPassword
     EXPECT_TRUE(FPresenter->Records.isEmpty());
     const QJsonObject posted = BodyOf(Requests("POST", QStringLiteral("/conceptionservices")).constLast());
     EXPECT_EQ(posted.value(QStringLiteral("ID")).toDouble(), 0.0);
-    const QString cipher = posted.value(QStringLiteral("Password")).toString();
+    // The server's log masks the password; the store has what was sent.
+    EXPECT_EQ(posted.value(QStringLiteral("Password")).toString(), QStringLiteral("***"));
+    const QString cipher = FServer->Server().Store().Find(QStringLiteral("conceptionservices"), QStringLiteral("ID"), double(next))
+                               .value(QStringLiteral("Password")).toString();
+    EXPECT_FALSE(cipher.isEmpty());
     EXPECT_NE(cipher, QStringLiteral("geheim wachtwoord"));
     TConceptionService check;
     check.SetEncryptedPassword(cipher);
     EXPECT_EQ(check.Password(), QStringLiteral("geheim wachtwoord"));
-    EXPECT_EQ(FServer->Server().Store().Find(QStringLiteral("conceptionservices"), QStringLiteral("ID"), double(next))
-                  .value(QStringLiteral("Password")).toString(),
-              cipher);
 
     // Opened again, the dialog shows the deciphered password.
     TfrmEditConceptionService again(next);

@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QPushButton>
 #include <QTest>
@@ -795,6 +796,25 @@ TEST_F(UsersScreensTest, UncheckingEveryRightStoresNoneAndKeepsTheCapabilities)
                     EXPECT_EQ(list->item(i)->data(Qt::UserRole).toLongLong() < 30, list == Child<QListWidget>(&ADialog, "chlUserRights"));
             EXPECT_FALSE(TfrmEditGroup::CheckedTags(Child<QListWidget>(&ADialog, "chlUserRights")).empty());
             SaveScreenshot(&ADialog, QStringLiteral("edit-group"));
+            // The thumb is drawn where the list stands: at the top, then at the bottom.
+            QScrollBar *bar = Child<QListWidget>(&ADialog, "chlUserRights")->verticalScrollBar();
+            ASSERT_GT(bar->maximum(), 0);
+            for (const bool atEnd : {false, true}) {
+                bar->setValue(atEnd ? bar->maximum() : bar->minimum());
+                const QImage image = bar->grab().toImage();
+                // The centre of the dark run along the middle, arrow buttons left out.
+                const int arrows = image.width() + 2;
+                int sum = 0;
+                int count = 0;
+                for (int y = arrows; y < image.height() - arrows; ++y)
+                    if (qGray(image.pixel(image.width() / 2, y)) < 180) {
+                        sum += y;
+                        ++count;
+                    }
+                ASSERT_GT(count, 4);
+                EXPECT_EQ(sum / count < image.height() / 2, !atEnd) << sum / count;
+            }
+            bar->setValue(0);
             TfrmEditGroup::SetCheckedTags(Child<QListWidget>(&ADialog, "chlUserRights"), {});
             TfrmEditGroup::SetCheckedTags(Child<QListWidget>(&ADialog, "chlFarmRights"), {});
             ADialog.btnSave->click();

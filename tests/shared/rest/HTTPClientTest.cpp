@@ -1,6 +1,7 @@
 // TqxHTTPClient over real loopback HTTP(S): both transfer modes, the three events and the
 // threads they run on, headers, timeouts and the accepted invalid certificates.
 #include "RestTestSupport.h"
+#include "uStandInSafety.h"
 #include "TlsTestServer.h"
 
 #include <QBuffer>
@@ -216,7 +217,8 @@ TEST_F(HTTPClientTest, ClientHeadersStayForLaterRequestsUntilReplaced)
         EXPECT_EQ(headers.value(QStringLiteral("Accept")).toString(), QStringLiteral("application/json"));
         EXPECT_EQ(headers.value(QStringLiteral("User-Agent")).toString(), QStringLiteral("Tervane Rest Client"));
         EXPECT_EQ(headers.value(QStringLiteral("X-Extra")).toString(), QStringLiteral("one"));
-        EXPECT_EQ(headers.value(QStringLiteral("Authorization")).toString(), AuthorizationHeader());
+        EXPECT_EQ(headers.value(QStringLiteral("Authorization")).toString(),
+                  StandInLoggedAuthorization(AuthorizationHeader().toLatin1()));
     }
     EXPECT_EQ(client.GetCustomHeaders(QStringLiteral("x-extra")), QStringLiteral("one"));
     client.SetContentType(QString());

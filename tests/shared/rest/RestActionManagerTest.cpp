@@ -1,6 +1,7 @@
 // REST actions against the stand-in server: headers as the server saw them, the pool and
 // its queue, the order in which answers are dispatched, answer decoding and the busy window.
 #include "RestTestSupport.h"
+#include "uStandInSafety.h"
 
 #include <algorithm>
 
@@ -46,7 +47,7 @@ TEST_F(RestActionManagerTest, HeadersAsTheServerLoggedThem)
     EXPECT_EQ(headers.value(QStringLiteral("Accept-Encoding")).toString(), QStringLiteral("gzip, deflate"));
     EXPECT_EQ(headers.value(QStringLiteral("User-Agent")).toString(), QStringLiteral("Tervane Rest Client"));
     EXPECT_EQ(headers.value(QStringLiteral("Authorization")).toString(),
-              QStringLiteral("Basic ") + QString::fromLatin1((User + QLatin1Char(':') + Password).toUtf8().toBase64()));
+              StandInLoggedAuthorization("Basic " + (User + QLatin1Char(':') + Password).toUtf8().toBase64()));
     EXPECT_FALSE(headers.contains(QStringLiteral("Content-Type")));
     EXPECT_FALSE(headers.contains(QStringLiteral("Accept")));
     EXPECT_EQ(Logged(QStringLiteral("/test/echo")).last().value(QStringLiteral("user")).toString(), User);
@@ -82,8 +83,10 @@ TEST_F(RestActionManagerTest, LongCredentialsGiveOneLineOfBasicAuthorization)
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->GetHTTPStatus(), 200);
     const QString authorization = LastHeaders(QStringLiteral("/test/echo")).value(QStringLiteral("Authorization")).toString();
-    EXPECT_GT(authorization.size(), 76 + 6);
-    EXPECT_FALSE(authorization.contains(QLatin1Char('\n')));
+    // The log holds a fingerprint: it matches only the one-line header.
+    const QByteArray base64 = (user + QLatin1Char(':') + password).toUtf8().toBase64();
+    EXPECT_GT(base64.size(), 76);
+    EXPECT_EQ(authorization, StandInLoggedAuthorization("Basic " + base64));
     EXPECT_EQ(Logged(QStringLiteral("/test/echo")).last().value(QStringLiteral("user")).toString(), user);
 }
 
@@ -121,7 +124,7 @@ TEST_F(RestActionManagerTest, OAuth2TokenGoesAsBearer)
     FManager->NewAction()->SetRestURI(QStringLiteral("/test/echo"))->Get(result);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(LastHeaders(QStringLiteral("/test/echo")).value(QStringLiteral("Authorization")).toString(),
-              QStringLiteral("Bearer tok"));
+              StandInLoggedAuthorization("Bearer tok"));
 }
 
 TEST_F(RestActionManagerTest, Status401UnderBasicIsNotRepeated)

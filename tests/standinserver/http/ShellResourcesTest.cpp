@@ -2,6 +2,7 @@
 // Basic authorisation and the log.
 
 #include "../StandInTestSupport.h"
+#include "uStandInSafety.h"
 
 #include <QImage>
 
@@ -46,7 +47,7 @@ TEST_F(TServerTest, VersionAnswersJsonAndIsLogged)
     EXPECT_EQ(entry.value(QStringLiteral("headers")).toObject().value(QStringLiteral("User-Agent")).toString(),
               QStringLiteral("Tervane Rest Client"));
     EXPECT_EQ(entry.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
-              QString::fromLatin1(BasicAuth(QStringLiteral("admin"), QStringLiteral("admin"))));
+              StandInLoggedAuthorization(BasicAuth(QStringLiteral("admin"), QStringLiteral("admin"))));
 }
 
 TEST_F(TServerTest, BasicAuthorisationDecidesBetween200And401)

@@ -124,14 +124,94 @@ TEST_F(SessionRoutesTest, AddMissingAnimalsCreatesTheRows)
     }
 }
 
+TEST_F(SessionRoutesTest, AddMissingAnimalsCountsThemInTheSession)
+{
+    // The farm overview opens the batch entry only for a session with animals.
+    struct TCase
+    {
+        const char *Name;
+        qint64 MPRID;   // 0: a new session of FarmID
+        qint64 FarmID;
+        int Animals;
+    };
+    const TCase cases[] = {
+        {"a new session of farm 2", 0, 2, 5},
+        {"farm 1's coming session without rows", 3, 1, 8},
+    };
+    for (const TCase &c : cases) {
+        QJsonObject session = Call("GET", QStringLiteral("/mpr/editform"),
+                                   {{QStringLiteral("MPRID"), QString::number(c.MPRID)},
+                                    {QStringLiteral("FARMID"), QString::number(c.FarmID)}})
+                                  .Object();
+        ASSERT_FALSE(session.isEmpty()) << c.Name;
+        if (c.MPRID == 0)
+            session.insert(QStringLiteral("MCDate"), StandInDateText(Day().addDays(2)));
+        session.insert(QStringLiteral("ANIMALCOUNT"), 0);
+        session.insert(QStringLiteral("AddMissingAnimals"), true);
+        const THttpResult result = SaveSession(session);
+        ASSERT_EQ(result.Object().value(QStringLiteral("Kind")).toInt(), 0) << c.Name << result.Body.toStdString();
+        const QJsonObject saved = result.Object().value(QStringLiteral("Data")).toObject();
+        const qint64 id = saved.value(QStringLiteral("MPRID")).toInteger();
+        EXPECT_EQ(saved.value(QStringLiteral("ANIMALCOUNT")).toInt(), c.Animals) << c.Name;
+        EXPECT_EQ(Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), double(id)).value(QStringLiteral("ANIMALCOUNT")).toInt(),
+                  c.Animals)
+            << c.Name;
+        const THttpResult sessions = Call("GET", QStringLiteral("/mpr"),
+                                          {{QStringLiteral("FARMID"), QString::number(c.FarmID)},
+                                           {QStringLiteral("START"), QStringLiteral("2000-01-01T00:00:00.000Z")},
+                                           {QStringLiteral("END"), QStringLiteral("2100-01-01T00:00:00.000Z")}});
+        bool listed = false;
+        for (const QJsonValue &value : sessions.Array())
+            if (value.toObject().value(QStringLiteral("MPRID")).toInteger() == id) {
+                listed = true;
+                EXPECT_EQ(value.toObject().value(QStringLiteral("ANIMALCOUNT")).toInt(), c.Animals) << c.Name;
+            }
+        EXPECT_TRUE(listed) << c.Name;
+    }
+}
+
+TEST_F(SessionRoutesTest, ASaveKeepsTheSessionsProgressCodes)
+{
+    // Saved as the session dialog sends it (with the combo lists), and without the progress codes.
+    for (const bool withCodes : {true, false}) {
+        const QJsonArray before = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 2).value(QStringLiteral("ProgressItemCodes")).toArray();
+        ASSERT_FALSE(before.isEmpty());
+        QJsonObject session = Call("GET", QStringLiteral("/mpr/editform"), {{QStringLiteral("MPRID"), QStringLiteral("2")}}).Object();
+        if (!withCodes)
+            session.remove(QStringLiteral("ProgressItemCodes"));
+        session.insert(QStringLiteral("Equipment"), QStringLiteral("Parlour %1").arg(withCodes));
+        const THttpResult result = SaveSession(session);
+        ASSERT_EQ(result.Object().value(QStringLiteral("Kind")).toInt(), 0) << result.Body.toStdString();
+        const QJsonObject stored = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 2);
+        EXPECT_EQ(stored.value(QStringLiteral("Equipment")).toString(), QStringLiteral("Parlour %1").arg(withCodes));
+        EXPECT_EQ(stored.value(QStringLiteral("ProgressItemCodes")).toArray(), before) << withCodes;
+        EXPECT_FALSE(stored.contains(QStringLiteral("MCFrequencies"))) << "combo lists are not stored";
+        // The farm overview still shows the session's progress band.
+        const THttpResult progress = Call("GET", QStringLiteral("/mpr/progress"), {{QStringLiteral("MPRID"), QStringLiteral("2")}});
+        ASSERT_EQ(progress.Status, 200);
+        EXPECT_EQ(progress.Object().value(QStringLiteral("ProgressLines")).toArray().size(), before.size()) << withCodes;
+    }
+    // A new session starts with the whole band.
+    QJsonObject fresh = Call("GET", QStringLiteral("/mpr/editform"),
+                             {{QStringLiteral("MPRID"), QStringLiteral("0")}, {QStringLiteral("FARMID"), QStringLiteral("1")}})
+                            .Object();
+    fresh.remove(QStringLiteral("ProgressItemCodes"));
+    fresh.insert(QStringLiteral("MCDate"), StandInDateText(Day().addDays(3)));
+    const THttpResult created = SaveSession(fresh);
+    ASSERT_EQ(created.Object().value(QStringLiteral("Kind")).toInt(), 0) << created.Body.toStdString();
+    const double id = created.Object().value(QStringLiteral("Data")).toObject().value(QStringLiteral("MPRID")).toDouble();
+    EXPECT_EQ(Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), id).value(QStringLiteral("ProgressItemCodes")).toArray(),
+              Store().Object(QStringLiteral("codelists")).value(QStringLiteral("ProgressItemCodes")).toArray());
+}
+
 TEST_F(SessionRoutesTest, RowsOfADateCarryTheCodeLists)
 {
     const QJsonArray rows = Rows(1, Mpr1Day());
     ASSERT_EQ(rows.size(), 8);
     const QJsonObject first = rows.first().toObject();
     EXPECT_EQ(first.value(QStringLiteral("ClassName")).toString(), QStringLiteral("TMPRDailyYieldForm"));
-    EXPECT_EQ(first.value(QStringLiteral("MCNullRemStatCodes")).toArray(), (QJsonArray{1, 2}));
-    EXPECT_EQ(first.value(QStringLiteral("MCRemarkCodes")).toArray().size(), 2);
+    EXPECT_EQ(first.value(QStringLiteral("MCNullRemStatCodes")).toArray(), (QJsonArray{1, 50, 51, 52}));
+    EXPECT_EQ(first.value(QStringLiteral("MCRemarkCodes")).toArray().size(), 3);
     EXPECT_EQ(first.value(QStringLiteral("ConfirmedCount")).toInt(), 1);
     EXPECT_TRUE(Rows(1, Mpr1Day().addDays(1)).isEmpty());
     EXPECT_EQ(Call("GET", QStringLiteral("/mpr/animals"),

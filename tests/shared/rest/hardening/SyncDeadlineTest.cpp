@@ -88,3 +88,42 @@ TEST_F(SyncDeadlineServerTest, ATricklingAnswerEndsAtTheDeadlineASteadyOneComple
 }
 
 #endif
+
+#ifdef KRD_HAVE_STANDINSERVER
+
+TEST_F(SyncDeadlineServerTest, AnAsynchronousAnswerHasTheSameDeadline)
+{
+    // A screen waiting on an asynchronous answer that trickles in gets its failure at the
+    // deadline, not after minutes.
+    const QByteArray body(1600, 'x');
+    Server().ClearFaults();
+    Server().AddRoute("GET", QStringLiteral("/test/trickle"), [body](TStandInRequest &, TStandInServer &) {
+        TStandInResponse response;
+        response.ContentType = "text/plain";
+        response.Body = body;
+        return response;
+    });
+    TStandInFault slow;
+    slow.Path = QStringLiteral("/test/trickle");
+    slow.SlowBytes = 8;
+    slow.SlowIntervalMs = 300;
+    Server().AddFault(slow);
+
+    const int deadlineMs = 1500;
+    FManager->SetRequestDeadline(deadlineMs);
+    std::shared_ptr<IRestResult> result;
+    QElapsedTimer clock;
+    clock.start();
+    FManager->NewAction()->SetRestURI(QStringLiteral("/test/trickle"))->GetASync([&result](const std::shared_ptr<IRestResult> &AResult) {
+        result = AResult;
+    });
+    ASSERT_TRUE(WaitFor([&result] { return result != nullptr; }, deadlineMs + 5000));
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(result->GetHTTPStatus(), 0);
+    EXPECT_FALSE(result->GetSuccessful());
+    EXPECT_GE(elapsed, deadlineMs * 9 / 10);
+    EXPECT_LT(elapsed, deadlineMs + 3000);
+    EXPECT_TRUE(WaitFor([this] { return FManager->IdleClientCount() == TBaseRestActionManager::PoolSize; }));
+}
+
+#endif
