@@ -14,6 +14,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMenu>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionTab>
@@ -40,29 +42,123 @@ void ShowWarningBox(const QString &AText)
     ShowMessageBox(AText, Tr(QStringLiteral("Warning")), mbxOK | mbxIconWarning);
 }
 
-// Keeps every screen as large as the area.
+// Keeps every screen as large as the area, and never smaller than its layout needs: on a
+// small screen or at a large scale the screen in sight then scrolls.
 class TTDIClientArea : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit TTDIClientArea(QWidget *AParent) : QWidget(AParent)
+    {
+        FHorizontal = new QScrollBar(Qt::Horizontal, this);
+        FHorizontal->setObjectName(QStringLiteral("TDIHorizontalScrollBar"));
+        FVertical = new QScrollBar(Qt::Vertical, this);
+        FVertical->setObjectName(QStringLiteral("TDIVerticalScrollBar"));
+        FHorizontal->hide();
+        FVertical->hide();
+        connect(FHorizontal, &QScrollBar::valueChanged, this, [this] { LayOut(); });
+        connect(FVertical, &QScrollBar::valueChanged, this, [this] { LayOut(); });
+    }
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override
     {
         QWidget::resizeEvent(AEvent);
-        for (QObject *child : children())
-            if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
-                static_cast<QWidget *>(child)->setGeometry(rect());
+        LayOut();
     }
     void childEvent(QChildEvent *AEvent) override
     {
         QWidget::childEvent(AEvent);
-        if (AEvent->added() && AEvent->child()->isWidgetType()) {
+        if (AEvent->added() && IsScreen(AEvent->child())) {
             auto *child = static_cast<QWidget *>(AEvent->child());
-            if (!child->isWindow())
-                child->setGeometry(rect());
+            child->installEventFilter(this);
+            child->setGeometry(rect());
+            LayOut();
         }
     }
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        const QEvent::Type type = AEvent->type();
+        if (AWatched->parent() == this && !FLayingOut) {
+            if (type == QEvent::Show || type == QEvent::Hide)
+                LayOut();
+            else if (type == QEvent::LayoutRequest)
+                QMetaObject::invokeMethod(this, [this] { LayOut(); }, Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(AWatched, AEvent);
+    }
+    void wheelEvent(QWheelEvent *AEvent) override
+    {
+        QScrollBar *bar = FVertical->isVisible() ? FVertical : FHorizontal->isVisible() ? FHorizontal : nullptr;
+        if (bar)
+            QApplication::sendEvent(bar, AEvent);
+        else
+            QWidget::wheelEvent(AEvent);
+    }
+
+private:
+    bool IsScreen(QObject *AChild) const
+    {
+        // The scroll bars themselves are added while the area is built.
+        return FHorizontal && FVertical && AChild->isWidgetType() && AChild != FHorizontal && AChild != FVertical &&
+               !static_cast<QWidget *>(AChild)->isWindow();
+    }
+    static QSize Needed(QWidget *AScreen)
+    {
+        QSize need = AScreen->minimumSizeHint();
+        if (!need.isValid())
+            need = QSize(0, 0);
+        return need.expandedTo(AScreen->minimumSize());
+    }
+
+    void LayOut()
+    {
+        if (FLayingOut)
+            return;
+        FLayingOut = true;
+        QWidget *shown = nullptr;
+        for (QObject *child : children())
+            if (IsScreen(child) && !static_cast<QWidget *>(child)->isHidden())
+                shown = static_cast<QWidget *>(child);
+        const QSize need = shown ? Needed(shown) : QSize(0, 0);
+        QSize room = size();
+        bool horizontal = need.width() > room.width();
+        bool vertical = need.height() > room.height();
+        if (horizontal)
+            room.rheight() -= FHorizontal->sizeHint().height();
+        if (vertical)
+            room.rwidth() -= FVertical->sizeHint().width();
+        horizontal = need.width() > room.width();
+        vertical = need.height() > room.height();
+        room = QSize(width() - (vertical ? FVertical->sizeHint().width() : 0),
+                     height() - (horizontal ? FHorizontal->sizeHint().height() : 0));
+        FHorizontal->setRange(0, horizontal ? need.width() - room.width() : 0);
+        FHorizontal->setPageStep(std::max(1, room.width()));
+        FHorizontal->setSingleStep(20);
+        FVertical->setRange(0, vertical ? need.height() - room.height() : 0);
+        FVertical->setPageStep(std::max(1, room.height()));
+        FVertical->setSingleStep(20);
+        FHorizontal->setGeometry(0, room.height(), room.width(), height() - room.height());
+        FVertical->setGeometry(room.width(), 0, width() - room.width(), room.height());
+        FHorizontal->setVisible(horizontal);
+        FVertical->setVisible(vertical);
+        for (QObject *child : children()) {
+            if (!IsScreen(child))
+                continue;
+            auto *screen = static_cast<QWidget *>(child);
+            if (screen == shown)
+                screen->setGeometry(QRect(QPoint(-FHorizontal->value(), -FVertical->value()),
+                                          room.expandedTo(need)));
+            else
+                screen->setGeometry(QRect(QPoint(0, 0), room));
+        }
+        FHorizontal->raise();
+        FVertical->raise();
+        FLayingOut = false;
+    }
+
+    QScrollBar *FHorizontal = nullptr;
+    QScrollBar *FVertical = nullptr;
+    bool FLayingOut = false;
 };
 
 // Runs a plain widget as a modal window until it is hidden or freed.
@@ -82,6 +178,31 @@ protected:
 private:
     QEventLoop *FLoop;
 };
+
+// The keyboard goes to the screen at once: to the control that had it last, else to the
+// screen's own focus (its proxy), else to its first control in the tab order.
+void FocusScreen(QWidget *AForm)
+{
+    if (!AForm || !AForm->isVisible())
+        return;
+    if (QWidget *focus = AForm->focusWidget(); focus && focus != AForm && focus->isVisible()) {
+        focus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (AForm->focusProxy() || AForm->focusPolicy() != Qt::NoFocus) {
+        AForm->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *w = AForm->nextInFocusChain(); w && w != AForm; w = w->nextInFocusChain()) {
+        if (!AForm->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(AForm) && w->isEnabled() && !w->focusProxy()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    AForm->setFocus(Qt::OtherFocusReason);
+}
 
 constexpr int kModalResultOK = 1;
 const QEvent::Type kCloseActiveTabEvent = QEvent::Type(QEvent::User + 1);
@@ -753,10 +874,7 @@ QWidget *TSharedTDIManager::OpenForm(TtvnMMAction *AAction, qintptr AParam, bool
             AddTab(form, caption, AInsertFirst);
             tabAdded = true;
             form->show();
-            if (QWidget *focus = form->focusWidget())
-                focus->setFocus();
-            else
-                form->setFocus();
+            FocusScreen(form);
             if (tdiForm && form)
                 tdiForm->AfterShow();
             result = form;
@@ -1195,8 +1313,10 @@ void TSharedTDIManager::TabChanged()
     if (auto *shared = dynamic_cast<TfrmBaseShared *>(form.data()); shared && shared->OnActivate)
         shared->OnActivate(shared);
     NotifyTabChange(false);
-    if (form)
+    if (form) {
         form->show();
+        FocusScreen(form);
+    }
 }
 
 void TSharedTDIManager::TabMouseUp(int AIndex, Qt::MouseButton AButton)

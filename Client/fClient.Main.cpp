@@ -1,5 +1,7 @@
 #include "fClient.Main.h"
 
+#include "tvnWindowFit.h"
+
 #include "Login.Form.h"
 #include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.h"
@@ -288,6 +290,8 @@ void TfrmClientMain::showEvent(QShowEvent *AEvent)
     if (FShown || FStartFailed)
         return;
     FShown = true;
+    // The window's own size where it fits; on a small screen or at a large scale the screen's.
+    FitWindowToScreen(this);
     FirstShow();
 }
 

@@ -26,6 +26,8 @@ TfrmClientMenu::TfrmClientMenu(QWidget *AParent)
     tileFont.setPixelSize(15);
     tvnTileControl->setFont(tileFont);
     tvnTileControl->setFocusPolicy(Qt::StrongFocus);
+    // The arrow keys work on the tiles as soon as the menu shows, without a click first.
+    setFocusProxy(tvnTileControl);
     tvnTileControl->TileSettings()->Width = 200;
     tvnTileControl->TileSettings()->Height = 130;
     tvnTileControl->TileSettings()->ShowCaption = true;

@@ -155,6 +155,19 @@ bool Unattended()
 
 } // namespace
 
+void RegisterClientUnits()
+{
+    RegisterThemeClasses();
+    RegisterStatusBarPanelClasses();
+    RegisterActionMenuItemClasses();
+    RegisterAllSerializableClasses();
+    RegisterClientMenuForm();
+    RegisterWorkingScreens();
+    RegisterDialogLaunchers();
+    RegisterComponentEditors();
+    RegisterKRDStylePainter();
+}
+
 int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClientMain &)> &AOnWindow)
 {
     KeepFreedHeapForReuse();
@@ -165,16 +178,7 @@ int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClient
     const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });   // before the application ends
     const QString name = ClientTypeName(0);
 
-    // What the units register at start.
-    RegisterThemeClasses();
-    RegisterStatusBarPanelClasses();
-    RegisterActionMenuItemClasses();
-    RegisterAllSerializableClasses();
-    RegisterClientMenuForm();
-    RegisterWorkingScreens();
-    RegisterDialogLaunchers();
-    RegisterComponentEditors();
-    RegisterKRDStylePainter();
+    RegisterClientUnits();
 
     CreateManagerContainer();
     RegisterManagers(*GetManagerContainer());

@@ -7,3 +7,7 @@
 class TfrmClientMain;
 
 int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClientMain &)> &AOnWindow = {});
+
+// What the units register at start: themes, panel and menu classes, payload classes, the
+// screens, the dialog launchers, editors and painters. Called once, before the managers.
+void RegisterClientUnits();

@@ -2,6 +2,7 @@
 
 #include "Shared.TranslationManager.h"
 #include "uGeneral.h"
+#include "tvnWindowFit.h"
 #include "uMessagePresenter.h"
 
 #include "ui_fClient.BaseEdit.h"
@@ -70,6 +71,13 @@ void TfrmBaseEdit::showEvent(QShowEvent *AEvent)
     if (!FFirstShown) {
         FFirstShown = true;
         itTranslator->Translate();
+        // A dialog larger than the screen (a small screen, a large scale) shrinks to it; its
+        // pages scroll, and Save and Cancel stay in reach.
+        const QSize room = AvailableClientSize(this);
+        if (minimumWidth() > room.width() || minimumHeight() > room.height())
+            setMinimumSize(minimumSize().boundedTo(room));   // a fixed size that is too large
+        ScrollWhenTooLarge(this, ui->lytBase, pcBase);
+        FitWindowToScreen(this);
     }
     QDialog::showEvent(AEvent);
 }

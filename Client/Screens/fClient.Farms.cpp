@@ -127,6 +127,8 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     pnlSearch = ui->pnlSearch;
     imgSearch = ui->imgSearch;
     edSearch = ui->edSearch;
+    // The screen opens ready to type a search.
+    setFocusProxy(edSearch);
     imgClearCloseSearch = ui->imgClearCloseSearch;
     btnPrior = ui->btnPrior;
     btnNext = ui->btnNext;

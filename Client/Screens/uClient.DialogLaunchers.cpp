@@ -50,6 +50,26 @@ TDialogLaunchers &DialogLaunchers()
     return launchers;
 }
 
+QList<TDialogLauncherEntry> DialogLauncherEntries()
+{
+    // Every member of TDialogLaunchers has an entry: a new launcher must be added here.
+    static_assert(sizeof(TDialogLaunchers) == 9 * sizeof(TEditFarmLauncher),
+                  "a dialog launcher without an entry in DialogLauncherEntries");
+    using R = TDialogSweepRecords;
+    return {
+        {QString::fromLatin1(CFarm), [](const R &r) { qint64 id = r.FarmID; ExecuteEditFarm(id, 0); }},
+        {QString::fromLatin1(CAnimal), [](const R &r) { ExecuteEditAnimal(r.AnimalID, r.FarmID, r.AnimalID == 0, {}); }},
+        {QString::fromLatin1(CSampler), [](const R &r) { ExecuteEditSampler(r.SamplerID, {}); }},
+        {QString::fromLatin1(CMPR), [](const R &r) { qint64 id = r.MPRID, farm = r.FarmID; ExecuteEditMPR(id, farm); }},
+        {QString::fromLatin1(CMPRAnimals), [](const R &r) { ExecuteEditMPRAnimals(r.MPRID, {}, {}); }},
+        {QString::fromLatin1(CRackNumbers), [](const R &r) { ExecuteEditRackNumbers(r.MPRID); }},
+        {QString::fromLatin1(CUser), [](const R &r) { qint32 id = r.UserID; ExecuteEditUser(id); }},
+        {QString::fromLatin1(CGroup), [](const R &r) { qint32 id = r.GroupID; ExecuteEditGroup(id); }},
+        {QString::fromLatin1(CConceptionService),
+         [](const R &r) { qint64 id = r.ConceptionServiceID; ExecuteEditConceptionService(id); }},
+    };
+}
+
 void ResetDialogLaunchers()
 {
     DialogLaunchers() = NotAvailableLaunchers();

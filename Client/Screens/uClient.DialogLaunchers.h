@@ -20,6 +20,7 @@
 //   TDialogLaunchersScope launchers;            // restores every launcher at the end
 //   DialogLaunchers().EditFarm = [&](qint64 &AID, qint32 ATab) { AID = 42; return true; };
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -67,6 +68,27 @@ struct TDialogLaunchers
     TEditGroupLauncher EditGroup;
     TEditConceptionServiceLauncher EditConceptionService;
 };
+
+// The records a sweep over every dialog opens them with (0: a new one).
+struct TDialogSweepRecords
+{
+    qint64 FarmID = 0;
+    qint64 AnimalID = 0;
+    qint64 MPRID = 0;
+    qint64 SamplerID = 0;
+    qint64 ConceptionServiceID = 0;
+    qint32 UserID = 0;
+    qint32 GroupID = 0;
+};
+// One entry per launcher: the dialog's name and a call of the launcher in use with the
+// sweep's records and no callbacks. Checks that must cover every dialog (fit on the screen,
+// texts that are not cut) take the dialogs from here, so a new launcher cannot be missed.
+struct TDialogLauncherEntry
+{
+    QString Name;
+    std::function<void(const TDialogSweepRecords &)> Open;
+};
+QList<TDialogLauncherEntry> DialogLauncherEntries();
 
 // The launchers in use. Assign a member to replace one launcher; an empty member counts as
 // a dialog that is not available.

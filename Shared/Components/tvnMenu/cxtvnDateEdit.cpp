@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 
 #include <algorithm>
@@ -109,13 +110,52 @@ QString TcxtvnDateEdit::DateText(double ADate)
 {
     if (ADate == EmptyDate)
         return QString();
-    return krd::DayNumberDate(ADate).toString(FormatSettings().ShortDateFormat);
+    // The month and day names of the chosen language, as every other date text shows them.
+    return DateToStr(TDate(ADate));
 }
+
+namespace {
+
+// A typed month name (of the settings' language, or English) becomes its number, and the
+// format's name field a number field, so the text parses as it is shown.
+void MonthNamesToNumbers(QString &AText, QString &AFormat)
+{
+    static const QRegularExpression nameField(QStringLiteral("M{3,4}"));
+    if (!AFormat.contains(nameField))
+        return;
+    const TFormatSettings &fs = FormatSettings();
+    QList<QStringList> lists{fs.LongMonthNames, fs.ShortMonthNames};
+    QStringList englishLong, englishShort;
+    for (int m = 1; m <= 12; ++m) {
+        englishLong << QLocale::c().monthName(m, QLocale::LongFormat);
+        englishShort << QLocale::c().monthName(m, QLocale::ShortFormat);
+    }
+    lists << englishLong << englishShort;
+    for (const QStringList &names : std::as_const(lists)) {
+        if (names.size() != 12)
+            continue;
+        for (int m = 0; m < 12; ++m) {
+            if (names.at(m).isEmpty())
+                continue;
+            const QRegularExpression word(QStringLiteral("(?<![\\p{L}])%1(?![\\p{L}])")
+                                              .arg(QRegularExpression::escape(names.at(m))),
+                                          QRegularExpression::CaseInsensitiveOption);
+            if (AText.contains(word)) {
+                AText.replace(word, QString::number(m + 1));
+                AFormat.replace(nameField, QStringLiteral("M"));
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
 
 bool TcxtvnDateEdit::TryParseDate(const QString &AText, double &ADate)
 {
-    const QString format = FormatSettings().ShortDateFormat;
-    const QString text = AText.trimmed();
+    QString format = FormatSettings().ShortDateFormat;
+    QString text = AText.trimmed();
+    MonthNamesToNumbers(text, format);
     QDate date = QDate::fromString(text, format);
     if (!date.isValid()) {
         // Days and months may be typed without their leading zero.

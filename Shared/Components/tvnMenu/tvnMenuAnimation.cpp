@@ -154,17 +154,19 @@ void AnimateShowWindow(QWidget *Wnd, int Duration, bool Blend, TtvnAnimationDire
     if (s.UseBlend) {
         s.Alpha = 32;
         Wnd->setWindowOpacity(s.Alpha / 255.0);
+        if (!Wnd->isVisible())
+            Wnd->show();
     } else {
         s.Alpha = 0;
         s.Cover = new TSnapshotCover(Wnd, s.Snapshot);
         s.Cover->SetOffset(QPoint(-s.Width, -s.Height));
         s.Cover->show();
         s.Cover->raise();
-        // Nothing of the window shows before the first step.
+        // Nothing of the window shows before the first step. A hidden window stays hidden
+        // until then: without a compositor the opacity means nothing, and only the mask of
+        // the first step keeps the rest of it unseen.
         Wnd->setWindowOpacity(0.0);
     }
-    if (!Wnd->isVisible())
-        Wnd->show();
     s.Start = Now();
     Timer().start(0);
 }
@@ -220,14 +222,17 @@ void AnimationStep(int AGeneration)
     else if (s.Direction & adLeft)
         dx = wd - tvn::MulDiv(wd, s.Alpha, 255);
     const QRegion region = QRegion(dx, dy, wd, h) & QRegion(0, 0, wd, h);
+    if (s.Cover)
+        s.Cover->SetOffset(QPoint(dx, dy));
     if (region.isEmpty()) {
         w->setWindowOpacity(0.0);
     } else {
         w->setMask(region);
         w->setWindowOpacity(1.0);
+        // A window that waited for its first step shows now, already cut to it.
+        if (!w->isVisible())
+            w->show();
     }
-    if (s.Cover)
-        s.Cover->SetOffset(QPoint(dx, dy));
 }
 
 void StopWindowAnimation(QWidget *Wnd)
@@ -250,6 +255,8 @@ void FinishWindowAnimation()
             window->clearMask();
         window->setWindowOpacity(1.0);
         delete s.Cover.data();
+        if (!window->isVisible())
+            window->show();
         window->update();
     }
     Clear();

@@ -278,6 +278,8 @@ void TtvnBaseItemEx::ActionChange(QObject *Sender, bool CheckDefaults)
 
 void TtvnBaseItemEx::Click()
 {
+    // A handler may free its own item (a "remove this entry" item): touch nothing after it.
+    const QPointer<TtvnBaseItemEx> self(this);
     TCustomAction *action = Action();
     if (OnClick && action && !OnClick.SameCode(action->OnExecute))
         OnClick(this);
@@ -285,7 +287,8 @@ void TtvnBaseItemEx::Click()
         FActionLink->Execute(this);
     else if (OnClick)
         OnClick(this);
-    FViewData->MouseDown = false;
+    if (self)
+        FViewData->MouseDown = false;
 }
 
 void TtvnBaseItemEx::InitiateAction()
@@ -1454,22 +1457,28 @@ TtvnPopupView *TtvnPopupView::Popup(TtvnMenuViewer *AParentView, const QPoint &A
                                     parentPopup ? parentPopup->x() : 0, parentPopup ? parentPopup->Columns() : 1,
                                     parentPopup ? parentPopup->ColumnWidth() : 0, offset);
     view->move(place);
-    view->show();
-    view->raise();
-    view->activateWindow();
-    view->setFocus(Qt::PopupFocusReason);
-    QPointer<TtvnPopupView> guard(view);
-    QMetaObject::invokeMethod(
-        view, [guard] { if (guard) guard->StartShowAnimation(); }, Qt::QueuedConnection);
+    // Shown by the animation's first step: a window shown in full first would flash on a
+    // display without a compositor before it collapses and slides in.
+    view->StartShowAnimation();
     return view;
 }
 
 void TtvnPopupView::StartShowAnimation()
 {
     TtvnLookAndFeelController *controller = LookAndFeelController();
-    if (!controller || !isVisible())
+    if (!controller) {
+        show();
         return;
+    }
     AnimateShowWindow(this, 150, controller->Blend(), controller->AnimationDirection());
+}
+
+void TtvnPopupView::showEvent(QShowEvent *AEvent)
+{
+    TtvnMenuViewer::showEvent(AEvent);
+    raise();
+    activateWindow();
+    setFocus(Qt::PopupFocusReason);
 }
 
 void TtvnPopupView::keyPressEvent(QKeyEvent *AEvent)

@@ -538,10 +538,12 @@ public:
     // The monitor that holds a screen point; replaceable so tests can lay out screens.
     static std::function<QRect(const QPoint &)> ScreenGeometryAt;
 
-    // Starts the show animation (posted after the window is shown).
+    // Starts the show animation. The window is created hidden and shows only once the
+    // animation has set its first step (without a controller: at once).
     void StartShowAnimation();
 
 protected:
+    void showEvent(QShowEvent *AEvent) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
     void ItemClicked(TtvnBaseItemEx *AItem) override;
 

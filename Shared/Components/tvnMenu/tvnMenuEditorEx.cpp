@@ -21,8 +21,10 @@ void TtvnMenuItemEx::Paint(QPainter *ACanvas)
 
 void TtvnSubMenuItemEx::Click()
 {
+    const QPointer<TtvnSubMenuItemEx> self(this);
     TtvnBaseContainerItemEx::Click();
-    ShowSubMenu();
+    if (self)
+        ShowSubMenu();
 }
 
 void TtvnSubMenuItemEx::ShowSubMenu()

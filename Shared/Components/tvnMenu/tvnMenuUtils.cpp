@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 TColor LightenColor(TColor AColor, int AAmount)
 {
@@ -525,4 +526,46 @@ void DrawMonochromeGlyph(QPainter *ACanvas, const TRect &ARect, TCustomImageList
         }
     }
     CopyToDevice(ACanvas, a, r);
+}
+
+namespace {
+
+double RelativeLuminance(const QColor &AColor)
+{
+    const auto channel = [](int AValue) {
+        const double c = AValue / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(AColor.red()) + 0.7152 * channel(AColor.green()) + 0.0722 * channel(AColor.blue());
+}
+
+// The gradient's lightness runs one way from end to end, so its ends are its extremes.
+double LowestContrast(const QColor &AText, const QColor &ABegin, const QColor &AEnd)
+{
+    return std::min(ContrastRatio(AText, ABegin), ContrastRatio(AText, AEnd));
+}
+
+} // namespace
+
+double ContrastRatio(const QColor &AForeground, const QColor &ABackground)
+{
+    const double a = RelativeLuminance(AForeground), b = RelativeLuminance(ABackground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ReadableTextColor(const QColor &APreferred, const QColor &ABegin, const QColor &AEnd)
+{
+    constexpr double CMinimum = 4.5;
+    if (LowestContrast(APreferred, ABegin, AEnd) >= CMinimum)
+        return APreferred;
+    const QColor black(Qt::black), white(Qt::white);
+    return LowestContrast(black, ABegin, AEnd) >= LowestContrast(white, ABegin, AEnd) ? black : white;
+}
+
+QColor VisibleMarkColor(const QColor &APreferred, const QColor &ABackground)
+{
+    if (ContrastRatio(APreferred, ABackground) >= 3.0)
+        return APreferred;
+    const QColor black(Qt::black), white(Qt::white);
+    return ContrastRatio(black, ABackground) >= ContrastRatio(white, ABackground) ? black : white;
 }

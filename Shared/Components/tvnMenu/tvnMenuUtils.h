@@ -6,6 +6,7 @@
 #include "tvnMenuConsts.h"
 #include "uColor.h"
 
+#include <QColor>
 #include <QFont>
 #include <QStringList>
 
@@ -29,6 +30,15 @@ void InitItemPaintData(TtvnItemPaintData &APaintData);
 // them centred from ARect's top.
 int MeasureWrappedText(QPainter *ACanvas, int AWidth, const QString &AText);
 void DrawWrappedText(QPainter *ACanvas, const TRect &ARect, const QString &AText);
+
+// The contrast ratio of two colours (1 to 21), by their relative luminance.
+double ContrastRatio(const QColor &AForeground, const QColor &ABackground);
+// APreferred when it keeps a ratio of at least 4.5 over every colour of the gradient from
+// ABegin to AEnd; otherwise black or white, whichever reads better.
+QColor ReadableTextColor(const QColor &APreferred, const QColor &ABegin, const QColor &AEnd);
+// APreferred when it stands out from ABackground by a ratio of at least 3 (a frame or other
+// mark that is not text), otherwise black or white, whichever stands out more.
+QColor VisibleMarkColor(const QColor &APreferred, const QColor &ABackground);
 
 // The font of menu texts: the system's small caption font.
 const QFont &MenuFont();

@@ -914,8 +914,10 @@ void TtvnPopupPanel::Popup()
 
 void TtvnPopupPanel::DblClick()
 {
+    // The handler may free the panel (a toast that is dismissed by its own double click).
+    const QPointer<TtvnPopupPanel> self(this);
     TtvnTextPanel::DblClick();
-    if (FPopupSettings.PopupOnDblClick)
+    if (self && FPopupSettings.PopupOnDblClick)
         Popup();
 }
 

@@ -1,6 +1,7 @@
 #include "tvnTileControl.h"
 
 #include "tvnExceptions.h"
+#include "tvnMenuUtils.h"
 #include "tvnText.h"
 
 #include <QApplication>
@@ -273,12 +274,9 @@ QImage TtvnTile::PaintBitmap()
     if (TtvnTheme *theme = controller ? controller->MenuTheme() : nullptr)
         theme->PaintTile(&p, PaintData());
     if (FFocused) {
-        // The default frame colour is the menu screen's own grey: drawn in the tile's colour the
-        // focus would not show, so it then takes black or white.
-        QColor frame = ToQColor(FFocusRectangleColor);
-        const QColor fill = ToQColor(Color());
-        if (frame.rgb() == fill.rgb())
-            frame = qGray(fill.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
+        // The default frame colour is the menu screen's own grey: close to the tile's colour
+        // the focus would not show, so it then takes black or white.
+        const QColor frame = VisibleMarkColor(ToQColor(FFocusRectangleColor), ToQColor(Color()));
         QPen pen(frame);
         pen.setWidth(2);
         pen.setJoinStyle(Qt::MiterJoin);
@@ -674,6 +672,13 @@ void TtvnTileControl::keyPressEvent(QKeyEvent *AEvent)
     FFocusedTile = QPoint(column, row);
     RefreshFocusFrames();
     AEvent->accept();
+}
+
+void TtvnTileControl::focusInEvent(QFocusEvent *AEvent)
+{
+    // Whoever arrives by keyboard sees at once which tile Enter would open.
+    RefreshFocusFrames();
+    QWidget::focusInEvent(AEvent);
 }
 
 void TtvnTileControl::focusOutEvent(QFocusEvent *AEvent)

@@ -252,6 +252,7 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
     void mousePressEvent(QMouseEvent *AEvent) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
+    void focusInEvent(QFocusEvent *AEvent) override;
     void focusOutEvent(QFocusEvent *AEvent) override;
     bool event(QEvent *AEvent) override;
 

@@ -104,11 +104,17 @@ TMessageDialogForm::TMessageDialogForm(const TMessageDialogRequest &ARequest, QW
     FBackground->setObjectName(QStringLiteral("GradientPanel"));
     FBackground->GradientStyle()->SetDirection(drLeftRight);
     FBackground->GradientStyle()->SetSteps(255);
-    FBackground->GradientStyle()->SetColorBegin(ARequest.Styled ? 0xD3D3D3 : clWhite);
-    FBackground->GradientStyle()->SetColorEnd(ARequest.Styled ? 0x808080 : clWhite);
+    const TColor gradientBegin = ARequest.Styled ? 0xD3D3D3 : clWhite;
+    const TColor gradientEnd = ARequest.Styled ? 0x808080 : clWhite;
+    FBackground->GradientStyle()->SetColorBegin(gradientBegin);
+    FBackground->GradientStyle()->SetColorEnd(gradientEnd);
     QPalette panelPalette = FBackground->palette();
     panelPalette.setColor(QPalette::WindowText, Qt::black);
     FBackground->setPalette(panelPalette);
+    // The styled white text on the light end of the grey gradient cannot be read: the text
+    // takes a colour that keeps its contrast over the whole gradient.
+    const QColor messageColor = ReadableTextColor(ARequest.Styled ? QColor(Qt::white) : QColor(Qt::black),
+                                                  ToQColor(gradientBegin), ToQColor(gradientEnd));
 
     FBottomBar = new QWidget(FBackground);
     FBottomBar->setObjectName(QStringLiteral("BottomBar"));
@@ -154,9 +160,9 @@ TMessageDialogForm::TMessageDialogForm(const TMessageDialogRequest &ARequest, QW
     FMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FMessage->setTextFormat(Qt::PlainText);
     FMessage->setText(ARequest.Message);
-    if (ARequest.Styled) {
+    {
         QPalette labelPalette = FMessage->palette();
-        labelPalette.setColor(QPalette::WindowText, Qt::white);
+        labelPalette.setColor(QPalette::WindowText, messageColor);
         FMessage->setPalette(labelPalette);
     }
     const int labelLeft = iconWidth + 20;

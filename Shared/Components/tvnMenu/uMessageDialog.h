@@ -3,6 +3,7 @@
 // icon of the dialog type, the word-wrapped message and a row of buttons, optionally in
 // the product's dark-red style. Shown through the message presenter.
 
+#include "tvnMenuUtils.h"
 #include "uMessagePresenter.h"
 
 #include <QDialog>

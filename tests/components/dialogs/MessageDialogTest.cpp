@@ -1,6 +1,7 @@
 // The message dialog: button table, geometry, Close and Escape rules, the presenter.
 
 #include "tvnGradientPanel.h"
+#include "tvnMenuUtils.h"
 #include "uMessageDialog.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 
@@ -289,4 +292,55 @@ TEST(GradientPanel, PaintsTheDirections)
     panel.CaptionStyle()->SetAngle(361);
     panel.CaptionStyle()->SetAngle(-1);
     EXPECT_EQ(panel.CaptionStyle()->Angle(), 90);
+}
+
+// The message keeps a contrast ratio of at least 4.5:1 (WCAG AA) over every column of the
+// gradient it is painted on, plain and in the product's style, under each style the
+// platform offers and with a light or a dark desktop palette.
+TEST(MessageDialog, TheMessageReadsOverTheWholeGradientInEveryLook)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    const QPalette light = QApplication::palette();
+    const struct { const char *Name; QPalette Palette; } palettes[] = {{"light", light}, {"dark", dark}};
+    const QString savedStyle = QApplication::style()->name();
+    for (const QString &styleName : QStyleFactory::keys()) {
+        QApplication::setStyle(styleName);
+        for (const auto &p : palettes) {
+            QApplication::setPalette(p.Palette);
+            for (const bool styled : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(styleName, QLatin1String(p.Name)).arg(styled).toStdString());
+                TMessageDialogForm f(Request(QStringLiteral("The farm could not be saved."), mtWarning, {mdbOK},
+                                             mdbOK, false, styled));
+                QLabel *label = f.MessageLabel();
+                const QColor text = label->palette().color(label->foregroundRole());
+                QImage image(f.Background()->size(), QImage::Format_RGB32);
+                QPainter painter(&image);
+                f.Background()->PaintTo(&painter);
+                painter.end();
+                double lowest = 21;
+                const QRect area = label->geometry();
+                for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+                    lowest = std::min(lowest, ContrastRatio(text, image.pixelColor(x, area.center().y())));
+                EXPECT_GE(lowest, 4.5) << text.name().toStdString();
+            }
+        }
+    }
+    QApplication::setPalette(light);
+    QApplication::setStyle(savedStyle);
+}
+
+TEST(MessageDialog, ContrastRatioFollowsTheRelativeLuminance)
+{
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(Qt::white, QColor(0x80, 0x80, 0x80)), 3.95, 0.01);
+    // White over the light grey end does not read; the text then turns dark.
+    EXPECT_EQ(ReadableTextColor(Qt::white, QColor(0xD3, 0xD3, 0xD3), QColor(0x80, 0x80, 0x80)), QColor(Qt::black));
+    EXPECT_EQ(ReadableTextColor(Qt::white, QColor(0x20, 0x20, 0x20), QColor(0x40, 0x40, 0x40)), QColor(Qt::white));
 }

@@ -557,3 +557,114 @@ TEST_F(MenuViewerFixture, SubPopupPastTheRightEdgeOpensLeftOfItsParent)
     ASSERT_TRUE(bar->PopupView());
     EXPECT_EQ(bar->PopupView()->x() + bar->PopupView()->width(), 60);
 }
+
+// A "remove this entry" item frees itself in its own handler, on the bar and in a popup, and a
+// sub-menu item does so before its sub-menu would open: nothing is written to the freed item
+// afterwards (the sanitizer build aborts on that).
+TEST_F(MenuViewerFixture, AnItemThatFreesItselfOnClickIsNotTouchedAfterwards)
+{
+    const auto freeSelf = [](QObject *ASender) { delete ASender; };
+
+    QPointer<TtvnMenuItemEx> root = Plain("Remove me", editor);
+    root->OnClick = freeSelf;
+    bar->Add(root);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, Centre(bar, root));
+    EXPECT_TRUE(root.isNull());
+    EXPECT_EQ(bar->MenuItems().Count(), 0);
+
+    TtvnSubMenuItemEx *file = SubMenu("File", editor);
+    QPointer<TtvnMenuItemEx> entry = Plain("Forget this farm", file);
+    Plain("Keep", file);
+    QPointer<TtvnSubMenuItemEx> gone = SubMenu("Gone", file);
+    Plain("Inside", gone);
+    entry->OnClick = freeSelf;
+    gone->OnClick = freeSelf;
+    bar->Add(file);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, Centre(bar, file));
+    ASSERT_TRUE(bar->PopupView());
+    QTest::mouseClick(bar->PopupView(), Qt::LeftButton, {}, Centre(bar->PopupView(), gone));
+    EXPECT_TRUE(gone.isNull());
+    ASSERT_TRUE(bar->PopupView());
+    EXPECT_FALSE(bar->PopupView()->PopupView());   // a freed sub-menu opens nothing
+    QTest::mouseClick(bar->PopupView(), Qt::LeftButton, {}, Centre(bar->PopupView(), entry));
+    EXPECT_TRUE(entry.isNull());
+    ProcessDeletes();
+    EXPECT_FALSE(bar->PopupView());
+}
+
+namespace {
+
+// Notes how each popup window looks at the moment it is first shown.
+class TFirstShowWatcher : public QObject
+{
+public:
+    struct TShown
+    {
+        QRect Mask;
+        QRect Rect;
+        double Opacity = 1.0;
+    };
+    QList<TShown> Shown;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Show)
+            if (auto *popup = qobject_cast<TtvnPopupView *>(AWatched))
+                Shown.append({popup->mask().boundingRect(), popup->rect(), popup->windowOpacity()});
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
+} // namespace
+
+// Without a compositor the opacity is ignored: a popup that showed before its first animation
+// step would flash in full. It is created hidden and first shows already cut to its first
+// step (sliding), or at its first opacity (blending).
+TEST_F(MenuViewerFixture, APopupFirstShowsAtItsFirstAnimationStep)
+{
+    qint64 now = 1000;
+    SetAnimationClock([&now] { return now; });
+    TFirstShowWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    for (const bool blend : {false, true}) {
+        SCOPED_TRACE(blend);
+        watcher.Shown.clear();
+        controller->SetBlend(blend);
+        controller->SetAnimationDirection(adDown);
+        TtvnSubMenuItemEx *file = SubMenu("File", editor);
+        for (int i = 0; i < 5; ++i)
+            Plain(QStringLiteral("Entry %1").arg(i), file);
+        bar->Add(file);
+        now = 1000;
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, Centre(bar, file));
+        QPointer<TtvnPopupView> popup = bar->PopupView();
+        ASSERT_TRUE(popup);
+        if (!blend)
+            EXPECT_FALSE(popup->isVisible());   // nothing before the first step
+        now = 1000 + 10;                       // level 16 of 150 ms
+        AnimationTick();
+        ASSERT_TRUE(popup->isVisible());
+        ASSERT_EQ(watcher.Shown.size(), 1);
+        const TFirstShowWatcher::TShown &first = watcher.Shown.first();
+        if (blend) {
+            EXPECT_LT(first.Opacity, 0.2);
+        } else {
+            // Only the top strip of the first step, never the whole window.
+            EXPECT_FALSE(first.Mask.isEmpty());
+            EXPECT_EQ(first.Mask.width(), first.Rect.width());
+            EXPECT_LT(first.Mask.height(), first.Rect.height() / 4);
+        }
+        now = 1000 + 150;
+        AnimationTick();
+        EXPECT_FALSE(AnimationRunning());
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->mask().isEmpty());
+        EXPECT_EQ(watcher.Shown.size(), 1);
+        bar->ClosePopup();
+        ProcessDeletes();
+    }
+    qApp->removeEventFilter(&watcher);
+}

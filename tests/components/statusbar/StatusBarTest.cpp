@@ -801,6 +801,29 @@ TEST(StatusBarPanels, PopupPanelOpensItsToastOnDoubleClick)
         }
 }
 
+// A panel whose double-click handler frees it (a notice dismissed by a double click): the
+// panel's own settings are not read afterwards (the sanitizer build aborts on that), and no
+// toast opens for the freed panel.
+TEST(StatusBarPanels, APopupPanelFreedByItsOwnDoubleClickHandlerIsNotReadAfterwards)
+{
+    TBarFixture f;
+    QPointer<TtvnPopupPanel> panel = f.AddPanel<TtvnPopupPanel>(100);
+    panel->PopupSettings()->Title = QStringLiteral("Export");
+    panel->OnDblClick = [](QObject *ASender) { delete ASender; };
+    const auto toasts = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrmStatusBarPopup *>(w))
+                ++n;
+        return n;
+    };
+    const int before = toasts();
+    QTest::mouseDClick(f.Bar, Qt::LeftButton, Qt::NoModifier, QPoint(20, 9));
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(toasts(), before);
+    EXPECT_EQ(f.Bar->Count(), 0);
+}
+
 TEST(StatusBarRegistration, SixPanelClassesInOrderCreatedByName)
 {
     RegisterStatusBarPanelClasses();

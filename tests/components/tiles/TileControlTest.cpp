@@ -1,6 +1,8 @@
 // The tile control: layout passes at 96 and 144 ppi, keyboard moves, clicks, the
 // synchronisation with the commands, the paint record, the hover fade and painted pixels.
 
+#include "tvnMenuUtils.h"
+#include "tvnTheme.h"
 #include "tvnThemeKRD.h"
 #include "tvnThemes.h"
 #include "tvnTileControl.h"
@@ -458,5 +460,33 @@ TEST(TilePaint, FocusFrameShowsAgainstTheTileColour)
         EXPECT_EQ(focused.pixelColor(100, 60), ToQColor(c.Tile));
         tile->SetIsFocused(false);
         EXPECT_EQ(tile->PaintBitmap().pixelColor(0, 60), ToQColor(c.Tile));
+    }
+}
+
+// Under every theme the library offers and on every tile colour the frame stands out from the
+// band of tile colour around it by at least 3:1, so a keyboard user sees which tile Enter opens.
+TEST(TilePaint, FocusFrameIsVisibleInEveryTheme)
+{
+    RegisterThemeClasses();
+    ASSERT_GT(ThemeClassCount(), 0);
+    const TColor colours[] = {clGray, clBtnFace, clWhite, clBlack, RGBToColor(0x7A, 0x7A, 0x7A),
+                              RGBToColor(139, 0, 0)};
+    for (int i = 0; i < ThemeClassCount(); ++i) {
+        const QString theme = ThemeClassAt(i)->ClassName();
+        for (TColor colour : colours) {
+            SCOPED_TRACE((theme + QStringLiteral(" on %1").arg(colour, 6, 16)).toStdString());
+            TFixture f(1600, 1200, 400, 96, 1);
+            TtvnLookAndFeelController controller;
+            controller.SetTheme(theme);
+            f.Control->SetLookAndFeelController(&controller);
+            f.Control->SetColor(colour);
+            TtvnTile *tile = f.Control->GetTile(0);
+            tile->setGeometry(0, 0, 200, 120);
+            tile->SetIsFocused(true);
+            const QImage image = tile->PaintBitmap();
+            const QColor fill = ToQColor(colour);
+            for (QPoint pt : {QPoint(0, 60), QPoint(1, 60), QPoint(199, 60), QPoint(100, 0), QPoint(100, 119)})
+                EXPECT_GE(ContrastRatio(image.pixelColor(pt), fill), 3.0) << pt.x() << "," << pt.y();
+        }
     }
 }

@@ -1,0 +1,369 @@
+// Every screen and every dialog fits on the screen and shows its texts whole, on a small and a
+// large screen at 100 % and 150 %. The screens come from the screen registry (opened through
+// the menu commands that name them), the dialogs from the dialog launchers. Each combination
+// of screen size and scale runs in a process of its own (the scale is fixed when the
+// application starts).
+
+#include "DemoServerTest.h"
+
+#include "Shared.ClientMenuManager.h"
+#include "Shared.ManagerContainer.h"
+#include "Shared.TDIManager.h"
+#include "Shared.TranslationManager.h"
+#include "fClient.Main.h"
+#include "tvnActionMenu.h"
+#include "tvnMenuActions.h"
+#include "tvnMenuEditorEx.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.MenuManager.h"
+#include "uClient.Program.h"
+#include "uClient.RegisterManagers.h"
+#include "uClient.TDIManager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionGroupBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr char CChildVariable[] = "KRD_SCREENFIT_CHILD";
+
+// Clipped texts that belong to a screen's own form and are not mended yet, by "window/control"
+// (a control without a name is known by its text). Remove an entry once its form is mended.
+const QSet<QString> &KnownFaults()
+{
+    static const QSet<QString> faults{
+        // The batch entry grid's columns are narrower than their captions at 150 % on a small screen.
+        QStringLiteral("Batch entry sampling/'column 2 Animal number'"),
+        QStringLiteral("Batch entry sampling/'column 6 Milk yields 1'"),
+        QStringLiteral("Batch entry sampling/'column 7 Milk yields 2'"),
+        QStringLiteral("Batch entry sampling/'column 9 Rack number'"),
+        QStringLiteral("Batch entry sampling/'column 10 Bottle number'"),
+        // The rights columns of the groups grid are narrower than their captions.
+        QStringLiteral("TfrmClientGroupManageMain/'column 5 Update any'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 6 Delete any'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 7 View any'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 13 Update all'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 14 Delete all'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 15 View all'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 16 View FHRS'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 17 View CRV'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 18 View KRD'"),
+    };
+    return faults;
+}
+
+QString Plain(QString AText)
+{
+    // A single "&" marks the mnemonic and is not drawn; "&&" is one ampersand.
+    AText.replace(QLatin1String("&&"), QString(QChar(0x1)));
+    AText.remove(QLatin1Char('&'));
+    AText.replace(QChar(0x1), QLatin1Char('&'));
+    return AText;
+}
+
+int WidestLine(const QFontMetrics &AMetrics, const QString &AText)
+{
+    int widest = 0;
+    for (const QString &line : AText.split(QLatin1Char('\n')))
+        widest = std::max(widest, AMetrics.horizontalAdvance(line));
+    return widest;
+}
+
+QString NameOf(QWidget *AWidget, const QString &AText)
+{
+    return AWidget->objectName().isEmpty() ? QStringLiteral("'%1'").arg(AText) : AWidget->objectName();
+}
+
+// The controls of AWindow (below ARoot) whose text is wider than the room they give it.
+void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QStringList &AFaults)
+{
+    const auto fault = [&](QWidget *w, const QString &AText, int AHave, int ANeed) {
+        const QString key = AWindowName + QLatin1Char('/') + NameOf(w, AText);
+        if (KnownFaults().contains(key))
+            return;
+        AFaults << QStringLiteral("%1 (%2) \"%3\": %4 px for %5").arg(key, QLatin1String(w->metaObject()->className()),
+                                                                  AText).arg(AHave).arg(ANeed);
+    };
+    for (QWidget *w : ARoot->findChildren<QWidget *>()) {
+        if (w->window() != AWindow || !w->isVisibleTo(AWindow) || w->width() <= 0)
+            continue;
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            const QString text = label->text();
+            if (text.isEmpty() || label->wordWrap() || !label->pixmap().isNull() ||
+                (label->textFormat() != Qt::PlainText && Qt::mightBeRichText(text)))
+                continue;
+            const QString shown = label->buddy() || label->textFormat() != Qt::PlainText ? Plain(text) : text;
+            const int need = WidestLine(fm, shown) + 2 * label->margin() + std::max(0, label->indent());
+            if (label->contentsRect().width() < need)
+                fault(w, shown, label->contentsRect().width(), need);
+        } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
+            if (!box->text().isEmpty() && box->width() < box->minimumSizeHint().width())
+                fault(w, Plain(box->text()), box->width(), box->minimumSizeHint().width());
+        } else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+            if (!radio->text().isEmpty() && radio->width() < radio->minimumSizeHint().width())
+                fault(w, Plain(radio->text()), radio->width(), radio->minimumSizeHint().width());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            const QString text = Plain(button->text());
+            if (text.isEmpty())
+                continue;
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            const int need = WidestLine(fm, text) + icon + 8;
+            if (button->width() < need)
+                fault(w, text, button->width(), need);
+        } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            const QString title = Plain(group->title());
+            if (title.isEmpty())
+                continue;
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxLabel | (group->isCheckable() ? QStyle::SC_GroupBoxCheckBox
+                                                                                    : QStyle::SC_None);
+            option.features = group->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+            const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                               QStyle::SC_GroupBoxLabel, group);
+            QFont titleFont = group->font();
+            const int need = QFontMetrics(titleFont).horizontalAdvance(title);
+            const int have = std::min(label.width(), group->width() - std::max(0, label.left()));
+            if (have < need)
+                fault(w, title, have, need);
+        } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
+            if (header->orientation() != Qt::Horizontal || !header->model())
+                continue;
+            const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i) || header->sectionSize(i) <= 0)
+                    continue;
+                const QString text = header->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    continue;
+                const int need = WidestLine(header->fontMetrics(), text) + margin;
+                if (header->sectionSize(i) < need)
+                    fault(w, QStringLiteral("column %1 %2").arg(i).arg(text), header->sectionSize(i), need);
+            }
+        }
+    }
+}
+
+void CheckFrame(QWidget *AWindow, const QString &AWindowName, QStringList &AFaults)
+{
+    const QRect area = AWindow->screen()->availableGeometry();
+    const QRect frame = AWindow->frameGeometry();
+    if (!area.contains(frame))
+        AFaults << QStringLiteral("%1: the frame %2,%3 %4x%5 leaves the screen's %6x%7")
+                       .arg(AWindowName)
+                       .arg(frame.x())
+                       .arg(frame.y())
+                       .arg(frame.width())
+                       .arg(frame.height())
+                       .arg(area.width())
+                       .arg(area.height());
+}
+
+void Screenshot(QWidget *AWindow, const QString &AName)
+{
+    const QString dir = qEnvironmentVariable("KRD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const QString config = qEnvironmentVariable("KRD_SCREENFIT_NAME");
+    AWindow->grab().save(QDir(dir).filePath(QStringLiteral("fit-%1-%2.png").arg(config, AName)));
+}
+
+class ScreenFitChild : public TDemoServerTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(CChildVariable))
+            GTEST_SKIP() << "runs in a process of its own, started by ScreenFit";
+        TDemoServerTest::SetUp();
+        RegisterClientUnits();
+        if (QFile::exists(QStringLiteral(KRD_LANGUAGE_FILE)))
+            TTranslationManager::Instance()->LoadDictionary(QStringLiteral(KRD_LANGUAGE_FILE),
+                                                            qEnvironmentVariableIntValue("KRD_SCREENFIT_LANGUAGE"));
+        CreateManagerContainer();
+        RegisterManagers(*GetManagerContainer());
+    }
+    void TearDown() override
+    {
+        if (!qEnvironmentVariableIsSet(CChildVariable))
+            return;
+        FWindow.reset();
+        TTranslationManager::ReleaseInstance();
+        TDemoServerTest::TearDown();
+    }
+
+    // Runs AOpen (which shows a modal window and returns when it is closed); the window is
+    // checked once its data had time to arrive, then cancelled.
+    void CheckModal(const QString &AName, const std::function<void()> &AOpen)
+    {
+        bool seen = false;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(100);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || ++ticks < 8)
+                return;
+            timer.stop();
+            seen = true;
+            CheckFrame(modal, AName, FFaults);
+            CheckTexts(modal, modal, AName, FFaults);
+            Screenshot(modal, AName);
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->done(QDialog::Rejected);
+            else
+                modal->close();
+        });
+        timer.start();
+        AOpen();
+        timer.stop();
+        if (!seen)
+            FNotes << AName + QStringLiteral(": did not open");
+    }
+
+    std::unique_ptr<TfrmClientMain> FWindow;
+    QStringList FFaults;
+    QStringList FNotes;
+};
+
+TEST_F(ScreenFitChild, EveryScreenAndDialog)
+{
+    const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"),
+                                QStringLiteral("/password:admin"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
+    FWindow = std::make_unique<TfrmClientMain>(arguments);
+    ASSERT_FALSE(FWindow->StartFailed());
+    FWindow->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 20000));
+    QTest::qWait(200);
+    CheckFrame(FWindow.get(), QStringLiteral("main window"), FFaults);
+
+    QList<TtvnMMAction *> actions;
+    for (int id = 0; id < 1000; ++id) {
+        TtvnMMAction *action = nullptr;
+        if (GetMenuManager()->FindAction(id, action) && action)
+            actions << action;
+    }
+    const QStringList screens = RegisteredFormClasses();
+    ASSERT_FALSE(screens.isEmpty());
+    for (const QString &screenClass : screens) {
+        SCOPED_TRACE(screenClass.toStdString());
+        TtvnMMAction *action = nullptr;
+        for (TtvnMMAction *a : actions)
+            if (a->ClassFormName() == screenClass) {
+                action = a;
+                break;
+            }
+        if (!action) {
+            FNotes << screenClass + QStringLiteral(": no menu command names it");
+            continue;
+        }
+        QWidget *screen = nullptr;
+        if (action->Modal()) {
+            CheckModal(screenClass, [&] { GetTDIManager()->ExecuteForm(action, false); });
+            continue;
+        }
+        screen = GetTDIManager()->OpenForm(action, false);
+        if (!screen)
+            screen = GetTDIManager()->FindFormByClassName(screenClass, true);
+        ASSERT_TRUE(screen) << screenClass.toStdString();
+        QTest::qWait(600);   // its lists arrive
+        CheckFrame(FWindow.get(), screenClass, FFaults);
+        CheckTexts(FWindow.get(), screen, screenClass, FFaults);
+        Screenshot(FWindow.get(), screenClass);
+    }
+
+    TDialogSweepRecords records;
+    records.FarmID = 1;
+    records.MPRID = 1;
+    records.SamplerID = 1;
+    records.UserID = 1;
+    records.GroupID = 1;
+    const QList<TDialogLauncherEntry> dialogs = DialogLauncherEntries();
+    ASSERT_FALSE(dialogs.isEmpty());
+    for (const TDialogLauncherEntry &dialog : dialogs) {
+        TDialogSweepRecords opened = records;
+        CheckModal(dialog.Name, [&] { dialog.Open(opened); });
+        if (dialog.Name == QLatin1String("Animal")) {
+            opened.AnimalID = 1;   // an existing animal shows the lactation pages too
+            CheckModal(dialog.Name + QStringLiteral(" 1"), [&] { dialog.Open(opened); });
+        }
+    }
+
+    for (const QString &note : std::as_const(FNotes))
+        std::cout << "note: " << note.toStdString() << std::endl;
+    for (const QString &fault : std::as_const(FFaults))
+        std::cout << "FAULT: " << fault.toStdString() << std::endl;
+    EXPECT_TRUE(FFaults.isEmpty()) << FFaults.size() << " windows or texts do not fit";
+}
+
+} // namespace
+
+// Starts the sweep above for each screen and scale, each in a process of its own.
+TEST(ScreenFit, EveryScreenAndDialogFitsOnSmallAndLargeScreensAt100And150Percent)
+{
+    if (qEnvironmentVariableIsSet(CChildVariable))
+        GTEST_SKIP();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Config { int Width; int Height; const char *Scale; };
+    const Config configs[] = {{1366, 768, "1"}, {1366, 768, "1.5"}, {1600, 1000, "1"}, {1600, 1000, "1.5"}};
+    for (const Config &c : configs) {
+        const QString name = QStringLiteral("%1x%2@%3").arg(c.Width).arg(c.Height).arg(QLatin1String(c.Scale));
+        SCOPED_TRACE(name.toStdString());
+        const QString config = folder.filePath(name + QStringLiteral(".json"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QJsonObject screen{{"name", "screen"}, {"x", 0}, {"y", 0}, {"width", c.Width}, {"height", c.Height},
+                                 {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}};
+        file.write(QJsonDocument(QJsonObject{{"synchronousWindowSystemEvents", false},
+                                             {"windowFrameMargins", true},
+                                             {"screens", QJsonArray{screen}}})
+                       .toJson());
+        file.close();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(CChildVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("KRD_SCREENFIT_NAME"), name);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.Scale));
+        // Dutch texts are the longer ones.
+        environment.insert(QStringLiteral("KRD_SCREENFIT_LANGUAGE"), QStringLiteral("1043"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ScreenFitChild.*")});
+        ASSERT_TRUE(child.waitForStarted());
+        const bool finished = child.waitForFinished(600000);
+        const QByteArray output = child.readAll();
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        if (qEnvironmentVariableIsSet("KRD_SCREENFIT_VERBOSE"))
+            std::cout << output.toStdString();
+    }
+}
