@@ -16,10 +16,7 @@ using namespace Journey;
 // check finds, left out until it is mended: name -> the fault.
 const QMap<QString, QString> &KnownFaults()
 {
-    static const QMap<QString, QString> faults{
-        {QStringLiteral("EditConceptionService"),
-         QStringLiteral("Delete is the default button: Enter asks to delete the service and a second Enter deletes it")},
-    };
+    static const QMap<QString, QString> faults{};
     return faults;
 }
 

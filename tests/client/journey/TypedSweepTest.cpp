@@ -18,9 +18,7 @@ using namespace Journey;
 // Dialogs with a fault of their own that this check finds: launcher name -> the fault.
 const QMap<QString, QString> &KnownFaults()
 {
-    static const QMap<QString, QString> faults{
-        {QStringLiteral("EditConceptionService"), QStringLiteral("Delete is the default button")},
-    };
+    static const QMap<QString, QString> faults{};
     return faults;
 }
 

@@ -22,10 +22,8 @@ using namespace Journey;
 const QMap<QString, QString> &KnownFaults()
 {
     static const QMap<QString, QString> faults{
-        // Its Enter presses Delete (see the Enter sweep): walking with Enter would delete.
-        {QStringLiteral("EditConceptionService"), QStringLiteral("Delete is the default button")},
         {QStringLiteral("EditMPRAnimals"),
-         QStringLiteral("walking the batch-entry cells with Enter and Tab posts rows the user did not change")},
+         QStringLiteral("walking the batch-entry cells with Enter and Tab posts /mpr/animals where an untouched save posts nothing")},
     };
     return faults;
 }

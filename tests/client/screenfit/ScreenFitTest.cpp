@@ -54,12 +54,6 @@ constexpr char CChildVariable[] = "KRD_SCREENFIT_CHILD";
 const QSet<QString> &KnownFaults()
 {
     static const QSet<QString> faults{
-        // The batch entry grid's columns are narrower than their captions at 150 % on a small screen.
-        QStringLiteral("Batch entry sampling/'column 2 Animal number'"),
-        QStringLiteral("Batch entry sampling/'column 6 Milk yields 1'"),
-        QStringLiteral("Batch entry sampling/'column 7 Milk yields 2'"),
-        QStringLiteral("Batch entry sampling/'column 9 Rack number'"),
-        QStringLiteral("Batch entry sampling/'column 10 Bottle number'"),
         // The rights columns of the groups grid are narrower than their captions.
         QStringLiteral("TfrmClientGroupManageMain/'column 5 Update any'"),
         QStringLiteral("TfrmClientGroupManageMain/'column 6 Delete any'"),
