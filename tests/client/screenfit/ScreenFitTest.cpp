@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +189,59 @@ void Screenshot(QWidget *AWindow, const QString &AName)
     AWindow->grab().save(QDir(dir).filePath(QStringLiteral("fit-%1-%2.png").arg(config, AName)));
 }
 
+// The page containers of a form (tab widgets and stacked pages, not a library control's own).
+QList<QWidget *> PageContainers(QWidget *ARoot)
+{
+    QList<QWidget *> containers;
+    for (QWidget *w : ARoot->findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<QTabWidget *>(w) || (qobject_cast<QStackedWidget *>(w) && !qobject_cast<QTabWidget *>(w->parentWidget())))
+            containers << w;
+    }
+    return containers;
+}
+
+// The nearest page container between AWidget and ARoot (nullptr when there is none).
+QWidget *OuterContainer(QWidget *AWidget, QWidget *ARoot)
+{
+    QWidget *outer = nullptr;
+    for (QWidget *p = AWidget->parentWidget(); p && p != ARoot; p = p->parentWidget())
+        if (qobject_cast<QTabWidget *>(p) || qobject_cast<QStackedWidget *>(p))
+            outer = p;
+    return outer;
+}
+
+// Checks every page that is not shown now (the shown ones are checked by the caller), page
+// by page as a user would open it, and leaves each container on the page it was on.
+void CheckHiddenPages(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QStringList &AFaults,
+                      const std::function<void(const QString &)> &AScreenshot)
+{
+    for (QWidget *container : PageContainers(ARoot)) {
+        if (OuterContainer(container, ARoot) || !container->isVisibleTo(AWindow))
+            continue;   // a nested one is reached from its own page
+        auto *tabs = qobject_cast<QTabWidget *>(container);
+        auto *stack = tabs ? nullptr : qobject_cast<QStackedWidget *>(container);
+        const int count = tabs ? tabs->count() : stack->count();
+        const int shown = tabs ? tabs->currentIndex() : stack->currentIndex();
+        for (int i = 0; i < count; ++i) {
+            QWidget *page = tabs ? tabs->widget(i) : stack->widget(i);
+            if (i != shown) {
+                if (tabs && (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i)))
+                    continue;
+                tabs ? tabs->setCurrentIndex(i) : stack->setCurrentIndex(i);
+                QTest::qWait(400);   // a page may load its list when it shows
+                const QString name = AWindowName + QLatin1Char('.') + page->objectName();
+                CheckTexts(AWindow, page, name, AFaults);
+                AScreenshot(page->objectName());
+            }
+            CheckHiddenPages(AWindow, page, AWindowName + QLatin1Char('.') + page->objectName(), AFaults, AScreenshot);
+        }
+        tabs ? tabs->setCurrentIndex(shown) : stack->setCurrentIndex(shown);
+        QTest::qWait(100);
+    }
+}
+
 class ScreenFitChild : public TDemoServerTest
 {
 protected:
@@ -228,6 +283,8 @@ protected:
             CheckFrame(modal, AName, FFaults);
             CheckTexts(modal, modal, AName, FFaults);
             Screenshot(modal, AName);
+            CheckHiddenPages(modal, modal, AName, FFaults,
+                             [&](const QString &APage) { Screenshot(modal, AName + QLatin1Char('.') + APage); });
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->done(QDialog::Rejected);
             else
@@ -289,6 +346,9 @@ TEST_F(ScreenFitChild, EveryScreenAndDialog)
         CheckFrame(FWindow.get(), screenClass, FFaults);
         CheckTexts(FWindow.get(), screen, screenClass, FFaults);
         Screenshot(FWindow.get(), screenClass);
+        CheckHiddenPages(FWindow.get(), screen, screenClass, FFaults, [&](const QString &APage) {
+            Screenshot(FWindow.get(), screenClass + QLatin1Char('.') + APage);
+        });
     }
 
     TDialogSweepRecords records;
