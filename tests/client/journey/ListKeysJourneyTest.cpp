@@ -77,6 +77,19 @@ protected:
     {
         ClickCell(AGrid, AGrid->MapFromSource(AGrid->GridModel()->index(ASourceRow, AColumn)));
     }
+    // Enter opens the dialog (closed again) that loads the record AID, and changes nothing.
+    template <class TDialog>
+    void EnterOpens(const char *APath, const char *AKey, qint64 AID)
+    {
+        TModalSteps steps;
+        steps.WhenShown<TDialog>([](TDialog &ADialog) { CloseDialog(&ADialog); });
+        Press(Qt::Key_Return);
+        EXPECT_TRUE(steps.AllRan(DeadlineMs));
+        const QList<QJsonObject> loads = Requests("GET", QLatin1String(APath));
+        ASSERT_FALSE(loads.isEmpty());
+        EXPECT_EQ(QueryID(loads.first(), AKey), AID);
+        EXPECT_TRUE(Changes().isEmpty());
+    }
     static qint64 QueryID(const QJsonObject &ARequest, const char *AKey)
     {
         return ARequest.value(QStringLiteral("query")).toObject().value(QLatin1String(AKey)).toString().toLongLong();
@@ -96,14 +109,7 @@ TEST_F(ListKeysJourneyTest, EnterOnASessionRowOpensThatSessionInItsDialog)
     ClickRow(farms->grdtvMPR, row, sessions->ColumnOfItemCode(TMPRGridModel::icDate));
     ClearRequests();
 
-    TModalSteps steps;
-    steps.WhenShown<TfrmEditMPR>([&](TfrmEditMPR &ADialog) { CloseDialog(&ADialog); });
-    Press(Qt::Key_Return);
-    EXPECT_TRUE(steps.AllRan(DeadlineMs));
-    const QList<QJsonObject> loads = Requests("GET", QStringLiteral("/mpr/editform"));
-    ASSERT_FALSE(loads.isEmpty());
-    EXPECT_EQ(QueryID(loads.first(), "MPRID"), id);
-    EXPECT_TRUE(Changes().isEmpty());
+    EnterOpens<TfrmEditMPR>("/mpr/editform", "MPRID", id);
 }
 
 TEST_F(ListKeysJourneyTest, EnterOnAnAnimalRowOpensItsDialogAndWhileEditingMovesToTheNextCell)
@@ -132,14 +138,7 @@ TEST_F(ListKeysJourneyTest, EnterOnAnAnimalRowOpensItsDialogAndWhileEditingMoves
     // Not editing, Enter is "Edit" (the number typed above is asked to be saved first: No).
     ClearRequests();
     FPresenter->Answers.push_back(mrNo);
-    TModalSteps steps;
-    steps.WhenShown<TfrmEditAnimal>([&](TfrmEditAnimal &ADialog) { CloseDialog(&ADialog); });
-    Press(Qt::Key_Return);
-    EXPECT_TRUE(steps.AllRan(DeadlineMs));
-    const QList<QJsonObject> loads = Requests("GET", QStringLiteral("/farms/animals/editform"));
-    ASSERT_FALSE(loads.isEmpty());
-    EXPECT_EQ(QueryID(loads.first(), "ANIMALID"), id);
-    EXPECT_TRUE(Changes().isEmpty());
+    EnterOpens<TfrmEditAnimal>("/farms/animals/editform", "ANIMALID", id);
 }
 
 // Enter previews the report of the focused row; on the expired list, where a double click

@@ -66,6 +66,25 @@ const QSet<QString> &KnownFaults()
         QStringLiteral("TfrmClientGroupManageMain/'column 16 View FHRS'"),
         QStringLiteral("TfrmClientGroupManageMain/'column 17 View CRV'"),
         QStringLiteral("TfrmClientGroupManageMain/'column 18 View KRD'"),
+        // The same columns and more, with their Dutch captions.
+        QStringLiteral("TfrmClientGroupManageMain/'column 1 Gebruikers'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 10 Aanmaken'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 11 Wijzigen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 12 Verwijderen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 13 Alle wijzigen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 14 Alle verwijderen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 15 Alle bekijken'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 16 FHRS bekijken'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 17 CRV bekijken'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 18 KRD bekijken'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 2 Aanmaken'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 3 Wijzigen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 4 Verwijderen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 5 Alle wijzigen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 6 Alle verwijderen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 7 Alle bekijken'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 8 Groepen'"),
+        QStringLiteral("TfrmClientGroupManageMain/'column 9 Bedrijven'"),
     };
     return faults;
 }
@@ -193,7 +212,8 @@ void Screenshot(QWidget *AWindow, const QString &AName)
 QList<QWidget *> PageContainers(QWidget *ARoot)
 {
     QList<QWidget *> containers;
-    for (QWidget *w : ARoot->findChildren<QWidget *>()) {
+    // A form whose root is a tab widget becomes a page of its dialog's own tabs.
+    for (QWidget *w : QList<QWidget *>{ARoot} + ARoot->findChildren<QWidget *>()) {
         if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
             continue;
         if (qobject_cast<QTabWidget *>(w) || (qobject_cast<QStackedWidget *>(w) && !qobject_cast<QTabWidget *>(w->parentWidget())))
@@ -206,6 +226,8 @@ QList<QWidget *> PageContainers(QWidget *ARoot)
 QWidget *OuterContainer(QWidget *AWidget, QWidget *ARoot)
 {
     QWidget *outer = nullptr;
+    if (AWidget == ARoot)
+        return outer;
     for (QWidget *p = AWidget->parentWidget(); p && p != ARoot; p = p->parentWidget())
         if (qobject_cast<QTabWidget *>(p) || qobject_cast<QStackedWidget *>(p))
             outer = p;
@@ -251,9 +273,7 @@ protected:
             GTEST_SKIP() << "runs in a process of its own, started by ScreenFit";
         TDemoServerTest::SetUp();
         RegisterClientUnits();
-        if (QFile::exists(QStringLiteral(KRD_LANGUAGE_FILE)))
-            TTranslationManager::Instance()->LoadDictionary(QStringLiteral(KRD_LANGUAGE_FILE),
-                                                            qEnvironmentVariableIntValue("KRD_SCREENFIT_LANGUAGE"));
+        LoadLanguage();
         CreateManagerContainer();
         RegisterManagers(*GetManagerContainer());
     }
@@ -264,6 +284,13 @@ protected:
         FWindow.reset();
         TTranslationManager::ReleaseInstance();
         TDemoServerTest::TearDown();
+    }
+
+    static void LoadLanguage()
+    {
+        if (QFile::exists(QStringLiteral(KRD_LANGUAGE_FILE)) && qEnvironmentVariableIsSet("KRD_SCREENFIT_LANGUAGE"))
+            TTranslationManager::Instance()->LoadDictionary(QStringLiteral(KRD_LANGUAGE_FILE),
+                                                            qEnvironmentVariableIntValue("KRD_SCREENFIT_LANGUAGE"));
     }
 
     // Runs AOpen (which shows a modal window and returns when it is closed); the window is
@@ -311,6 +338,7 @@ TEST_F(ScreenFitChild, EveryScreenAndDialog)
     FWindow->show();
     ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 20000));
     QTest::qWait(200);
+    LoadLanguage();   // the login took the user's language; the screens below open in this one
     CheckFrame(FWindow.get(), QStringLiteral("main window"), FFaults);
 
     QList<TtvnMMAction *> actions;
@@ -405,8 +433,9 @@ TEST(ScreenFit, EveryScreenAndDialogFitsOnSmallAndLargeScreensAt100And150Percent
         environment.insert(QStringLiteral("KRD_SCREENFIT_NAME"), name);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.Scale));
-        // Dutch texts are the longer ones.
-        environment.insert(QStringLiteral("KRD_SCREENFIT_LANGUAGE"), QStringLiteral("1043"));
+        // Dutch texts are the longer ones (KRD_SCREENFIT_LANGUAGE=1033 for English screenshots).
+        environment.insert(QStringLiteral("KRD_SCREENFIT_LANGUAGE"),
+                           qEnvironmentVariable("KRD_SCREENFIT_LANGUAGE", QStringLiteral("1043")));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
