@@ -7,6 +7,7 @@
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
+#include "uClient.ScreenRest.h"
 #include "uGeneral.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -1139,11 +1140,16 @@ bool TfrmEditMPRAnimals::PostYields()
         ->SetContentJson(json)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
-    if (!result || !result->GetSuccessful())
+    // The rows stay as typed whatever failed: the user may save again.
+    if (!result || !result->GetSuccessful()) {
+        ShowFailure(FailureText(result));
         return failed();
-    const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TMPRDailyYield>>(result->GetContent(), true);
-    if (!answer)
+    }
+    const auto answer = ReadRecord<TKRDRestValidate<TMPRDailyYield>>(result->GetContent());
+    if (!answer) {
+        ShowFailure(FailureText(*result));
         return failed();
+    }
     if (IsOkKind(answer->Kind)) {
         ShowMessageDialog(Translate(QStringLiteral("MPR")),
                           Translate(QStringLiteral("Batch entry data saved")) + QLatin1Char('\n') + answer->Message,
@@ -1151,7 +1157,7 @@ bool TfrmEditMPRAnimals::PostYields()
         FModified = false;
         return true;
     }
-    ShowMessageDialog(Translate(QStringLiteral("MPR")), answer->Message, mtError, {mdbOK}, mdbOK, false, 460, true);
+    ShowFailure(AnswerFailureText(answer.get(), *result));
     grdMPRAnimals->clearSelection();
     if (answer->Data && answer->Data->ID.HasValue()) {
         const int row = FMPRDatasource->FindRow(DS::icID, Variant(answer->Data->ID.Value()));
@@ -1249,11 +1255,20 @@ void TfrmEditMPRAnimals::RemoveAnimals()
         ->SetContentJson(Serialize::ListToJson(body, true, false))
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
-    if (!result || !result->GetSuccessful())
-        return;   // the rows stay: the server removed nothing
+    // The server answers a removal with a line of text; anything else leaves the rows.
+    const QString answer = result ? PlainTextAnswer(*result) : QString();
+    if (answer.isEmpty()) {
+        ShowFailure(result && result->GetSuccessful() ? UnreadableAnswerText() : FailureText(result));
+        return;
+    }
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         FMPRDatasource->DeleteRecord(*it);
-    ShowMessageDialog(Translate(QStringLiteral("MPR")), result->GetContent(), mtInformation, {mdbOK}, mdbOK, false, 460, true);
+    ShowMessageDialog(Translate(QStringLiteral("MPR")), answer, mtInformation, {mdbOK}, mdbOK, false, 460, true);
+}
+
+void TfrmEditMPRAnimals::ShowFailure(const QString &AText)
+{
+    ShowMessageDialog(Translate(QStringLiteral("MPR")), AText, mtError, {mdbOK}, mdbOK, false, 460, true);
 }
 
 void TfrmEditMPRAnimals::AddAnimal()

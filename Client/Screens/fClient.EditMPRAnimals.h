@@ -149,6 +149,8 @@ private:
     void ApplyCodeLists(const TMPRDailyYieldForm &ARow);
     void EditAnimal(int ASourceRow);
     void ShowInfo(const QString &AText, const QString &ACaption = QString());
+    // Says what failed in a save or a removal.
+    void ShowFailure(const QString &AText);
     void ProposeRack(int ASourceRow);
     // False, after saying why, when no yield of the row would keep a typed sample identifier.
     bool SampleIdentTaken(int ASourceRow, int AItemCode, const QString &AText);
