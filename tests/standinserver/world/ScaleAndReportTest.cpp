@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace StandInTest;
 
 TEST(StandInScale, SwitchTextIsReadStrictly)
@@ -83,7 +85,9 @@ TEST(StandInScale, ProgramStartsQuicklyWithALargeWorld)
     process.start(program, {QStringLiteral("--data"), TStandInServer::DemoDataFolder(), QStringLiteral("--today"),
                             QStringLiteral("2020-11-20"), QStringLiteral("--scale"), QStringLiteral("farms=10000,animals=10000")});
     ASSERT_TRUE(process.waitForStarted(WaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, WaitMs)) << process.readAllStandardError().toStdString();
+    // Waits as long as the bound allows, so a slow start fails on the bound below, not on the wait.
+    const int startWaitMs = static_cast<int>(std::max<qint64>(WaitMs, StartBoundMs + 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, startWaitMs)) << process.readAllStandardError().toStdString();
     const qint64 elapsed = clock.elapsed();
     EXPECT_TRUE(QString::fromUtf8(process.readLine()).startsWith(QStringLiteral("listening on http://")));
     EXPECT_LT(elapsed, StartBoundMs);
