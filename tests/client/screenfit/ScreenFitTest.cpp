@@ -56,35 +56,6 @@ constexpr char CChildVariable[] = "KRD_SCREENFIT_CHILD";
 const QSet<QString> &KnownFaults()
 {
     static const QSet<QString> faults{
-        // The rights columns of the groups grid are narrower than their captions.
-        QStringLiteral("TfrmClientGroupManageMain/'column 5 Update any'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 6 Delete any'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 7 View any'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 13 Update all'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 14 Delete all'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 15 View all'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 16 View FHRS'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 17 View CRV'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 18 View KRD'"),
-        // The same columns and more, with their Dutch captions.
-        QStringLiteral("TfrmClientGroupManageMain/'column 1 Gebruikers'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 10 Aanmaken'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 11 Wijzigen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 12 Verwijderen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 13 Alle wijzigen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 14 Alle verwijderen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 15 Alle bekijken'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 16 FHRS bekijken'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 17 CRV bekijken'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 18 KRD bekijken'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 2 Aanmaken'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 3 Wijzigen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 4 Verwijderen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 5 Alle wijzigen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 6 Alle verwijderen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 7 Alle bekijken'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 8 Groepen'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 9 Bedrijven'"),
     };
     return faults;
 }
