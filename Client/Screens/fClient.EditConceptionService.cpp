@@ -24,7 +24,7 @@ namespace {
 // What a refusing answer says: the message it carries, else its text.
 QString RefusalText(const IRestResult &AResult)
 {
-    const QString message = QJsonDocument::fromJson(AResult.GetContent().toUtf8()).object().value(QStringLiteral("Message")).toString();
+    const QString message = QJsonDocument::fromJson(AResult.GetContentUtf8()).object().value(QStringLiteral("Message")).toString();
     return message.isEmpty() ? FailureText(AResult) : message;
 }
 
@@ -77,7 +77,7 @@ void TfrmEditConceptionService::LoadService()
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const auto service = Deserialize::CreateFromJSon<TConceptionService>(result->GetContent(), true);
+    const auto service = RecordOfAnswer<TConceptionService>(*result);
     if (!service)
         return;
     TEditorValueUtility::SetEditorValue(edName, service->Name);
@@ -116,7 +116,7 @@ void TfrmEditConceptionService::Save()
                 }
                 return;
             }
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TConceptionService>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TConceptionService>>(*AResult);
             if (!answer) {
                 ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + FailureText(*AResult),
                                   mtError, {mdbOK}, mdbOK, false, 460, true);

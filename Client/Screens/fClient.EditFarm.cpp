@@ -66,7 +66,7 @@ std::unique_ptr<T> GetFarmForm(const QString &AURI, qint64 AID, QString &vFailur
                 }
                 return;
             }
-            loaded = Deserialize::CreateFromJSon<T>(AResult->GetContent(), true);
+            loaded = RecordOfAnswer<T>(*AResult);
             if (!loaded)
                 vFailure = FailureText(*AResult);
         });
@@ -731,7 +731,7 @@ std::unique_ptr<TKRDRestValidate<T>> TfrmEditFarm::TakeSaveAnswer(const std::sha
         return nullptr;
     }
     std::unique_ptr<TKRDRestValidate<T>> answer =
-        Deserialize::CreateFromJSon<TKRDRestValidate<T>>(AResult->GetContent(), true);
+        RecordOfAnswer<TKRDRestValidate<T>>(*AResult);
     if (!answer || answer->Kind != vrkOK) {
         ShowError(QStringLiteral("Settings"), AnswerFailureText(answer.get(), *AResult));
         if (self)
@@ -825,7 +825,7 @@ bool TfrmEditFarm::SynchronizeFarm()
             return;
         std::unique_ptr<TFarm> farm;
         if (AResult->GetSuccessful())
-            farm = Deserialize::CreateFromJSon<TFarm>(AResult->GetContent(), true);
+            farm = RecordOfAnswer<TFarm>(*AResult);
         else
             AResult->SetErrorHandled(!ReportedByMainWindow(AResult->GetHTTPStatus()));
         if (!farm || !farm->ID.HasValue()) {

@@ -337,7 +337,7 @@ void TfrmEditMPR::LoadMPR()
         result.reset();
     }
     if (result && result->GetSuccessful())
-        FMPR = Deserialize::CreateFromJSon<TMPREditForm>(result->GetContent(), true);
+        FMPR = RecordOfAnswer<TMPREditForm>(*result);
     if (!FMPR) {
         // Without a session there is nothing to save.
         btnSave->setEnabled(false);
@@ -653,7 +653,7 @@ void TfrmEditMPR::Save()
                 self->btnSave->setEnabled(true);
                 return;
             }
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TMPREditForm>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TMPREditForm>>(*AResult);
             if (!answer || answer->Kind != vrkOK) {
                 ShowMessageDialog(caption,
                                   self->Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult),
@@ -729,7 +729,7 @@ void TfrmEditMPR::DropYieldsNoSample()
         ->Post([self](const std::shared_ptr<IRestResult> &AResult) {
             if (AResult->GetSuccessful()) {
                 const auto answer =
-                    Deserialize::CreateFromJSon<TKRDRestValidate<TSerializableObject>>(AResult->GetContent(), true);
+                    RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(*AResult);
                 ShowMessageDialog(TranslateText(QStringLiteral("Yields")), answer ? answer->Message : QString(),
                                   answer ? ValidateKindToDialogType(answer->Kind) : mtInformation, {mdbOK}, mdbOK, false, 460,
                                   true);
@@ -763,7 +763,7 @@ void TfrmEditMPR::LoadLog()
                 self->FLog.reset();
                 return;
             }
-            self->FLog = Deserialize::CreateFromJSon<TMPRLogEntriesForm>(AResult->GetContent(), true);
+            self->FLog = RecordOfAnswer<TMPRLogEntriesForm>(*AResult);
             model->SetLog(self->FLog.get());
             self->grdtvLog->resizeRowsToContents();
         });

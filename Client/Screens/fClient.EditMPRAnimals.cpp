@@ -7,6 +7,7 @@
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
+#include "uClient.ScreenRest.h"
 #include "uGeneral.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -506,7 +507,7 @@ void TfrmEditMPRAnimals::LoadMPR(qint64 AMPRID)
         return;   // reported by the server-error procedure; no session
     }
     if (result && result->GetSuccessful())
-        FMPR = Deserialize::CreateFromJSon<TMPREditForm>(result->GetContent(), true);
+        FMPR = RecordOfAnswer<TMPREditForm>(*result);
 }
 
 void TfrmEditMPRAnimals::BuildColumns()
@@ -716,7 +717,7 @@ void TfrmEditMPRAnimals::LoadMPRProgress()
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const std::unique_ptr<TMPRProgress> progress = Deserialize::CreateFromJSon<TMPRProgress>(result->GetContent(), true);
+    const std::unique_ptr<TMPRProgress> progress = RecordOfAnswer<TMPRProgress>(*result);
     if (progress && progress->MPR.GetValueOrDefault(false)) {
         const QString second = Translate(QStringLiteral("Editing the MPR data will cause the server to recreate the MPR."));
         ShowMessageBox(Translate(QStringLiteral("This MPR has already been calculated.")) + QLatin1Char('\n') + second,
@@ -769,7 +770,7 @@ void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    IList<TMPRDailyYieldForm> list = Deserialize::CreateListFromJSon<TMPRDailyYieldForm>(result->GetContent());
+    IList<TMPRDailyYieldForm> list = ListOfAnswer<TMPRDailyYieldForm>(*result);
     if (!list)
         list = std::make_shared<TObjectList<TMPRDailyYieldForm>>();
     if (!list->empty()) {
@@ -1124,7 +1125,7 @@ bool TfrmEditMPRAnimals::PostYields()
         ->Post(result);
     if (!result || !result->GetSuccessful())
         return failed();
-    const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TMPRDailyYield>>(result->GetContent(), true);
+    const auto answer = RecordOfAnswer<TKRDRestValidate<TMPRDailyYield>>(*result);
     if (!answer)
         return failed();
     if (IsOkKind(answer->Kind)) {

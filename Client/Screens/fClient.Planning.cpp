@@ -56,7 +56,7 @@ void StyleButton(QPushButton *AButton)
 // What a refusing answer says: the message it carries, else its text.
 QString RefusalText(const IRestResult &AResult)
 {
-    const QString message = QJsonDocument::fromJson(AResult.GetContent().toUtf8()).object().value(QStringLiteral("Message")).toString();
+    const QString message = QJsonDocument::fromJson(AResult.GetContentUtf8()).object().value(QStringLiteral("Message")).toString();
     return message.isEmpty() ? FailureText(AResult) : message;
 }
 
@@ -367,7 +367,7 @@ void TFrmClientPlanning::LoadSamplerList()
             self->cbSamplers->clear();
             self->cbSamplers->blockSignals(true);
             try {
-                self->FSamplerList = Deserialize::CreateListFromJSon<TSampler>(AResult->GetContent());
+                self->FSamplerList = ListOfAnswer<TSampler>(*AResult);
             } catch (const std::exception &) {
                 self->FSamplerList.reset();
             }
@@ -407,7 +407,7 @@ void TFrmClientPlanning::LoadList()
             ShowMessage(QStringLiteral("Server"), Translate(QStringLiteral("Connection to server lost!")), mtError);
         return;
     }
-    const std::unique_ptr<TPlanningItemsForm> form = Deserialize::CreateFromJSon<TPlanningItemsForm>(result->GetContent(), true);
+    const std::unique_ptr<TPlanningItemsForm> form = RecordOfAnswer<TPlanningItemsForm>(*result);
     if (!form)
         return;
     std::vector<TPlanningRow> rows;
@@ -475,7 +475,7 @@ void TFrmClientPlanning::PreviewPlanning()
             if (!self || !AResult->GetSuccessful())
                 return;
             const std::unique_ptr<TKRDRestValidate<TPlanningReport>> answer =
-                Deserialize::CreateFromJSon<TKRDRestValidate<TPlanningReport>>(AResult->GetContent(), true);
+                RecordOfAnswer<TKRDRestValidate<TPlanningReport>>(*AResult);
             if (!answer)
                 return;
             const bool hasReport = answer->Data && answer->Data->Report && answer->Data->Report->FileContent

@@ -269,7 +269,7 @@ void TfrmSystemSettings::LoadGeneralSettings()
     if (!result || !result->GetSuccessful())
         return;
     TtvnGridRowKeeper keeper(grdSettings);
-    FGeneralSettings->SetSettingsForm(Deserialize::CreateFromJSon<TSettingsForm>(result->GetContent(), true));
+    FGeneralSettings->SetSettingsForm(RecordOfAnswer<TSettingsForm>(*result));
     keeper.Restore();
 }
 
@@ -287,7 +287,7 @@ void TfrmSystemSettings::LoadConceptionServices()
     }
     IList<TConceptionService> list;
     try {
-        list = Deserialize::CreateListFromJSon<TConceptionService>(result->GetContent());
+        list = ListOfAnswer<TConceptionService>(*result);
     } catch (const std::exception &) {
         ShowSettingsMessage(Translate(QStringLiteral("Conception Service")), Translate(QStringLiteral("There is no data!")),
                             mtInformation);
@@ -355,7 +355,7 @@ void TfrmSystemSettings::SaveSettings()
                 }
                 return;
             }
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TSettingsContainer>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TSettingsContainer>>(*AResult);
             if (answer && IsOkKind(answer->Kind)) {
                 ShowSettingsMessage(self->Translate(QStringLiteral("Setting")), self->Translate(QStringLiteral("Saved ")),
                                     mtInformation);

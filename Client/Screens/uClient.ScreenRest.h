@@ -45,6 +45,20 @@ QString ShortDate(const QXNullable<TDateTime> &AValue);
 // Lets AAction show its progress on the busy manager, where one is registered.
 void ShowBusyProgress(TRestAction *AAction);
 
+// The answer's JSON read from its bytes as they came (no UTF-16 text made of them on the way):
+// a list of T, or a record T. Failures throw as Deserialize's readers do.
+template <class T>
+IList<T> ListOfAnswer(const IRestResult &AResult)
+{
+    return Deserialize::CreateListFromJSonUtf8<T>(AResult.GetContentUtf8());
+}
+
+template <class T>
+std::unique_ptr<T> RecordOfAnswer(const IRestResult &AResult)
+{
+    return Deserialize::CreateFromJSonUtf8<T>(AResult.GetContentUtf8(), true);
+}
+
 // AContent read as a T; nullptr when it cannot be read.
 template <class T>
 std::unique_ptr<T> ReadRecord(const QString &AContent)
@@ -62,7 +76,11 @@ std::unique_ptr<T> ReadRecord(const std::shared_ptr<IRestResult> &AResult)
 {
     if (!AResult || !AResult->GetSuccessful())
         return nullptr;
-    return ReadRecord<T>(AResult->GetContent());
+    try {
+        return RecordOfAnswer<T>(*AResult);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
 }
 
 // AContent read as a list of T; nullptr when it cannot be read.
@@ -71,6 +89,17 @@ IList<T> ReadList(const QString &AContent)
 {
     try {
         return Deserialize::CreateListFromJSon<T>(AContent);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+// The answer read as a list of T; nullptr when it cannot be read.
+template <class T>
+IList<T> ReadList(const IRestResult &AResult)
+{
+    try {
+        return ListOfAnswer<T>(AResult);
     } catch (const std::exception &) {
         return nullptr;
     }
@@ -93,5 +122,5 @@ IList<T> GetList(const QString &AURI)
     GetRestActionManager()->NewAction()->SetRestURI(AURI)->Get(result);
     if (!result || !result->GetSuccessful())
         return nullptr;
-    return ReadList<T>(result->GetContent());
+    return ReadList<T>(*result);
 }

@@ -391,6 +391,67 @@ TEST_F(FarmScreenTest, SearchListsMatchesUnderOneRoot)
     }
 }
 
+// Each keystroke filters the list again: a letter more narrows it, a letter taken back widens
+// it, and after every keystroke the list holds exactly the farms whose UBN or name holds the
+// text, the first one focused even when the user had moved down the list before.
+TEST_F(FarmScreenTest, SearchFollowsEveryKeystroke)
+{
+    Open();
+    const QJsonArray farms = FServer->Server().Store().Array(QStringLiteral("farms"));
+    const auto expected = [&farms](const QString &AText) {
+        QStringList captions;
+        for (const QJsonValue &value : farms) {
+            const QString ubn = value.toObject().value(QStringLiteral("UBN")).toString();
+            const QString name = value.toObject().value(QStringLiteral("name")).toString();
+            if (ubn.contains(AText, Qt::CaseInsensitive) || name.contains(AText, Qt::CaseInsensitive))
+                captions << ubn + QStringLiteral(": ") + name;
+        }
+        captions.sort();
+        return captions;
+    };
+    QLineEdit *box = Farms->edSearch;
+    QTreeWidget *list = Farms->tlSearchResult;
+    const auto check = [&] {
+        const QStringList want = expected(box->text());
+        SCOPED_TRACE(box->text().toStdString());
+        ASSERT_EQ(list->isVisible(), !want.isEmpty());
+        if (want.isEmpty()) {
+            EXPECT_EQ(list->topLevelItemCount(), 0);
+            return;
+        }
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QTreeWidgetItem *root = list->topLevelItem(0);
+        QStringList shown;
+        for (int i = 0; i < root->childCount(); ++i)
+            shown << root->child(i)->text(0);
+        shown.sort();
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(list->currentItem(), root->child(0));
+        EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem *>{root->child(0)});
+    };
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("h"));
+    check();
+    QTest::keyClicks(box, QStringLiteral("o"));
+    check();
+    ASSERT_GE(list->topLevelItem(0)->childCount(), 2);
+    // Down into the list to its second farm, back into the box with a click, one more letter.
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0)->child(1));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_End);
+    for (const QString letter : {QStringLiteral("e"), QStringLiteral("v"), QStringLiteral("e"), QStringLiteral("x")}) {
+        QTest::keyClicks(box, letter);
+        check();
+    }
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(box, Qt::Key_Backspace);
+        check();
+    }
+    EXPECT_TRUE(box->text().isEmpty());
+}
+
 TEST_F(FarmScreenTest, SearchKeysMoveBetweenBoxAndList)
 {
     Open();
