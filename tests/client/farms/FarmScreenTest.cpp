@@ -400,6 +400,8 @@ TEST_F(FarmScreenTest, SearchFollowsEveryKeystroke)
     const QJsonArray farms = FServer->Server().Store().Array(QStringLiteral("farms"));
     const auto expected = [&farms](const QString &AText) {
         QStringList captions;
+        if (AText.isEmpty())
+            return captions;   // no search, no list
         for (const QJsonValue &value : farms) {
             const QString ubn = value.toObject().value(QStringLiteral("UBN")).toString();
             const QString name = value.toObject().value(QStringLiteral("name")).toString();
