@@ -122,6 +122,9 @@ bool TGeneralSettingsDatasource::SetValue(int ARow, int AItemCode, const Variant
         return false;
     // An empty cell and the default text both mean "use the default".
     const QString text = AValue.IsEmptyOrNull() ? QString() : AValue.ToString();
+    // A cell left as it is shown (walked through with Enter) keeps what was stored.
+    if (text == GetValue(ARow, gcValue).ToString())
+        return true;
     if (AValue.IsEmptyOrNull() || text.isEmpty()
         || (setting->DefaultValue.HasValue() && text == setting->DefaultValue.Value()))
         setting->SettingStrValue = QXNullable<QString>();
