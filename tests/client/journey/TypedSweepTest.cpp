@@ -139,34 +139,27 @@ std::optional<TTyped> TypeInto(QWidget *AField, const TFieldPlace &APlace, int A
         SelectAllAndType(typed.Shown);
         return typed;
     }
+    // A number next to the current one typed over the editor's text, with the editor's own
+    // decimal separator.
+    const auto typeNumber = [&typed](QWidget *AEditor, QString ACurrent, double AMin, double AMax, bool AWhole, QChar ASeparator) {
+        const QChar ours = FormatSettings().DecimalSeparator;
+        typed.Kind = AWhole ? TKind::Whole : TKind::Decimal;
+        typed.Number = NextNumber(ACurrent.replace(ASeparator, ours), AMin, AMax, AWhole);
+        typed.Shown = NumberText(typed.Number, AWhole).replace(ours, ASeparator);
+        Focus(AEditor);
+        SelectAllAndType(typed.Shown);
+        return typed;
+    };
     if (auto *spin = qobject_cast<TcxSpinEdit *>(field)) {
         if (spin->isReadOnly())
             return std::nullopt;
-        const bool whole = spin->Properties()->ValueType == vtInt;
-        typed.Kind = whole ? TKind::Whole : TKind::Decimal;
-        typed.Number = NextNumber(spin->text(), spin->Properties()->MinValue, spin->Properties()->MaxValue, whole);
-        typed.Shown = NumberText(typed.Number, whole);
-        Focus(spin);
-        SelectAllAndType(typed.Shown);
-        return typed;
+        return typeNumber(spin, spin->text(), spin->Properties()->MinValue, spin->Properties()->MaxValue,
+                          spin->Properties()->ValueType == vtInt, FormatSettings().DecimalSeparator);
     }
-    if (auto *spin = qobject_cast<QSpinBox *>(field)) {
-        typed.Kind = TKind::Whole;
-        typed.Number = NextNumber(spin->text(), spin->minimum(), spin->maximum(), true);
-        typed.Shown = QString::number(qint64(typed.Number));
-        Focus(spin);
-        SelectAllAndType(typed.Shown);
-        return typed;
-    }
-    if (auto *spin = qobject_cast<QDoubleSpinBox *>(field)) {
-        typed.Kind = TKind::Decimal;
-        typed.Number = NextNumber(spin->text().replace(spin->locale().decimalPoint(), FormatSettings().DecimalSeparator),
-                                  spin->minimum(), spin->maximum(), false);
-        typed.Shown = QString::number(typed.Number, 'f', 1).replace(QLatin1Char('.'), spin->locale().decimalPoint());
-        Focus(spin);
-        SelectAllAndType(typed.Shown);
-        return typed;
-    }
+    if (auto *spin = qobject_cast<QSpinBox *>(field))
+        return typeNumber(spin, spin->text(), spin->minimum(), spin->maximum(), true, QLatin1Char('.'));
+    if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
+        return typeNumber(spin, spin->text(), spin->minimum(), spin->maximum(), false, spin->locale().decimalPoint().at(0));
     if (auto *time = qobject_cast<QDateTimeEdit *>(field)) {
         if (time->isReadOnly())
             return std::nullopt;
@@ -197,19 +190,14 @@ std::optional<TTyped> TypeInto(QWidget *AField, const TFieldPlace &APlace, int A
     if (auto *edit = qobject_cast<QLineEdit *>(field)) {
         if (edit->isReadOnly() || !edit->inputMask().isEmpty() || edit->echoMode() != QLineEdit::Normal)
             return std::nullopt;
-        if (auto *whole = qobject_cast<const QIntValidator *>(edit->validator())) {
-            typed.Kind = TKind::Whole;
-            typed.Number = NextNumber(edit->text(), whole->bottom(), whole->top(), true);
-            typed.Shown = NumberText(typed.Number, true);
-        } else if (auto *decimal = qobject_cast<const QDoubleValidator *>(edit->validator())) {
-            typed.Kind = TKind::Decimal;
-            typed.Number = NextNumber(edit->text(), decimal->bottom(), decimal->top(), false);
-            typed.Shown = NumberText(typed.Number, false);
-        } else if (!edit->validator() && edit->maxLength() >= 8 && !edit->objectName().startsWith(QLatin1String("qt_"))) {
-            typed.Shown = QStringLiteral("Jt%1 Ok").arg(AN);
-        } else {
+        const QChar separator = FormatSettings().DecimalSeparator;
+        if (auto *whole = qobject_cast<const QIntValidator *>(edit->validator()))
+            return typeNumber(edit, edit->text(), whole->bottom(), whole->top(), true, separator);
+        if (auto *decimal = qobject_cast<const QDoubleValidator *>(edit->validator()))
+            return typeNumber(edit, edit->text(), decimal->bottom(), decimal->top(), false, separator);
+        if (edit->validator() || edit->maxLength() < 8 || edit->objectName().startsWith(QLatin1String("qt_")))
             return std::nullopt;
-        }
+        typed.Shown = QStringLiteral("Jt%1 Ok").arg(AN);
         Focus(edit);
         SelectAllAndType(typed.Shown);
         return typed;
