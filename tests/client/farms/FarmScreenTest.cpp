@@ -658,6 +658,8 @@ TEST_F(FarmScreenTest, LostPushConnectionEndsTheBusyState)
     EXPECT_TRUE(Farms->FormIsBusy());
     const QString channel = Farms->LastCallBackGuid();
     ASSERT_TRUE(QTest::qWaitFor([&] { return FServer->Server().IsSubscribed(channel); }, WaitMs));
+    // The start may reach the log just after the subscription.
+    QTest::qWaitFor([&] { return !FServer->Server().Requests("POST", QStringLiteral("/labresults/synchronize")).isEmpty(); }, WaitMs);
     const QList<QJsonObject> starts = FServer->Server().Requests("POST", QStringLiteral("/labresults/synchronize"));
     ASSERT_EQ(starts.size(), 1);
     EXPECT_EQ(starts.first().value(QStringLiteral("query")).toObject().value(QStringLiteral("WSCallbackID")).toString(), channel);
