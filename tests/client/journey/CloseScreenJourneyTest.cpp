@@ -65,27 +65,26 @@ protected:
     }
     // The close button of the main window's bar: on a screen's tab it closes that tab.
     void ClickTabClose() { Click(FWindow.get(), QStringLiteral("imgClose")); }
-    void AskedOnEveryClose(const std::function<QWidget *()> &AOpenAndEdit, const std::function<bool(QWidget *)> &AEditShown);
+    // The screen opened by a user, and the grid and column whose first row the journey edits.
+    struct TEditedCell
+    {
+        QWidget *Screen = nullptr;
+        TtvnGridView *Grid = nullptr;
+        int Code = 0;
+    };
+    void AskedOnEveryClose(const std::function<TEditedCell()> &AOpen, const QString &ATyped);
 };
 
-// Opens a screen and edits it with keys and clicks (returns the screen), and tells whether the
-// screen still shows the edit.
-using TOpenAndEdit = std::function<QWidget *()>;
-using TEditShown = std::function<bool(QWidget *)>;
-
 const QString Typed = QStringLiteral("Gewijzigd 77");
-const QString TypedNumber = QStringLiteral("7654321");
 
-QString CellText(TtvnGridView *AGrid, int ASourceRow, int ACode)
-{
-    return SourceCell(AGrid, ASourceRow, ACode).data().toString();
-}
-
-void CloseScreenJourneyTest::AskedOnEveryClose(const TOpenAndEdit &AOpenAndEdit, const TEditShown &AEditShown)
+void CloseScreenJourneyTest::AskedOnEveryClose(const std::function<TEditedCell()> &AOpen, const QString &ATyped)
 {
     Start();
-    QWidget *screen = AOpenAndEdit();
+    const TEditedCell edited = AOpen();
+    QWidget *screen = edited.Screen;
     ASSERT_NE(screen, nullptr);
+    TypeIntoCell(edited.Grid, SourceCell(edited.Grid, 0, edited.Code), ATyped);
+    const auto editShown = [&] { return SourceCell(edited.Grid, 0, edited.Code).data().toString() == ATyped; };
     const int tabs = GetTDIManager()->GetTabCount();
     const int changes = Changes();
     FPresenter->Records.clear();
@@ -98,7 +97,7 @@ void CloseScreenJourneyTest::AskedOnEveryClose(const TOpenAndEdit &AOpenAndEdit,
     QTest::qWait(50);
     EXPECT_EQ(GetTDIManager()->GetTabCount(), tabs);
     EXPECT_EQ(GetTDIManager()->GetActiveForm(), screen);
-    EXPECT_TRUE(AEditShown(screen));
+    EXPECT_TRUE(editShown());
 
     // The main window's close: "exit?" Yes, then the screen's question No: all stays.
     FPresenter->Answers.push_back(mrYes);
@@ -107,7 +106,7 @@ void CloseScreenJourneyTest::AskedOnEveryClose(const TOpenAndEdit &AOpenAndEdit,
     EXPECT_EQ(Questions(), 2);
     EXPECT_TRUE(FWindow->isVisible());
     EXPECT_EQ(GetTDIManager()->GetTabCount(), tabs);
-    EXPECT_TRUE(AEditShown(screen));
+    EXPECT_TRUE(editShown());
 
     // Yes lets the edits go with the tab.
     FPresenter->Answers.push_back(mrYes);
@@ -120,59 +119,47 @@ void CloseScreenJourneyTest::AskedOnEveryClose(const TOpenAndEdit &AOpenAndEdit,
 TEST_F(CloseScreenJourneyTest, FarmOverviewWithAnEditedAnimalNumber)
 {
     AskedOnEveryClose(
-        [&]() -> QWidget * {
+        [&]() -> TEditedCell {
             auto *menu = qobject_cast<TfrmClientMenu *>(GetTDIManager()->GetActiveForm());
             menu->FdmMenuActions->DoExecuteAction(menu->tvnTileControl->GetTile(0));
             auto *farms = qobject_cast<TFrmClientFarms *>(GetTDIManager()->GetActiveForm());
             if (!farms || !WaitUntil([farms] { return farms->CurrentID() > 0 && !farms->edtUBN->text().isEmpty(); }))
-                return nullptr;
+                return {};
             QTabBar *pages = farms->pgctrlMain->tabBar();
             QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(farms->pgctrlMain->indexOf(farms->tsAnimals)).center());
             if (!WaitUntil([farms] { return farms->AnimalDataSource()->RowCount() > 0; }))
-                return nullptr;
-            TypeIntoCell(farms->grdtvAnimals, SourceCell(farms->grdtvAnimals, 0, TAnimalDatasource::icNumber), TypedNumber);
-            return farms;
+                return {};
+            return {farms, farms->grdtvAnimals, TAnimalDatasource::icNumber};
         },
-        [](QWidget *AScreen) {
-            auto *farms = static_cast<TFrmClientFarms *>(AScreen);
-            return CellText(farms->grdtvAnimals, 0, TAnimalDatasource::icNumber) == TypedNumber;
-        });
+        QStringLiteral("7654321"));
 }
 
 TEST_F(CloseScreenJourneyTest, SystemSettingsWithAnEditedValue)
 {
     AskedOnEveryClose(
-        [&]() -> QWidget * {
+        [&]() -> TEditedCell {
             auto *screen = Open<TfrmSystemSettings>(17);
             if (!screen || !WaitUntil([screen] { return screen->GeneralSettings()->RowCount() > 0; }))
-                return nullptr;
-            TypeIntoCell(screen->grdSettings, SourceCell(screen->grdSettings, 0, TGeneralSettingsDatasource::gcValue), Typed);
-            return screen;
+                return {};
+            return {screen, screen->grdSettings, TGeneralSettingsDatasource::gcValue};
         },
-        [](QWidget *AScreen) {
-            auto *screen = static_cast<TfrmSystemSettings *>(AScreen);
-            return CellText(screen->grdSettings, 0, TGeneralSettingsDatasource::gcValue) == Typed;
-        });
+        Typed);
 }
 
 TEST_F(CloseScreenJourneyTest, CompanyMetaDataWithAnEditedText)
 {
     AskedOnEveryClose(
-        [&]() -> QWidget * {
+        [&]() -> TEditedCell {
             auto *screen = Open<TfrmEditCompanies>(18);
             if (!screen || !WaitUntil([screen] { return screen->cbCompany->count() > 0; }))
-                return nullptr;
+                return {};
             Focus(screen->cbCompany);
             Press(Qt::Key_Down);
             if (!WaitUntil([screen] { return screen->DataSource()->RowCount() > 0; }))
-                return nullptr;
-            TypeIntoCell(screen->grdCompany, SourceCell(screen->grdCompany, 0, TdsCompany::ccText), Typed);
-            return screen;
+                return {};
+            return {screen, screen->grdCompany, TdsCompany::ccText};
         },
-        [](QWidget *AScreen) {
-            auto *screen = static_cast<TfrmEditCompanies *>(AScreen);
-            return CellText(screen->grdCompany, 0, TdsCompany::ccText) == Typed;
-        });
+        Typed);
 }
 
 // Closing an untouched screen asks nothing.
