@@ -61,6 +61,23 @@ QWidget *ShowNamed(QWidget *ADialog, const QString &AName)
     return field->isVisible() ? field : nullptr;
 }
 
+// The dialogs on records of the demo world: farm 1, its first cow and its open session 2.
+void OpenFarm()
+{
+    qint64 id = 1;
+    DialogLaunchers().EditFarm(id, 0);
+}
+void OpenSession()
+{
+    qint64 id = 2;
+    qint64 farm = 1;
+    DialogLaunchers().EditMPR(id, farm);
+}
+void OpenAnimal()
+{
+    DialogLaunchers().EditAnimal(1, 1, false, {});
+}
+
 class BadInputJourneyTest : public TJourneyTest
 {
 protected:
@@ -75,10 +92,9 @@ protected:
         return found;
     }
 
-    // Opens the dialog of the launcher on its demo record and runs AInput on it once it has
-    // loaded; then clicks Save, and closes the dialog when it stays open.
-    template <class TLauncher>
-    void RunOnDialog(const QString &ALauncher, TLauncher &ALaunch, const std::function<void(QWidget &)> &AInput)
+    // Opens the dialog (AOpen calls its launcher on a demo record) and runs AInput on it once
+    // it has loaded; then clicks Save, and closes the dialog when it stays open.
+    void RunOnDialog(const std::function<void()> &AOpen, const std::function<void(QWidget &)> &AInput)
     {
         TModalSteps steps;
         steps.WhenAnyModalShown([&](QWidget &ADialog) {
@@ -91,7 +107,7 @@ protected:
             if (ADialog.isVisible())
                 CloseDialog(&ADialog);
         });
-        OpenDialog(ALaunch, SweepRecords().value(ALauncher));
+        AOpen();
         EXPECT_TRUE(steps.AllRan());
     }
 
@@ -133,11 +149,11 @@ TEST_F(BadInputJourneyTest, NumberEditorsSayAndKeepTheirRange)
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.Launcher) + " " + c.Field + " " + c.Typed);
         FPresenter->Records.clear();
-        const QString launcher = QLatin1String(c.Launcher);
-        if (launcher == QLatin1String("EditFarm"))
-            RunOnDialog(launcher, DialogLaunchers().EditFarm, [&](QWidget &ADialog) { TypeInto(ADialog, c.Field, c.Typed); });
+        const auto input = [&](QWidget &ADialog) { TypeInto(ADialog, c.Field, c.Typed); };
+        if (QLatin1String(c.Launcher) == QLatin1String("EditFarm"))
+            RunOnDialog(OpenFarm, input);
         else
-            RunOnDialog(launcher, DialogLaunchers().EditMPR, [&](QWidget &ADialog) { TypeInto(ADialog, c.Field, c.Typed); });
+            RunOnDialog(OpenSession, input);
         ExpectSaid(c.Message);
         const QList<QJsonValue> posted = Posted(QLatin1String(c.Member));
         EXPECT_FALSE(posted.isEmpty()) << "the record with its " << c.Member << " was not saved";
@@ -157,7 +173,7 @@ TEST_F(BadInputJourneyTest, DateEditorsRefuseDaysThatDoNotExist)
     for (const char *typed : {"31-02-2020", "30-02-2021", "morgen"}) {
         SCOPED_TRACE(typed);
         FPresenter->Records.clear();
-        RunOnDialog(QStringLiteral("EditAnimal"), DialogLaunchers().EditAnimal,
+        RunOnDialog(OpenAnimal,
                     [&](QWidget &ADialog) { TypeInto(ADialog, QStringLiteral("dedtCullingDate"), QLatin1String(typed)); });
         ExpectSaid(QStringLiteral("Invalid date"));
         for (const QJsonValue &value : Posted(QStringLiteral("CullingDate")))
@@ -165,7 +181,7 @@ TEST_F(BadInputJourneyTest, DateEditorsRefuseDaysThatDoNotExist)
     }
     // A day that exists is taken as typed, also when Save is the next thing clicked.
     FPresenter->Records.clear();
-    RunOnDialog(QStringLiteral("EditAnimal"), DialogLaunchers().EditAnimal,
+    RunOnDialog(OpenAnimal,
                 [&](QWidget &ADialog) { TypeInto(ADialog, QStringLiteral("dedtCullingDate"), QStringLiteral("15-03-2020")); });
     EXPECT_FALSE(Messages().contains(QStringLiteral("Invalid date"))) << Messages().join(QLatin1Char('|')).toStdString();
     const QList<QJsonValue> posted = Posted(QStringLiteral("CullingDate"));
@@ -178,7 +194,7 @@ TEST_F(BadInputJourneyTest, TextEditorsSayWhatTheyCut)
 {
     const QString huge(100003, QLatin1Char('x'));
     FPresenter->Records.clear();
-    RunOnDialog(QStringLiteral("EditMPR"), DialogLaunchers().EditMPR, [&](QWidget &ADialog) {
+    RunOnDialog(OpenSession, [&](QWidget &ADialog) {
         QWidget *field = ShowNamed(&ADialog, QStringLiteral("edEquipment"));
         ASSERT_NE(field, nullptr);
         Focus(field);
@@ -229,7 +245,7 @@ TEST_F(BadInputJourneyTest, BatchEntryCellsSayWhatTheyRefuse)
             }
             ADialog.done(mrCancel);
         });
-        OpenDialog(DialogLaunchers().EditMPRAnimals, SweepRecords().value(QStringLiteral("EditMPRAnimals")));
+        DialogLaunchers().EditMPRAnimals(2, {}, {});
         EXPECT_TRUE(steps.AllRan());
         EXPECT_TRUE(Changes().isEmpty());
         ExpectSaid(c.Message);
