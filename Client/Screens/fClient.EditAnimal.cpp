@@ -218,7 +218,7 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     pnlAnimals->hide();
 
     // Editor rules.
-    ui->edtNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,8}")), ui->edtNumber));
+    TcxNumberValidator::Install(ui->edtNumber, 8);
     ui->edtNumber->setMaxLength(8);
     for (QLineEdit *eartag : {static_cast<QLineEdit *>(ui->edtEartag), static_cast<QLineEdit *>(ui->edtDamEartag)})
         eartag->installEventFilter(new TCharacterFilter(eartag, &IsDigit));

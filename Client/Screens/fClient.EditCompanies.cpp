@@ -171,6 +171,11 @@ void TfrmEditCompanies::Save()
     ShowCompanyMessage(Translate(QStringLiteral("Company data saved")), mtInformation);
 }
 
+bool TfrmEditCompanies::HasUnsavedChanges()
+{
+    return FdsCompany->Modified();
+}
+
 bool TfrmEditCompanies::LoadPicture(int ARow)
 {
     if (ARow < 0 || ARow >= FdsCompany->RowCount())

@@ -161,6 +161,12 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
     sedtExternalid = ui->sedtExternalid;
     seMilkOwnUse = ui->seMilkOwnUse;
     seMilkOwnUse->Properties()->ValueType = vtFloat;
+    // What the fields hold; a number beyond is brought back to the bound, and said.
+    seMilkOwnUse->Properties()->SetRange(0, 99999);
+    sedtMilkingsCount->Properties()->SetRange(1, 3);
+    sedtAnimalCount->Properties()->SetRange(0, 99999);
+    sedtAvgCalvingAge->Properties()->SetRange(0, 9999);
+    sedtExternalid->Properties()->Int64Values = true;
     rgICAR = ui->rgICAR;
     rgICAR->SetItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     rgICAR->SetColumns(3);

@@ -181,8 +181,8 @@ QWidget *TMPRAnimalsDelegate::createEditor(QWidget *AParent, const QStyleOptionV
     QWidget *editor = nullptr;
     if (IsYieldCode(code)) {
         auto *edit = new TcxMaskEdit(AParent);
-        // At most three digits: "+", "-" and exponents never get in.
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), edit));
+        // At most three digits; a minus or a fourth digit is refused with the reason.
+        TcxNumberValidator::Install(edit, 3);
         const QPersistentModelIndex index(AIndex);
         TfrmEditMPRAnimals *dialog = FDialog;
         if (code == DS::icYield1 || code == DS::icYield2)
@@ -193,7 +193,8 @@ QWidget *TMPRAnimalsDelegate::createEditor(QWidget *AParent, const QStyleOptionV
         editor = edit;
     } else if (code == DS::icRack || code == DS::icBottle) {
         auto *edit = new TcxMaskEdit(AParent);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), edit));
+        // Numbers that fit their 32-bit fields, several separated by commas.
+        TcxNumberValidator::Install(edit, 9, 0, false, true);
         editor = edit;
     } else if (code == DS::icBarcode) {
         editor = new TcxTextEdit(AParent);

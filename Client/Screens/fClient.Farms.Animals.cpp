@@ -230,13 +230,16 @@ void TFrmClientFarms::FocusRefusedAnimal()
             open->setFocus();
             return;
         }
-        QAbstractItemDelegate *delegate = grdtvAnimals->itemDelegateForIndex(grdtvAnimals->currentIndex());
-        Q_EMIT delegate->commitData(open);
-        Q_EMIT delegate->closeEditor(open, QAbstractItemDelegate::NoHint);
+        grdtvAnimals->CommitEditor();
     }
     grdtvAnimals->setCurrentIndex(number);
     grdtvAnimals->scrollTo(number);
     grdtvAnimals->edit(number);
+}
+
+bool TFrmClientFarms::HasUnsavedChanges()
+{
+    return FAnimalDataSource && FAnimalDataSource->AnimalListModified();
 }
 
 bool TFrmClientFarms::AskSaveAnimals()

@@ -285,6 +285,7 @@ public:
     QList<QWidget *> SampleSettingItems() const;
 
 protected:
+    bool HasUnsavedChanges() override;
     void showEvent(QShowEvent *AEvent) override;
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;
 

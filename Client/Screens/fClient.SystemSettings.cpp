@@ -82,6 +82,7 @@ void TGeneralSettingsDatasource::SetSettingsForm(std::unique_ptr<TSettingsForm> 
 {
     beginResetModel();
     FSettingsForm = std::move(AValue);
+    SetModified(false);
     endResetModel();
 }
 
@@ -324,24 +325,14 @@ void TfrmSystemSettings::LoadConceptionServices()
     UpdateActions();
 }
 
-void TfrmSystemSettings::CommitOpenEditor(TtvnGridView *AGrid)
+bool TfrmSystemSettings::HasUnsavedChanges()
 {
-    if (!AGrid->IsEditing())
-        return;
-    // The cell editor is a direct child of the viewport while it is open.
-    for (QWidget *child : AGrid->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isVisible())
-            continue;
-        QAbstractItemDelegate *delegate = AGrid->itemDelegateForIndex(AGrid->currentIndex());
-        Q_EMIT delegate->commitData(child);
-        Q_EMIT delegate->closeEditor(child, QAbstractItemDelegate::NoHint);
-        break;
-    }
+    return FGeneralSettings->Modified();
 }
 
 void TfrmSystemSettings::SaveSettings()
 {
-    CommitOpenEditor(grdSettings);
+    grdSettings->CommitEditor();
     TSettingsForm *form = FGeneralSettings->SettingsForm();
     if (!form)
         return;

@@ -28,6 +28,8 @@ public:
     TtvnGridModel *GridModel() const;
 
     bool IsEditing() const { return state() == EditingState; }
+    // Writes what the open cell editor holds to its cell and closes it; nothing without one.
+    void CommitEditor();
 
     // The focused row as a row of the grid model; -1 when no row is focused.
     int FocusedSourceRow() const;
