@@ -19,10 +19,7 @@ using namespace Journey;
 // mended: launcher or screen class name -> the fault.
 const QMap<QString, QString> &KnownFaults()
 {
-    static const QMap<QString, QString> faults{
-        {QStringLiteral("Batch entry sampling"),
-         QStringLiteral("walking the batch-entry cells with Enter and Tab posts /mpr/animals where an untouched save posts nothing")},
-    };
+    static const QMap<QString, QString> faults;
     return faults;
 }
 
