@@ -22,8 +22,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -51,13 +49,6 @@ void StyleButton(QPushButton *AButton)
     AButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #8b0000; color: white; border: none; padding: 4px 14px; }"
                                           "QPushButton:disabled { background-color: #b58080; color: #e8e8e8; }"
                                           "QPushButton:hover { background-color: #a01010; }"));
-}
-
-// What a refusing answer says: the message it carries, else its text.
-QString RefusalText(const IRestResult &AResult)
-{
-    const QString message = QJsonDocument::fromJson(AResult.GetContent().toUtf8()).object().value(QStringLiteral("Message")).toString();
-    return message.isEmpty() ? FailureText(AResult) : message;
 }
 
 } // namespace
@@ -521,7 +512,7 @@ void TFrmClientPlanning::DeleteFocused()
                 if (self)
                     self->LoadList();
             } else {
-                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + RefusalText(*AResult), mtError);
+                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError);
             }
         });
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QRadioButton>
 #include <QTabBar>
@@ -122,6 +123,14 @@ QWidget *ShowField(QWidget *ADialog, const TFieldPlace &APlace)
         return nullptr;
     QWidget *field = fields[APlace.Ordinal];
     return NameOf(field) == APlace.Name ? field : nullptr;
+}
+
+QWidget *SaveButton(QWidget *ADialog)
+{
+    for (const char *name : {"btnSave", "btnOk", "btnOK"})
+        if (auto *button = ADialog->findChild<QPushButton *>(QLatin1String(name)); button && button->isVisible() && button->isEnabled())
+            return button;
+    return nullptr;
 }
 
 void WaitForServerQuiet(const std::function<int()> &ARequestCount, int AQuietMs, int ATimeoutMs)

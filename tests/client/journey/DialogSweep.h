@@ -74,6 +74,9 @@ QList<TFieldPlace> FieldsOf(QWidget *ADialog);
 // Shows the field's page by clicking its tab, and gives the field (nullptr when gone).
 QWidget *ShowField(QWidget *ADialog, const TFieldPlace &APlace);
 
+// The shown and enabled button that saves ADialog (a dialog or a screen); nullptr when none.
+QWidget *SaveButton(QWidget *ADialog);
+
 // Waits until the server has had no request for AQuietMs (at most ATimeoutMs), so a dialog's
 // loading is done before the sweep starts on it.
 void WaitForServerQuiet(const std::function<int()> &ARequestCount, int AQuietMs = 250, int ATimeoutMs = 8000);

@@ -53,14 +53,6 @@ protected:
 
     int RequestCount() const { return Requests({}, {}).size(); }
 
-    static QWidget *SaveButton(QWidget *ADialog)
-    {
-        for (const char *name : {"btnSave", "btnOk", "btnOK"})
-            if (auto *button = ADialog->findChild<QPushButton *>(QLatin1String(name)); button && button->isVisible() && button->isEnabled())
-                return button;
-        return nullptr;
-    }
-
     template <class TLauncher>
     void Sweep(const QString &AName, TLauncher &ALauncher)
     {

@@ -72,14 +72,6 @@ protected:
         return changes;
     }
 
-    static QWidget *SaveButton(QWidget *ADialog)
-    {
-        for (const char *name : {"btnSave", "btnOk", "btnOK"})
-            if (auto *button = ADialog->findChild<QPushButton *>(QLatin1String(name)); button && button->isVisible() && button->isEnabled())
-                return button;
-        return nullptr;
-    }
-
     static void Walk(QWidget *ADialog, const QList<TFieldPlace> &AFields)
     {
         for (const TFieldPlace &place : AFields) {
