@@ -569,6 +569,9 @@ void TfrmEditMPR::Save()
         return;
     btnSave->setEnabled(false);
     TMPREditForm &m = *FMPR;
+    // "B" has no sampler: a new session or a change to "B" goes without one; a session stored
+    // as "B" keeps what it has, so an untouched save changes nothing.
+    const bool samplerDropped = rgICAR->ItemIndex() == 1 && (FMPRID <= 0 || m.ICAR.GetValueOrDefault(0) != 1);
     m.FarmID = FFarmID > 0 ? QXNullable<qint64>(FFarmID) : m.FarmID;
     m.ANIMALCOUNT = QXNullable<qint32>(sedtAnimalCount->Value());
     m.ICAR = qint32(rgICAR->ItemIndex());
@@ -619,7 +622,7 @@ void TfrmEditMPR::Save()
     }
     m.ReportView = SelectedCode(cbReportView, 0);
     m.MPRType = SelectedCode(cbMPRType, 0);
-    if (rgICAR->ItemIndex() == 1)
+    if (samplerDropped)
         m.SamplerID = nullptr;
     m.MilkOwnUse = QXNullable<double>(seMilkOwnUse->Value());
 

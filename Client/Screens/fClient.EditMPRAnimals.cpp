@@ -7,6 +7,7 @@
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
+#include "uClient.ScreenRest.h"
 #include "uGeneral.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -111,7 +112,7 @@ void TMPRAnimalsGridView::keyPressEvent(QKeyEvent *AEvent)
         if (code == DS::icConfirmed && !Dialog->CanEditConfirmed(row))
             return AEvent->accept();
         if (!old.IsEmptyOrNull())
-            Dialog->SetModified();
+            Dialog->SetModified(row);
         Dialog->SetValue(row, code, Variant::Null());
         Dialog->CellEdited(row, code, old);
         return AEvent->accept();
@@ -302,7 +303,7 @@ void TMPRAnimalsDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AMo
     if (old.SameAs(value))
         return;
     // Only what the user typed counts as unsaved: the rules' own proposals ask nothing.
-    FDialog->SetModified();
+    FDialog->SetModified(row);
     FDialog->SetValue(row, code, value);
     FDialog->CellEdited(row, code, old);
 }
@@ -319,7 +320,7 @@ bool TMPRAnimalsDelegate::editorEvent(QEvent *AEvent, QAbstractItemModel *AModel
     const QVariant before = AIndex.data(Qt::CheckStateRole);
     const bool handled = QStyledItemDelegate::editorEvent(AEvent, AModel, AOption, AIndex);
     if (handled && AIndex.isValid() && AIndex.data(Qt::CheckStateRole) != before)
-        FDialog->SetModified();
+        FDialog->SetModified(FDialog->SourceRow(AIndex));
     return handled;
 }
 
@@ -633,6 +634,19 @@ void TfrmEditMPRAnimals::FitColumns()
     FFitting = false;
 }
 
+void TfrmEditMPRAnimals::SetModified(int ASourceRow)
+{
+    FModified = true;
+    if (const TMPRDailyYieldForm *animal = FMPRDatasource->Animal(ASourceRow))
+        FEditedRows.insert(animal);
+}
+
+bool TfrmEditMPRAnimals::RowEdited(int ASourceRow) const
+{
+    const TMPRDailyYieldForm *animal = FMPRDatasource->Animal(ASourceRow);
+    return animal && FEditedRows.contains(animal);
+}
+
 bool TfrmEditMPRAnimals::ColumnShown(int AItemCode) const
 {
     const int column = ColumnOf(AItemCode);
@@ -787,6 +801,7 @@ void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
     }
     FMPRDatasource->SetAnimalList(list);
     FModified = false;
+    FEditedRows.clear();
     FitColumns();
     FProxy->sort(FProxy->sortColumn() >= 0 ? FProxy->sortColumn() : ColumnOf(DS::icItemNR), FProxy->sortOrder());
 }
@@ -1008,6 +1023,8 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
     const int fromCode = FMPRDatasource->Column(AFrom.column()).ItemCode;
     const int toCode = FMPRDatasource->Column(ATo.column()).ItemCode;
     const int row = SourceRow(AFrom);
+    // A row the user typed nothing in is only walked over: no rule fills in or ticks anything.
+    const bool edited = RowEdited(row);
     QModelIndex target = ATo;
     if (fromCode == DS::icStatus && toCode == DS::icConfirmed && ATo.row() == AFrom.row()) {
         const bool y1 = !Value(row, DS::icYield1).IsEmptyOrNull();
@@ -1023,7 +1040,7 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
         }
         const Variant confirmed = Value(row, DS::icConfirmed);
         const bool isTrue = confirmed.Type() == TVarType::Bool && confirmed.Bool();
-        if (all)
+        if (all && edited)
             SetValue(row, DS::icConfirmed, Variant(true));
         if (all || !any) {
             const QModelIndex next = ViewIndex(AFrom.row() + 1, DS::icYield1);
@@ -1036,10 +1053,11 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
     } else if (fromCode == DS::icYield1 && Value(row, DS::icStatus).ToString() == QStringLiteral("50")) {
         if (Value(row, DS::icYield1).IsEmptyOrNull())
             target = ViewIndex(AFrom.row(), DS::icStatus);
-        else
+        else if (edited)
             SetValue(row, DS::icStatus, Variant::Null());
     }
-    if (target.isValid() && FMPRDatasource->Column(target.column()).ItemCode == DS::icStatus)
+    if (target.isValid() && FMPRDatasource->Column(target.column()).ItemCode == DS::icStatus
+        && RowEdited(SourceRow(target)))
         ProposeRack(SourceRow(target));
     return target.isValid() ? target : ATo;
 }
@@ -1122,11 +1140,16 @@ bool TfrmEditMPRAnimals::PostYields()
         ->SetContentJson(json)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
-    if (!result || !result->GetSuccessful())
+    // The rows stay as typed whatever failed: the user may save again.
+    if (!result || !result->GetSuccessful()) {
+        ShowFailure(FailureText(result));
         return failed();
-    const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TMPRDailyYield>>(result->GetContent(), true);
-    if (!answer)
+    }
+    const auto answer = ReadRecord<TKRDRestValidate<TMPRDailyYield>>(result->GetContent());
+    if (!answer) {
+        ShowFailure(FailureText(*result));
         return failed();
+    }
     if (IsOkKind(answer->Kind)) {
         ShowMessageDialog(Translate(QStringLiteral("MPR")),
                           Translate(QStringLiteral("Batch entry data saved")) + QLatin1Char('\n') + answer->Message,
@@ -1134,7 +1157,7 @@ bool TfrmEditMPRAnimals::PostYields()
         FModified = false;
         return true;
     }
-    ShowMessageDialog(Translate(QStringLiteral("MPR")), answer->Message, mtError, {mdbOK}, mdbOK, false, 460, true);
+    ShowFailure(AnswerFailureText(answer.get(), *result));
     grdMPRAnimals->clearSelection();
     if (answer->Data && answer->Data->ID.HasValue()) {
         const int row = FMPRDatasource->FindRow(DS::icID, Variant(answer->Data->ID.Value()));
@@ -1161,7 +1184,9 @@ void TfrmEditMPRAnimals::Save()
             ++confirmed;
         TMPRDailyYieldForm *animal = (*list)[size_t(row)].get();
         TMPRYield *sampled = nullptr;
-        if (animal->FindFirstSampledYield(sampled) && sampled) {
+        // The sample positions are made one per row where the user typed; the others go back
+        // as they were loaded.
+        if (RowEdited(row) && animal->FindFirstSampledYield(sampled) && sampled) {
             if (HasCapability(KRDCapability::BarcodeIds)) {
                 FMPRDatasource->SetSampleIdent(*animal, DS::icBarcode, sampled->Barcode.AsVariant());
             } else {
@@ -1230,11 +1255,20 @@ void TfrmEditMPRAnimals::RemoveAnimals()
         ->SetContentJson(Serialize::ListToJson(body, true, false))
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
-    if (!result || !result->GetSuccessful())
-        return;   // the rows stay: the server removed nothing
+    // The server answers a removal with a line of text; anything else leaves the rows.
+    const QString answer = result ? PlainTextAnswer(*result) : QString();
+    if (answer.isEmpty()) {
+        ShowFailure(result && result->GetSuccessful() ? UnreadableAnswerText() : FailureText(result));
+        return;
+    }
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         FMPRDatasource->DeleteRecord(*it);
-    ShowMessageDialog(Translate(QStringLiteral("MPR")), result->GetContent(), mtInformation, {mdbOK}, mdbOK, false, 460, true);
+    ShowMessageDialog(Translate(QStringLiteral("MPR")), answer, mtInformation, {mdbOK}, mdbOK, false, 460, true);
+}
+
+void TfrmEditMPRAnimals::ShowFailure(const QString &AText)
+{
+    ShowMessageDialog(Translate(QStringLiteral("MPR")), AText, mtError, {mdbOK}, mdbOK, false, 460, true);
 }
 
 void TfrmEditMPRAnimals::AddAnimal()
@@ -1266,7 +1300,7 @@ void TfrmEditMPRAnimals::AddAnimal()
         row->MilkingDate = DateFromQt(self->FMilkingDate);
         list->push_back(std::move(row));
         self->FMPRDatasource->SetAnimalList(list);
-        self->FModified = true;
+        self->SetModified(int(list->size()) - 1);
         self->grdMPRAnimals->setFocus();
         self->grdMPRAnimals->FocusSourceRow(int(list->size()) - 1);
     });

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -105,7 +106,11 @@ public:
     void MilkingDateChanged();
     // Typed values that were not posted yet.
     bool Modified() const { return FModified; }
-    void SetModified() { FModified = true; }
+    // The user changed a value of the source row.
+    void SetModified(int ASourceRow);
+    // The user changed a value of the source row since it was loaded: the entry rules fill in
+    // and tick only such rows, so walking over the others changes nothing.
+    bool RowEdited(int ASourceRow) const;
 
     // Rules of the cell editors (true: the value may be taken).
     bool ValidateRack(int ASourceRow, const QString &AText);
@@ -144,6 +149,8 @@ private:
     void ApplyCodeLists(const TMPRDailyYieldForm &ARow);
     void EditAnimal(int ASourceRow);
     void ShowInfo(const QString &AText, const QString &ACaption = QString());
+    // Says what failed in a save or a removal.
+    void ShowFailure(const QString &AText);
     void ProposeRack(int ASourceRow);
     // False, after saying why, when no yield of the row would keep a typed sample identifier.
     bool SampleIdentTaken(int ASourceRow, int AItemCode, const QString &AText);
@@ -162,6 +169,7 @@ private:
     bool FModified = false;
     bool FFitting = false;
     QHash<int, bool> FColumnShown;   // the dialog's choices, kept over reloads
+    QSet<const TMPRDailyYieldForm *> FEditedRows;
 };
 
 void RegisterEditMPRAnimalsDialog();

@@ -125,6 +125,11 @@ QString FailureText(const std::shared_ptr<IRestResult> &AResult)
     return AResult ? FailureText(*AResult) : TranslateText(QStringLiteral("Unable to connect to server."));
 }
 
+QString PlainTextAnswer(const IRestResult &AResult)
+{
+    return AResult.GetSuccessful() && IsPlainText(AResult.GetContentType()) ? Usable(AResult.GetContent()) : QString();
+}
+
 QString AnswerFailureText(const TSOBaseRestValidate *AAnswer, const IRestResult &AResult)
 {
     if (AAnswer && !AAnswer->Message.trimmed().isEmpty())

@@ -35,6 +35,10 @@ class TSOBaseRestValidate;
 QString FailureText(const IRestResult &AResult);
 QString FailureText(const std::shared_ptr<IRestResult> &AResult);
 
+// The text of a successful plain-text answer (a line such as "3 animals removed"); empty for
+// any other answer.
+QString PlainTextAnswer(const IRestResult &AResult);
+
 // The message to show for a save or delete answer that is no success: the validate answer's
 // own message, else FailureText.
 QString AnswerFailureText(const TSOBaseRestValidate *AAnswer, const IRestResult &AResult);
