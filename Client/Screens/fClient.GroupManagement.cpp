@@ -137,11 +137,11 @@ TfrmClientGroupManageMain::TfrmClientGroupManageMain(QWidget *AParent)
     grid->setSortingEnabled(true);
     grid->sortByColumn(-1, Qt::AscendingOrder);
     grid->verticalHeader()->setVisible(false);
-    // Column auto-width: the right columns share the grid's width, the name keeps its text.
+    // Every column as wide as its caption and its texts, so "Update any" and the like read in
+    // full at any scale; the last one takes what is left of the grid's width.
     grid->setWordWrap(false);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grid->horizontalHeader()->setSectionResizeMode(FGroups->ColumnOfItemCode(TGroupGridModel::icName),
-                                                   QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setStretchLastSection(true);
     grid->horizontalHeader()->setMinimumSectionSize(24);
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FocusChanged(); });
     connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { FocusChanged(); });

@@ -54,16 +54,6 @@ constexpr char CChildVariable[] = "KRD_SCREENFIT_CHILD";
 const QSet<QString> &KnownFaults()
 {
     static const QSet<QString> faults{
-        // The rights columns of the groups grid are narrower than their captions.
-        QStringLiteral("TfrmClientGroupManageMain/'column 5 Update any'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 6 Delete any'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 7 View any'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 13 Update all'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 14 Delete all'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 15 View all'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 16 View FHRS'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 17 View CRV'"),
-        QStringLiteral("TfrmClientGroupManageMain/'column 18 View KRD'"),
     };
     return faults;
 }

@@ -4,10 +4,15 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 using namespace StandInTest;
 
@@ -64,13 +69,28 @@ TEST_F(TWorldTest, ScaledWorldAnswersFarmListAndAnimalsInOrder)
 }
 
 // A loose sanity bound on the program's start with a large world (not a benchmark). The aim of
-// 3 s holds for an optimised program; under the sanitizers on a busy machine it is only a guard
-// against a start that has gone quadratic.
+// 3 s holds for an optimised program; under the sanitizers it is only a guard against a start
+// that has gone quadratic. The bound is on the processor time the program used, so a machine
+// busy with other work (parallel tests) does not fail it.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr qint64 StartBoundMs = 30000;
 #else
 constexpr qint64 StartBoundMs = 3000;
 #endif
+
+// User plus system time of a running process in ms, from /proc; -1 when it cannot be read.
+static qint64 ProcessorTimeMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // After "pid (name) " come the state (field 3) ... utime (field 14) and stime (field 15).
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
 
 TEST(StandInScale, ProgramStartsQuicklyWithALargeWorld)
 {
@@ -78,15 +98,16 @@ TEST(StandInScale, ProgramStartsQuicklyWithALargeWorld)
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "program not built at " << program.toStdString();
     QProcess process;
-    QElapsedTimer clock;
-    clock.start();
     process.start(program, {QStringLiteral("--data"), TStandInServer::DemoDataFolder(), QStringLiteral("--today"),
                             QStringLiteral("2020-11-20"), QStringLiteral("--scale"), QStringLiteral("farms=10000,animals=10000")});
     ASSERT_TRUE(process.waitForStarted(WaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, WaitMs)) << process.readAllStandardError().toStdString();
-    const qint64 elapsed = clock.elapsed();
+    // On a busy machine the wall-clock wait is far longer than the processor time it measures.
+    const int startWaitMs = static_cast<int>(std::max<qint64>(WaitMs, 4 * StartBoundMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, startWaitMs)) << process.readAllStandardError().toStdString();
+    const qint64 used = ProcessorTimeMs(process.processId());
     EXPECT_TRUE(QString::fromUtf8(process.readLine()).startsWith(QStringLiteral("listening on http://")));
-    EXPECT_LT(elapsed, StartBoundMs);
+    ASSERT_GE(used, 0);
+    EXPECT_LT(used, StartBoundMs);
     process.kill();
     process.waitForFinished(WaitMs);
 }
