@@ -15,8 +15,8 @@ public:
     // Eleven 64 x 64 icons.
     TCustomImageList *ilMainMenu = nullptr;
 
-    // Starts drawing the icons on a thread of their own, for a menu made later (the program
-    // calls it while it starts; without it the menu draws them itself).
+    // Starts drawing the icons on a thread of their own, for a menu made later (without it the
+    // menu draws them itself, as the program's start does: it makes no thread).
     static void PrepareIcons();
     // Waits until icons being prepared are drawn: the drawing uses the application's fonts,
     // so it must end before the application does.

@@ -33,24 +33,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImageReader>
-#include <QScopeGuard>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <latch>
-#include <thread>
-#include <vector>
-
-#ifdef KRD_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
 
 namespace {
 
@@ -102,52 +91,6 @@ public:
     }
 };
 
-// What the first painted menu needs and the GUI thread need not do itself runs on threads of
-// its own while the window is built and the user logs in: the font configuration (dozens of
-// files to parse; the library keeps one, whoever reads it first), the index of the picture
-// readers (every plug-in file is opened to list them), the menu icons and the threads of
-// the global pool.
-class TStartUpWarmUp
-{
-public:
-    void BeforeApplication()
-    {
-#ifdef KRD_HAVE_FONTCONFIG
-        FThreads.emplace_back([] { FcInit(); });
-#endif
-    }
-    void AfterApplication()
-    {
-        FThreads.emplace_back([] { QImageReader::supportedImageFormats(); });
-        TdmClientMenu::PrepareIcons();
-        // Qt fills large areas on the threads of the global pool: started here, they are
-        // ready for the first paint instead of being made during it.
-        FThreads.emplace_back([] {
-            QThreadPool *pool = QThreadPool::globalInstance();
-            // Each task holds its thread until all have one, so the pool makes them all; a
-            // fill uses one thread per 64 lines, so 16 serve a screen-high panel.
-            const int count = std::min(pool->maxThreadCount(), 16);
-            const auto started = std::make_shared<std::latch>(count);
-            for (int i = 0; i < count; ++i)
-                pool->start([started] { started->arrive_and_wait(); });
-            started->wait();
-        });
-    }
-    // The threads use the application's fonts and plug-ins: called before the application
-    // ends, also when the program ends at once (a second copy).
-    void Finish()
-    {
-        for (std::thread &thread : FThreads)
-            if (thread.joinable())
-                thread.join();
-        TdmClientMenu::WaitForPreparedIcons();
-    }
-    ~TStartUpWarmUp() { Finish(); }
-
-private:
-    std::vector<std::thread> FThreads;
-};
-
 bool Unattended()
 {
     return qEnvironmentVariableIntValue("KRD_UNATTENDED") == 1;
@@ -171,11 +114,7 @@ void RegisterClientUnits()
 int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClientMain &)> &AOnWindow)
 {
     KeepFreedHeapForReuse();
-    TStartUpWarmUp warmUp;
-    warmUp.BeforeApplication();
     TClientApplication application(argc, argv);
-    warmUp.AfterApplication();
-    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });   // before the application ends
     const QString name = ClientTypeName(0);
 
     RegisterClientUnits();

@@ -1,9 +1,12 @@
 // Start-up, process by process: from starting the program until the tile menu has been
 // painted (logged in as admin against the stand-in server with the demo data), against a
-// bare Qt window from its start until its first paint. Each iteration starts a new process
+// bare Qt window from its start until its first paint, and against the fair anchor: a Qt
+// Widgets + Network program that sends the same login, rights and company requests to the
+// same server and then paints one window of the main window's size. Each iteration starts a new process
 // (this program in a child mode, or the bare program) and times it until the child reports
 // the paint, so the times are wall-clock: run on a quiet machine, with repetitions.
 // Offscreen: QT_QPA_PLATFORM=offscreen build-release/bench/startup --benchmark_repetitions=5
+// On X (a virtual screen): QT_QPA_PLATFORM=xcb xvfb-run -a build-release/bench/startup --benchmark_repetitions=5
 
 #include "BenchRatio.h"
 
@@ -153,13 +156,18 @@ int main(int argc, char **argv)
     }
     ServerText = QStringLiteral("http://127.0.0.1:%1").arg(server.Port());
 
-    // Two anchors: a bare window in this program (the same libraries to load, so the ratio is
-    // the work of the program's own start), and a program that links Qt Widgets alone.
+    // Three anchors: a bare window in this program (the same libraries to load, so the ratio is
+    // the work of the program's own start), a program that links Qt Widgets alone, and the
+    // fair anchor (the same requests, then one window).
     benchmark::RegisterBenchmark("startup/bare_window", [](benchmark::State &state) {
         Measure(state, Self, {QStringLiteral("--bare-child")});
     })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
     benchmark::RegisterBenchmark("startup/bare_program", [](benchmark::State &state) {
         Measure(state, QCoreApplication::applicationDirPath() + QStringLiteral("/startup_bare"));
+    })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+    benchmark::RegisterBenchmark("startup/fair_anchor", [](benchmark::State &state) {
+        Measure(state, QCoreApplication::applicationDirPath() + QStringLiteral("/startup_anchor"),
+                {ServerText, QStringLiteral("admin"), QStringLiteral("admin")});
     })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
     benchmark::RegisterBenchmark("startup/tile_menu", [](benchmark::State &state) {
         Measure(state, Self, {QStringLiteral("--client-child"), QStringLiteral("/server:") + ServerText,
@@ -172,7 +180,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     // Only the real-time ratio means something: the CPU time is this (waiting) process's.
     reporter.PrintRatios({{"startup/tile_menu/iterations:10/manual_time", "startup/bare_window/iterations:10/manual_time"},
-                          {"startup/tile_menu/iterations:10/manual_time", "startup/bare_program/iterations:10/manual_time"}},
-                         "Ratios (start to the painted tile menu / a bare window's start to its first paint), real time:");
+                          {"startup/tile_menu/iterations:10/manual_time", "startup/bare_program/iterations:10/manual_time"},
+                          {"startup/tile_menu/iterations:10/manual_time", "startup/fair_anchor/iterations:10/manual_time"}},
+                         "Ratios (start to the painted tile menu / an anchor's start to its first paint), real time:");
     return 0;
 }

@@ -136,7 +136,7 @@ void TFrmClientFarms::SetUpMPRPage()
     connect(pmnOutputKind, &QMenu::triggered, this, [this](QAction *AAction) { OutputKindClicked(AAction->data().toInt()); });
     btnHistory->setMenu(pmnOutputKind);
 
-    ppArchiveReader1 = new TReportArchiveReader(this);
+    ppArchiveReader1 = NewReportArchiveReader(this);
     ppArchiveReader1->setObjectName(QStringLiteral("ppArchiveReader1"));
 }
 

@@ -207,7 +207,7 @@ TFrmClientPlanning::TFrmClientPlanning(QWidget *AParent)
     connect(actPreview, &QAction::triggered, this, &TFrmClientPlanning::PreviewPlanning);
     connect(actEdit, &QAction::triggered, this, &TFrmClientPlanning::EditFocused);
 
-    ppArchiveReader1 = new TReportArchiveReader(this);
+    ppArchiveReader1 = NewReportArchiveReader(this);
     ppArchiveReader1->setObjectName(QStringLiteral("ppArchiveReader1"));
     ppArchiveReader1->SetDeviceType(dtScreen);
 

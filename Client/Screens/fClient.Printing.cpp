@@ -168,7 +168,7 @@ TFrmPrinting::TFrmPrinting(QWidget *AParent)
     tmrPrintAll->setInterval(1000);
     connect(tmrPrintAll, &QTimer::timeout, this, &TFrmPrinting::PrintAllTimer);
 
-    ppArchiveReader1 = new TReportArchiveReader(this);
+    ppArchiveReader1 = NewReportArchiveReader(this);
     ppArchiveReader1->setObjectName(QStringLiteral("ppArchiveReader1"));
     ppArchiveReader1->SetDeviceType(dtScreen);
     ppArchiveReader1->OnBeforePrint = [this] { FPrinterName = ppArchiveReader1->PrinterName(); };
@@ -374,10 +374,7 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
 
 bool TFrmPrinting::PrintToPrinter(const QByteArray &AArchive)
 {
-    TReportArchiveDocument archive;
-    if (!archive.Load(AArchive))
-        return false;
-    return ppArchiveReader1->PrintDocument(archive.Document(), window());
+    return ppArchiveReader1->PrintArchive(AArchive, window());
 }
 
 void TFrmPrinting::StopPrintAll()

@@ -275,6 +275,14 @@ bool TReportArchiveReader::PrintDocument(QPdfDocument &ADocument, QWidget *ADial
     return true;
 }
 
+bool TReportArchiveReader::PrintArchive(const QByteArray &AArchive, QWidget *ADialogParent)
+{
+    TReportArchiveDocument archive;
+    if (!archive.Load(AArchive))
+        return false;
+    return PrintDocument(archive.Document(), ADialogParent);
+}
+
 TArchiveViewerHook TReportArchiveReader::SetViewerHook(TArchiveViewerHook AHook)
 {
     TArchiveViewerHook former = std::move(ViewerHook());
@@ -372,4 +380,10 @@ void TReportArchivePreview::UpdatePageLabel()
     FPageLabel->setText(TranslateText(QStringLiteral("Page %1 of %2"))
                             .arg(std::max(1, FPreview->currentPage()))
                             .arg(FDocument.pageCount()));
+}
+
+// The report library's entry: the program finds it by name when it opens the library.
+extern "C" Q_DECL_EXPORT TReportArchiveReader *KrdNewReportArchiveReader(QObject *AOwner)
+{
+    return new TReportArchiveReader(AOwner);
 }

@@ -5,7 +5,7 @@
 // which the user prints; the printer prints at once. An archive that does not load shows
 // "The report cannot be shown." instead.
 //
-//   ppArchiveReader1 = new TReportArchiveReader(this);
+//   ppArchiveReader1 = NewReportArchiveReader(this);
 //   ppArchiveReader1->setObjectName(QStringLiteral("ppArchiveReader1"));
 //   ppArchiveReader1->OnBeforePrint = [this] { FPrinterName = ppArchiveReader1->PrinterName(); };
 //   ppArchiveReader1->OnPrintDialogCreate = [this] { ppArchiveReader1->SetPrinterName(FPrinterName); };
@@ -13,6 +13,10 @@
 //   ppArchiveReader1->SetArchive(bytes);
 //   ppArchiveReader1->Print();
 //   ppArchiveReader1->ClearArchive();
+//
+// The reader and the PDF and print libraries it needs live in a library of their own, opened
+// when the first reader is made (the program's start does not load them): the program makes
+// readers with NewReportArchiveReader and calls what they do through their virtual methods.
 //
 // Tests take the archive instead of the preview window (the bytes as given, not loaded), and
 // answer the print dialog:
@@ -72,8 +76,8 @@ public:
     // The printer setup's printer name: during a print, of the printer being printed to.
     // Setting it selects that printer (a name the system does not know keeps the current one
     // and is only remembered).
-    QString PrinterName() const;
-    void SetPrinterName(const QString &AName);
+    virtual QString PrinterName() const;
+    virtual void SetPrinterName(const QString &AName);
     // The printer setup kept between prints (made on first use: asking the print system
     // for its printers can take a while).
     QPrinter &PrinterSetup() const;
@@ -85,11 +89,14 @@ public:
 
     // Prints the archive to the device. Windows open over the owner's window when the owner
     // is a widget, else over the active window.
-    void Print();
+    virtual void Print();
 
     // Prints ADocument to the printer (through the print dialog when it is switched on); true
     // when it was printed. The preview's Print button comes here.
-    bool PrintDocument(QPdfDocument &ADocument, QWidget *ADialogParent = nullptr);
+    virtual bool PrintDocument(QPdfDocument &ADocument, QWidget *ADialogParent = nullptr);
+    // Loads AArchive and prints it as PrintDocument does; false when it does not load or was
+    // not printed.
+    virtual bool PrintArchive(const QByteArray &AArchive, QWidget *ADialogParent = nullptr);
 
     // Test hooks; each returns the former one. An empty hook: the real window again.
     static TArchiveViewerHook SetViewerHook(TArchiveViewerHook AHook);
@@ -104,6 +111,10 @@ private:
     mutable std::unique_ptr<QPrinter> FPrinterSetup;
     QPrinter *FActivePrinter = nullptr;   // the printer of the print under way
 };
+
+// A new reader owned by AOwner, from the report library (opened on the first call). Raises
+// Exception when the library cannot be opened.
+TReportArchiveReader *NewReportArchiveReader(QObject *AOwner);
 
 // Installs the test hooks for the lifetime of the object, then restores the former ones.
 class TReportArchiveHooksScope
