@@ -19,8 +19,10 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -132,6 +134,27 @@ bool TGeneralSettingsDatasource::SetValue(int ARow, int AItemCode, const Variant
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A value cell left as it was shown, with nothing typed (walked through with Enter), keeps
+// what was stored: only an edit goes to the model.
+class TSettingValueDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(AEditor);
+            edit && !edit->isModified() && edit->text() == AIndex.data(Qt::EditRole).toString())
+            return;
+        QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
 TConceptionServicesDatasource::TConceptionServicesDatasource(QObject *AParent)
     : TtvnListGridModel<TConceptionService>(
           [](const TConceptionService &AItem, int ACode) -> Variant {
@@ -175,6 +198,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget *AParent)
                                   TtvnGridColumn(TGeneralSettingsDatasource::gcDefault, TranslateText(QStringLiteral("Default"))),
                                   value});
     grdSettings->setModel(FGeneralSettings);
+    grdSettings->setItemDelegateForColumn(FGeneralSettings->ColumnOfItemCode(TGeneralSettingsDatasource::gcValue),
+                                          new TSettingValueDelegate(grdSettings));
     grdSettings->BandedHeader()->SetBandRowVisible(false);
     grdSettings->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdSettings->verticalHeader()->hide();
