@@ -14,21 +14,8 @@
 
 #include <QBoxLayout>
 #include <QFrame>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPushButton>
 #include <QTabWidget>
-
-namespace {
-
-// What a refusing answer says: the message it carries, else its text.
-QString RefusalText(const IRestResult &AResult)
-{
-    const QString message = QJsonDocument::fromJson(AResult.GetContentUtf8()).object().value(QStringLiteral("Message")).toString();
-    return message.isEmpty() ? FailureText(AResult) : message;
-}
-
-} // namespace
 
 TfrmEditConceptionService::TfrmEditConceptionService(qint64 AID, QWidget *AParent)
     : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditConceptionService>()), FID(AID)
@@ -158,7 +145,7 @@ void TfrmEditConceptionService::Delete()
                                       mdbOK, false, 460, true);
                 else
                     ShowMessageDialog(Translate(QStringLiteral("Conception Service")),
-                                      Translate(QStringLiteral("Error: ")) + (AResult ? RefusalText(*AResult) : QString()), mtError,
+                                      Translate(QStringLiteral("Error: ")) + (AResult ? FailureText(*AResult) : QString()), mtError,
                                       {mdbOK}, mdbOK, false, 460, true);
             });
     }

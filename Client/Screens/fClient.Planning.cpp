@@ -22,8 +22,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -51,13 +49,6 @@ void StyleButton(QPushButton *AButton)
     AButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #8b0000; color: white; border: none; padding: 4px 14px; }"
                                           "QPushButton:disabled { background-color: #b58080; color: #e8e8e8; }"
                                           "QPushButton:hover { background-color: #a01010; }"));
-}
-
-// What a refusing answer says: the message it carries, else its text.
-QString RefusalText(const IRestResult &AResult)
-{
-    const QString message = QJsonDocument::fromJson(AResult.GetContentUtf8()).object().value(QStringLiteral("Message")).toString();
-    return message.isEmpty() ? FailureText(AResult) : message;
 }
 
 } // namespace
@@ -194,6 +185,7 @@ TFrmClientPlanning::TFrmClientPlanning(QWidget *AParent)
     grdPlanning->verticalHeader()->hide();
     for (int column = 0; column < FModel->columnCount(); ++column)
         grdPlanning->BandedHeader()->SetColumnVisible(column, !FModel->Column(column).Hidden);
+    grdPlanning->BandedHeader()->KeepCaptionsWhole();
     grdPlanning->sortByColumn(FModel->ColumnOfItemCode(TPlanningGridModel::icDate), Qt::DescendingOrder);
 
     actDelete = new QAction(Translate(QStringLiteral("Delete")), this);
@@ -521,7 +513,7 @@ void TFrmClientPlanning::DeleteFocused()
                 if (self)
                     self->LoadList();
             } else {
-                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + RefusalText(*AResult), mtError);
+                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError);
             }
         });
 }

@@ -20,6 +20,11 @@ QString UnreadableAnswerText();
 // Statuses the main window reports itself (rights, no connection).
 bool ReportedByMainWindow(int AStatus);
 
+// Shows what no screen handled, as the main window does for the whole program: a refusal of
+// rights and a failed connection (the server-error procedure), and the message of a server
+// exception that an asynchronous request met (a synchronous caller reports its own answer).
+void InstallServerFailureHandlers();
+
 class TSOBaseRestValidate;
 
 // What a failed or unusable answer says, never empty and never a raw body: the message of a
