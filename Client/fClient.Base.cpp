@@ -6,6 +6,8 @@
 #include "Shared.TranslationManager.h"
 #include "uColor.h"
 #include "uGeneral.h"
+#include "tvnGridView.h"
+#include "uMessageDialog.h"
 #include "uMessagePresenter.h"
 
 #include <QCloseEvent>
@@ -98,7 +100,15 @@ void TfrmClientBase::AfterShow()
 
 bool TfrmClientBase::BeforeClose()
 {
-    return true;
+    for (TtvnGridView *grid : findChildren<TtvnGridView *>())
+        grid->CommitEditor();
+    if (!HasUnsavedChanges())
+        return true;
+    const QString caption = FMenuAction ? FMenuAction->Caption() : QCoreApplication::applicationName();
+    return ShowMessageDialog(Translate(caption),
+                             Translate(QStringLiteral("The changes have not been saved. Close and lose them?")),
+                             mtConfirmation, {mdbYes, mdbNo}, mdbNo, false, 460, true)
+           == mrYes;
 }
 
 void TfrmClientBase::InitializeForm()

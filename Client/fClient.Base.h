@@ -77,6 +77,10 @@ public:
     QProgressBar *BusyProgressBar() const { return pbProgressOverall; }
 
 protected:
+    // Edits of the screen's own that no save has taken yet: closing the screen asks before
+    // they are lost. What an open cell editor holds is in its cell by the time this is asked.
+    virtual bool HasUnsavedChanges() { return false; }
+
     void closeEvent(QCloseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
 

@@ -12,6 +12,7 @@
 #include "tvnStatusBar.h"
 #include "uClient.BusyManager.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.TDIManager.h"
 #include "uColor.h"
 #include "uGeneral.h"
@@ -147,11 +148,7 @@ TfrmClientMain::TfrmClientMain(const QStringList &AArguments, QWidget *AParent)
         EndApplication();
     }
 
-    const QPointer<TfrmClientMain> self(this);
-    GetRestActionManager()->SetServerErrorProc([self](int AHTTPStatus, const QString &AContent) {
-        if (self)
-            self->ServerError(AHTTPStatus, AContent);
-    });
+    InstallServerFailureHandlers();
 }
 
 TfrmClientMain::~TfrmClientMain()
@@ -265,17 +262,6 @@ void TfrmClientMain::EnsureTempFolder()
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         ShowMainMessage(Translate(ApplicationCaption), FormatText(Translate(QStringLiteral("Cannot create the folder '%s'.")), {folder}),
                         mtError, false);
-}
-
-void TfrmClientMain::ServerError(int AHTTPStatus, const QString &AContent)
-{
-    GetBusyManager()->HideBusy();
-    if (AHTTPStatus == 403)
-        ShowMainMessage(Translate(QStringLiteral("Server error")),
-                        Translate(QStringLiteral("You do not have the required user rights for this action.")),
-                        mtInformation, false);
-    else if (AHTTPStatus == 0 && !AContent.isEmpty())
-        ShowMainMessage(Translate(QStringLiteral("Server error")), Translate(AContent), mtError, false);
 }
 
 void TfrmClientMain::EndApplication()

@@ -77,7 +77,6 @@ protected:
 private:
     void BuildForm();
     void FirstShow();
-    void ServerError(int AHTTPStatus, const QString &AContent);
     bool ActiveScreenBusy() const;
     void EndApplication();
     // Runs the push connection set up by the login once the window has painted.

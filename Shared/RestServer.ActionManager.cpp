@@ -1032,7 +1032,11 @@ void TBaseRestActionManager::Execute(TRestAction *AAction, std::shared_ptr<IRest
         throw Exception(QStringLiteral("No HTTP client is free for the request"));
     TqxHTTPClient *client = FFreeConnections.back();
     FFreeConnections.pop_back();
-    const auto release = qScopeGuard([this, client] { Release(client); });
+    const auto release = qScopeGuard([this, client] {
+        Release(client);
+        --FSynchronousDepth;
+    });
+    ++FSynchronousDepth;
 
     client->SetAsynchronous(false);
     client->OnRequestCompleted = nullptr;

@@ -498,6 +498,8 @@ public:
     int IdleClientCount() const { return int(FFreeConnections.size()); }
     int QueuedActionCount() const { return int(FActionQueue.size()); }
     int RunningRequestCount() const { return int(FConnections.size()); }
+    // True while a synchronous request runs: its caller reads the answer itself.
+    bool InSynchronousRequest() const { return FSynchronousDepth > 0; }
 
 protected:
     void ProcessQueue();
@@ -542,6 +544,7 @@ private:
     TConnectionError FConnectionError;
     TServerExceptionProc FServerExceptionProc;
     TServerErrorProc FServerErrorProc;
+    int FSynchronousDepth = 0;
 
     std::vector<TqxHTTPClient *> FClients;   // all pooled clients, owned
 };

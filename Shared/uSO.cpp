@@ -2013,10 +2013,20 @@ public:
         }
         return true;
     }
-    bool StartObject() { return Start(true); }
-    bool StartArray() { return Start(false); }
-    bool EndObject(rapidjson::SizeType ACount) { return End(true, ACount); }
-    bool EndArray(rapidjson::SizeType ACount) { return End(false, ACount); }
+    // Deeper nesting than payloads have stops the read (the tree's way reads it): RapidJSON's
+    // reader recurses once per level.
+    bool StartObject() { return ++FNesting <= MaxNesting && Start(true); }
+    bool StartArray() { return ++FNesting <= MaxNesting && Start(false); }
+    bool EndObject(rapidjson::SizeType ACount)
+    {
+        --FNesting;
+        return End(true, ACount);
+    }
+    bool EndArray(rapidjson::SizeType ACount)
+    {
+        --FNesting;
+        return End(false, ACount);
+    }
 
 private:
     enum TMode : quint8 { mNormal, mSkip, mCapture };
@@ -2098,11 +2108,17 @@ private:
         return false;
     }
 
+    // simdjson's tree takes about 14 times its text. The parser kept per thread reads texts up
+    // to KeptLimit, so what it keeps between reads stays near 2 MB; texts up to FastParserLimit
+    // get a parser of their own, given back at once (at most about 15 MB while it reads). A
+    // larger text goes to RapidJSON's reader, which needs one copy of the text beside the
+    // objects read.
+    static constexpr size_t KeptLimit = 128 * 1024;
+    static constexpr size_t FastParserLimit = 1024 * 1024;
+
     bool RunSimdjson(const char *AText, size_t ALength)
     {
-        // One parser per thread keeps its buffers for the next text (texts up to 16 MB).
         // The text is copied into a buffer with the zeroed tail the parser reads past the end.
-        constexpr size_t KeptCapacity = 16 * 1024 * 1024;
         thread_local simdjson::dom::parser keptParser;
         thread_local std::vector<char> keptBuffer;
         thread_local bool keptInUse = false;   // a hook may read JSON while its object is read
@@ -2110,7 +2126,7 @@ private:
         std::vector<char> ownBuffer;
         simdjson::dom::parser *parser = &keptParser;
         std::vector<char> *buffer = &keptBuffer;
-        const bool useKept = ALength <= KeptCapacity && !keptInUse;
+        const bool useKept = ALength <= KeptLimit && !keptInUse;
         struct TInUse
         {
             bool &Flag;
@@ -2154,6 +2170,7 @@ private:
         FPending = pNone;
         FPendingSawClassName = false;
         FDone = false;
+        FNesting = 0;
         if (FListItems)
             FListItems->clear();
     }
@@ -2166,7 +2183,7 @@ private:
             if (skip < ALength && static_cast<unsigned char>(AText[skip]) == mark)
                 ++skip;
 #ifdef KRD_HAVE_SIMDJSON
-        if (JsonFastParser) {
+        if (JsonFastParser && ALength - skip <= FastParserLimit) {
             if (RunSimdjson(AText + skip, ALength - skip))
                 return true;
             // An object filled in part cannot be taken back: the caller starts again with a new one.
@@ -2187,8 +2204,9 @@ private:
         rapidjson::Reader reader;
         rapidjson::InsituStringStream stream(FText.get());
         try {
-            const rapidjson::ParseResult result =
-                reader.Parse<ParseFlags | rapidjson::kParseInsituFlag>(stream, *this);
+            // The recursive parse, faster than the iterative one; the handler bounds its depth.
+            constexpr unsigned flags = (ParseFlags & ~unsigned(rapidjson::kParseIterativeFlag)) | rapidjson::kParseInsituFlag;
+            const rapidjson::ParseResult result = reader.Parse<flags>(stream, *this);
             return !result.IsError() && FDone;
         } catch (...) {
             return false;
@@ -2540,6 +2558,8 @@ private:
     TValueBuilder FCapture;
     TJsonAllocator FScratchAllocator{256};   // scalars are copied without it
     bool FDone = false;
+    static constexpr int MaxNesting = 256;
+    int FNesting = 0;
 };
 
 } // namespace

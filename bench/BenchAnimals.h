@@ -2,6 +2,7 @@
 // The 10,000 animals of one farm that the animal benchmarks read, as the server writes them
 // (some without a number or a name), and RapidJSON's parse of the same text as the anchor.
 
+#include "BenchAnswer.h"
 #include "uRestObjects.Animal.h"
 #include "uSO.h"
 
@@ -47,6 +48,19 @@ inline const QByteArray &Text()
 {
     static const QByteArray text = MakeText();
     return text;
+}
+
+// The answer of "/farms/animals" with that text, as the screens receive it.
+inline const IHTTPResponse &Response()
+{
+    static const IHTTPResponse response = BenchAnswer::JsonResponse(Text());
+    return response;
+}
+
+// The list read as the animals page and the animal dialog read it.
+inline IList<TAnimal> ScreenRead()
+{
+    return BenchAnswer::ScreenRead<TAnimal>(Response());
 }
 
 inline void RapidJsonParse(benchmark::State &state)

@@ -28,7 +28,7 @@ void LoadPopup(benchmark::State &state)
     TAnimalSearchFilter filter(source);
     proxy.SetRowFilter([&filter](int ARow) { return filter.Accepts(ARow); });
     for (auto _ : state) {
-        source.SetAnimalList(Deserialize::CreateListFromJSonUtf8<TAnimal>(Text()));
+        source.SetAnimalList(ScreenRead());
         if (proxy.rowCount() != ItemCount)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(proxy.mapToSource(proxy.index(0, 0)).row());
@@ -52,7 +52,7 @@ void EnterNameEditor(benchmark::State &state)
 void ReadOnly(benchmark::State &state)
 {
     for (auto _ : state) {
-        IList<TAnimal> list = Deserialize::CreateListFromJSonUtf8<TAnimal>(Text());
+        IList<TAnimal> list = ScreenRead();
         benchmark::DoNotOptimize(list.get());
     }
 }

@@ -26,7 +26,7 @@ void LoadAndSort(benchmark::State &state)
     proxy.setSourceModel(&source);
     proxy.sort(source.ColumnOfItemCode(TAnimalDatasource::icNumber), Qt::AscendingOrder);
     for (auto _ : state) {
-        source.SetAnimalList(Deserialize::CreateListFromJSonUtf8<TAnimal>(Text()));
+        source.SetAnimalList(ScreenRead());
         if (proxy.rowCount() != ItemCount)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(proxy.mapToSource(proxy.index(0, 0)).row());

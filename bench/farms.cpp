@@ -1,7 +1,10 @@
 // The farm overview's list work: reading a 10,000-farm answer of "/farms/searchlist" as the
 // screen does, then filling the search list for a text that matches most farms; compared with
-// RapidJSON's parse of the same text in the same process.
+// RapidJSON's parse of the same text in the same process. Also one keystroke in the search box
+// at 100,000 farms, on a shown list: the text grows by a letter and still matches every farm,
+// and the letter taken back again (the list filled anew).
 
+#include "BenchAnswer.h"
 #include "fClient.Farms.h"
 #include "uRestObjects.Farm.h"
 #include "uRestObjects.Registry.h"
@@ -20,13 +23,14 @@
 namespace {
 
 constexpr int FarmCount = 10000;
+constexpr int ManyFarms = 100000;
 
 // The answer as the server writes it: generated farms as the stand-in server's scale option
 // names them ("Generated farm 00001", UBN "8" and six digits).
-QString AnswerText()
+QString AnswerText(int ACount = FarmCount)
 {
     QString text = QStringLiteral("[");
-    for (int i = 1; i <= FarmCount; ++i) {
+    for (int i = 1; i <= ACount; ++i) {
         if (i > 1)
             text += QLatin1Char(',');
         text += QStringLiteral("{\"ClassName\":\"TFarmSearch\",\"Name\":\"Generated farm %1\",\"UBN\":\"8%2\",\"ID\":%3,"
@@ -41,8 +45,8 @@ QString AnswerText()
 
 struct TData
 {
-    QString Text = AnswerText();
-    QByteArray Utf8 = Text.toUtf8();
+    QByteArray Utf8 = AnswerText().toUtf8();
+    IHTTPResponse Response = BenchAnswer::JsonResponse(Utf8);
 };
 
 TData &Data()
@@ -51,13 +55,13 @@ TData &Data()
     return data;
 }
 
-// Read and fill: the answer's text to the list, then the tree for "farm" (every farm matches).
+// Read and fill: the answer to the list, then the tree for "farm" (every farm matches).
 void ReadAndFill(benchmark::State &state)
 {
     QTreeWidget tree;
     for (auto _ : state) {
-        IList<TFarmSearch> list = Deserialize::CreateListFromJSon<TFarmSearch>(Data().Text);
-        const int matches = FillFarmSearchTree(&tree, list.get(), QStringLiteral("farm"), QStringLiteral("Farm"));
+        IList<TFarmSearch> list = BenchAnswer::ScreenRead<TFarmSearch>(Data().Response);
+        const int matches = FillFarmSearchTree(&tree, list, QStringLiteral("farm"), QStringLiteral("Farm"));
         if (matches != FarmCount)
             state.SkipWithError("not every farm matched");
         benchmark::DoNotOptimize(matches);
@@ -67,7 +71,7 @@ void ReadAndFill(benchmark::State &state)
 void ReadOnly(benchmark::State &state)
 {
     for (auto _ : state) {
-        IList<TFarmSearch> list = Deserialize::CreateListFromJSon<TFarmSearch>(Data().Text);
+        IList<TFarmSearch> list = BenchAnswer::ScreenRead<TFarmSearch>(Data().Response);
         benchmark::DoNotOptimize(list.get());
     }
 }
@@ -75,10 +79,60 @@ void ReadOnly(benchmark::State &state)
 void FillOnly(benchmark::State &state)
 {
     QTreeWidget tree;
-    IList<TFarmSearch> list = Deserialize::CreateListFromJSon<TFarmSearch>(Data().Text);
+    IList<TFarmSearch> list = BenchAnswer::ScreenRead<TFarmSearch>(Data().Response);
     for (auto _ : state) {
-        const int matches = FillFarmSearchTree(&tree, list.get(), QStringLiteral("farm"), QStringLiteral("Farm"));
+        // A new text each time (not one grown from the last): the list is filled anew.
+        tree.clear();
+        const int matches = FillFarmSearchTree(&tree, list, QStringLiteral("farm"), QStringLiteral("Farm"));
         benchmark::DoNotOptimize(matches);
+    }
+}
+
+// The search list as the screen shows it: its first farm focused, then painted.
+int ShowAndPaint(QTreeWidget &ATree, const IList<TFarmSearch> &AList, const QString &AText)
+{
+    const int matches = FillFarmSearchTree(&ATree, AList, AText, QStringLiteral("Farm"));
+    if (ATree.topLevelItemCount() > 0 && !ATree.currentItem())
+        ATree.setCurrentItem(ATree.topLevelItem(0)->child(0));
+    ATree.viewport()->repaint();
+    return matches;
+}
+
+IList<TFarmSearch> &ManyFarmsList()
+{
+    static IList<TFarmSearch> list = Deserialize::CreateListFromJSonUtf8<TFarmSearch>(AnswerText(ManyFarms).toUtf8());
+    return list;
+}
+
+// "Generated far" to "Generated farm": the same 100,000 farms match.
+void KeystrokeGrows(benchmark::State &state)
+{
+    QTreeWidget tree;
+    tree.resize(400, 600);
+    tree.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ShowAndPaint(tree, ManyFarmsList(), QStringLiteral("Generated far"));
+        state.ResumeTiming();
+        const int matches = ShowAndPaint(tree, ManyFarmsList(), QStringLiteral("Generated farm"));
+        if (matches != ManyFarms)
+            state.SkipWithError("not every farm matched");
+    }
+}
+
+// "Generated farm" back to "Generated far": the list filled anew.
+void KeystrokeBack(benchmark::State &state)
+{
+    QTreeWidget tree;
+    tree.resize(400, 600);
+    tree.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ShowAndPaint(tree, ManyFarmsList(), QStringLiteral("Generated farm"));
+        state.ResumeTiming();
+        const int matches = ShowAndPaint(tree, ManyFarmsList(), QStringLiteral("Generated far"));
+        if (matches != ManyFarms)
+            state.SkipWithError("not every farm matched");
     }
 }
 
@@ -104,7 +158,9 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("farms/read", ReadOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("farms/fill", FillOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("farms/rapidjson", RapidJsonParse)->Unit(benchmark::kMillisecond);
-    // Aim: read_and_fill at most 3x.
+    benchmark::RegisterBenchmark("search/keystroke_grows_100000", KeystrokeGrows)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("search/keystroke_back_100000", KeystrokeBack)->Unit(benchmark::kMillisecond);
+    // Aims: read_and_fill at most 3x; a keystroke at 100,000 farms under 30 ms (its time above).
     return RunBenchmarksWithRatios(argc, argv, {
         {"farms/read_and_fill", "farms/rapidjson"},
         {"farms/read", "farms/rapidjson"},

@@ -2,6 +2,7 @@
 // same answer (P): loading (read, set the list, sort by item number, fetch the first 40 rows'
 // cells), one yield edit with its bottle validation, and the save (post form written).
 
+#include "BenchAnswer.h"
 #include "fClient.EditMPRAnimals.h"
 #include "tvnGridSortProxy.h"
 #include "uClient.MPRAnimal.Datasource.h"
@@ -75,6 +76,13 @@ const QByteArray &Text()
     return text;
 }
 
+// The answer of "/mpr/animals" with that text, as the batch entry receives it.
+const IHTTPResponse &Response()
+{
+    static const IHTTPResponse response = BenchAnswer::JsonResponse(Text());
+    return response;
+}
+
 TMPR &Session()
 {
     static TMPR session;
@@ -101,7 +109,7 @@ void Load(benchmark::State &state)
 {
     TfrmEditMPRAnimals &dialog = Dialog();
     for (auto _ : state) {
-        dialog.Datasource()->SetAnimalList(Deserialize::CreateListFromJSonUtf8<TMPRDailyYieldForm>(Text()));
+        dialog.Datasource()->SetAnimalList(BenchAnswer::ScreenRead<TMPRDailyYieldForm>(Response()));
         dialog.Proxy()->sort(dialog.ColumnOf(DS::icItemNR), Qt::AscendingOrder);
         qint64 cells = 0;
         for (int row = 0; row < 40; ++row)

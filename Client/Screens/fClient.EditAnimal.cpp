@@ -218,7 +218,7 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     pnlAnimals->hide();
 
     // Editor rules.
-    ui->edtNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,8}")), ui->edtNumber));
+    TcxNumberValidator::Install(ui->edtNumber, 8);
     ui->edtNumber->setMaxLength(8);
     for (QLineEdit *eartag : {static_cast<QLineEdit *>(ui->edtEartag), static_cast<QLineEdit *>(ui->edtDamEartag)})
         eartag->installEventFilter(new TCharacterFilter(eartag, &IsDigit));
@@ -414,7 +414,7 @@ void TfrmEditAnimal::LoadAnimal(qint64 AAnimalID)
         ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
             if (!AResult->GetSuccessful())
                 return;
-            loaded = Deserialize::CreateFromJSon<TAnimalEditForm>(AResult->GetContent(), true);
+            loaded = RecordOfAnswer<TAnimalEditForm>(*AResult);
             if (!loaded)
                 unreadable = FailureText(*AResult);
         });
@@ -512,7 +512,7 @@ void TfrmEditAnimal::LoadAnimals()
         ->SetQueryParams([farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); })
         ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
             if (AResult->GetSuccessful()) {
-                list = Deserialize::CreateListFromJSon<TAnimal>(AResult->GetContent());
+                list = ListOfAnswer<TAnimal>(*AResult);
                 loaded = true;
             }
         });
@@ -535,7 +535,7 @@ void TfrmEditAnimal::LoadMPRList()
         })
         ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
             if (AResult->GetSuccessful()) {
-                list = Deserialize::CreateListFromJSon<TMPRBasic>(AResult->GetContent());
+                list = ListOfAnswer<TMPRBasic>(*AResult);
                 loaded = true;
             }
         });
@@ -556,7 +556,7 @@ void TfrmEditAnimal::LoadReproductions()
         ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ANIMALID"), QString::number(id)); })
         ->Get([this](const std::shared_ptr<IRestResult> &AResult) {
             if (AResult->GetSuccessful() && AResult->GetHTTPStatus() == 200)
-                FReproductions = Deserialize::CreateFromJSon<TAnimalReproductionForm>(AResult->GetContent(), true);
+                FReproductions = RecordOfAnswer<TAnimalReproductionForm>(*AResult);
         });
     if (!FReproductions)
         return;
@@ -649,7 +649,7 @@ void TfrmEditAnimal::Save()
                 return;
             }
             const std::unique_ptr<TKRDRestValidate<TAnimalEditForm>> answer =
-                Deserialize::CreateFromJSon<TKRDRestValidate<TAnimalEditForm>>(AResult->GetContent(), true);
+                RecordOfAnswer<TKRDRestValidate<TAnimalEditForm>>(*AResult);
             if (!answer) {
                 error(FailureText(*AResult));
                 return;

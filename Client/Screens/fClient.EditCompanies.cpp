@@ -76,7 +76,7 @@ void TfrmEditCompanies::LoadCompanies()
         return;
     IList<TCompanyBase> companies;
     try {
-        companies = Deserialize::CreateListFromJSon<TCompanyBase>(result->GetContent());
+        companies = ListOfAnswer<TCompanyBase>(*result);
     } catch (const std::exception &) {
         return;
     }
@@ -110,7 +110,7 @@ bool TfrmEditCompanies::LoadCompany(qint64 AID)
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return false;
-    FdsCompany->SetCompany(Deserialize::CreateFromJSon<TCompanyEditFormFull>(result->GetContent(), true));
+    FdsCompany->SetCompany(RecordOfAnswer<TCompanyEditFormFull>(*result));
     return true;
 }
 
@@ -147,7 +147,7 @@ void TfrmEditCompanies::Save()
         ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + FailureText(result), mtError);
         return;
     }
-    auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TCompanyEditFormFull>>(result->GetContent(), true);
+    auto answer = RecordOfAnswer<TKRDRestValidate<TCompanyEditFormFull>>(*result);
     if (!answer || !IsOkKind(answer->Kind)) {
         ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *result), mtError);
         return;
@@ -169,6 +169,11 @@ void TfrmEditCompanies::Save()
     }
     UpdateActions();
     ShowCompanyMessage(Translate(QStringLiteral("Company data saved")), mtInformation);
+}
+
+bool TfrmEditCompanies::HasUnsavedChanges()
+{
+    return FdsCompany->Modified();
 }
 
 bool TfrmEditCompanies::LoadPicture(int ARow)

@@ -47,6 +47,9 @@ public:
     QPushButton *btnSave = nullptr;
     TtvnGridView *grdCompany = nullptr;
 
+protected:
+    bool HasUnsavedChanges() override;
+
 private:
     void CompanyChosen(int AIndex);
     void ShowCellMenu(const QPoint &APos);

@@ -14,21 +14,8 @@
 
 #include <QBoxLayout>
 #include <QFrame>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPushButton>
 #include <QTabWidget>
-
-namespace {
-
-// What a refusing answer says: the message it carries, else its text.
-QString RefusalText(const IRestResult &AResult)
-{
-    const QString message = QJsonDocument::fromJson(AResult.GetContent().toUtf8()).object().value(QStringLiteral("Message")).toString();
-    return message.isEmpty() ? FailureText(AResult) : message;
-}
-
-} // namespace
 
 TfrmEditConceptionService::TfrmEditConceptionService(qint64 AID, QWidget *AParent)
     : TfrmBaseEdit(AParent), ui(std::make_unique<Ui::TfrmEditConceptionService>()), FID(AID)
@@ -77,7 +64,7 @@ void TfrmEditConceptionService::LoadService()
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const auto service = Deserialize::CreateFromJSon<TConceptionService>(result->GetContent(), true);
+    const auto service = RecordOfAnswer<TConceptionService>(*result);
     if (!service)
         return;
     TEditorValueUtility::SetEditorValue(edName, service->Name);
@@ -116,7 +103,7 @@ void TfrmEditConceptionService::Save()
                 }
                 return;
             }
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TConceptionService>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TConceptionService>>(*AResult);
             if (!answer) {
                 ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + FailureText(*AResult),
                                   mtError, {mdbOK}, mdbOK, false, 460, true);
@@ -158,7 +145,7 @@ void TfrmEditConceptionService::Delete()
                                       mdbOK, false, 460, true);
                 else
                     ShowMessageDialog(Translate(QStringLiteral("Conception Service")),
-                                      Translate(QStringLiteral("Error: ")) + (AResult ? RefusalText(*AResult) : QString()), mtError,
+                                      Translate(QStringLiteral("Error: ")) + (AResult ? FailureText(*AResult) : QString()), mtError,
                                       {mdbOK}, mdbOK, false, 460, true);
             });
     }

@@ -66,7 +66,7 @@ std::unique_ptr<T> GetFarmForm(const QString &AURI, qint64 AID, QString &vFailur
                 }
                 return;
             }
-            loaded = Deserialize::CreateFromJSon<T>(AResult->GetContent(), true);
+            loaded = RecordOfAnswer<T>(*AResult);
             if (!loaded)
                 vFailure = FailureText(*AResult);
         });
@@ -184,7 +184,7 @@ TfrmEditFarm::TfrmEditFarm(QWidget *AParent) : TfrmBaseEdit(AParent), ui(std::ma
         if (QApplication::focusWidget() != btnCancel)
             ValidateUBN();
     });
-    ui->sedtExternalid->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,18}")), ui->sedtExternalid));
+    TcxNumberValidator::Install(ui->sedtExternalid, 18);
     ui->sedtExternalid->installEventFilter(new TClearOnDeleteFilter(ui->sedtExternalid));
     actnRemoveEmail = new QAction(QStringLiteral("Remove"), this);
     actnRemoveEmail->setObjectName(QStringLiteral("actnRemoveEmail"));
@@ -222,12 +222,14 @@ TfrmEditFarm::TfrmEditFarm(QWidget *AParent) : TfrmBaseEdit(AParent), ui(std::ma
     ui->rgICAR->SetItemIndex(0);
     ui->rgICAR->setProperty("krdNoTranslate", true);
     connect(ui->rgICAR, &TcxRadioGroup::ItemIndexChanged, this, &TfrmEditFarm::IcarChanged);
-    ui->speMilkingsCount->Properties()->MinValue = 1;
-    ui->speMilkingsCount->Properties()->MaxValue = 3;
+    // What the fields hold; a number beyond is brought back to the bound, and said.
+    ui->speMilkingsCount->Properties()->SetRange(1, 3);
+    ui->spedDryOff->Properties()->SetRange(0, 365);
     for (TcxSpinEdit *spin : {ui->speMilkingsCount, ui->spedDryOff, ui->seMilkOwnUse, ui->seCalculatedAvgCalvingAge})
         connect(spin, &TcxSpinEdit::ValueChanged, this, &TfrmEditFarm::MilkingsCountChanged);
     ui->seMilkOwnUse->Properties()->ValueType = vtFloat;
-    ui->edAvgCalvingAge->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), ui->edAvgCalvingAge));
+    ui->seMilkOwnUse->Properties()->SetRange(0, 99999);
+    TcxNumberValidator::Install(ui->edAvgCalvingAge, 4);
     connect(ui->cbMilkingSource, &QComboBox::currentIndexChanged, this, [this] {
         if (!FLoading)
             MilkingSourceChanged();
@@ -688,6 +690,14 @@ void TfrmEditFarm::Save()
     if (!ValidateUBN())
         return;
     CopyFarm();
+    // The settings are read before anything is stored: a field that cannot be read stops the
+    // save here, with its reason, instead of after the farm without its settings.
+    try {
+        StoreSettings(FFarmID);
+    } catch (const Exception &error) {
+        ShowError(QStringLiteral("Settings"), error.Message());
+        return;
+    }
     TKRDRestValidate<TFarmEditForm> envelope;
     envelope.Data = std::make_unique<TFarmEditForm>();
     envelope.Data->Assign(*FFarm);
@@ -731,7 +741,7 @@ std::unique_ptr<TKRDRestValidate<T>> TfrmEditFarm::TakeSaveAnswer(const std::sha
         return nullptr;
     }
     std::unique_ptr<TKRDRestValidate<T>> answer =
-        Deserialize::CreateFromJSon<TKRDRestValidate<T>>(AResult->GetContent(), true);
+        RecordOfAnswer<TKRDRestValidate<T>>(*AResult);
     if (!answer || answer->Kind != vrkOK) {
         ShowError(QStringLiteral("Settings"), AnswerFailureText(answer.get(), *AResult));
         if (self)
@@ -825,7 +835,7 @@ bool TfrmEditFarm::SynchronizeFarm()
             return;
         std::unique_ptr<TFarm> farm;
         if (AResult->GetSuccessful())
-            farm = Deserialize::CreateFromJSon<TFarm>(AResult->GetContent(), true);
+            farm = RecordOfAnswer<TFarm>(*AResult);
         else
             AResult->SetErrorHandled(!ReportedByMainWindow(AResult->GetHTTPStatus()));
         if (!farm || !farm->ID.HasValue()) {

@@ -133,7 +133,7 @@ void TfrmEditGroup::LoadCompanies()
     FCompaniesLoaded = false;
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company"))->Get(result);
-    FCompanies = result && result->GetSuccessful() ? ReadList<TCompanyBase>(result->GetContent()) : nullptr;
+    FCompanies = result && result->GetSuccessful() ? ReadList<TCompanyBase>(*result) : nullptr;
     if (!FCompanies) {
         // An empty list saved back would take every company from the group: Save stays off,
         // and the user hears why once the dialog shows.

@@ -161,6 +161,12 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
     sedtExternalid = ui->sedtExternalid;
     seMilkOwnUse = ui->seMilkOwnUse;
     seMilkOwnUse->Properties()->ValueType = vtFloat;
+    // What the fields hold; a number beyond is brought back to the bound, and said.
+    seMilkOwnUse->Properties()->SetRange(0, 99999);
+    sedtMilkingsCount->Properties()->SetRange(1, 3);
+    sedtAnimalCount->Properties()->SetRange(0, 99999);
+    sedtAvgCalvingAge->Properties()->SetRange(0, 9999);
+    sedtExternalid->Properties()->Int64Values = true;
     rgICAR = ui->rgICAR;
     rgICAR->SetItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     rgICAR->SetColumns(3);
@@ -337,7 +343,7 @@ void TfrmEditMPR::LoadMPR()
         result.reset();
     }
     if (result && result->GetSuccessful())
-        FMPR = Deserialize::CreateFromJSon<TMPREditForm>(result->GetContent(), true);
+        FMPR = RecordOfAnswer<TMPREditForm>(*result);
     if (!FMPR) {
         // Without a session there is nothing to save.
         btnSave->setEnabled(false);
@@ -656,7 +662,7 @@ void TfrmEditMPR::Save()
                 self->btnSave->setEnabled(true);
                 return;
             }
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TMPREditForm>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TMPREditForm>>(*AResult);
             if (!answer || answer->Kind != vrkOK) {
                 ShowMessageDialog(caption,
                                   self->Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult),
@@ -732,7 +738,7 @@ void TfrmEditMPR::DropYieldsNoSample()
         ->Post([self](const std::shared_ptr<IRestResult> &AResult) {
             if (AResult->GetSuccessful()) {
                 const auto answer =
-                    Deserialize::CreateFromJSon<TKRDRestValidate<TSerializableObject>>(AResult->GetContent(), true);
+                    RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(*AResult);
                 ShowMessageDialog(TranslateText(QStringLiteral("Yields")), answer ? answer->Message : QString(),
                                   answer ? ValidateKindToDialogType(answer->Kind) : mtInformation, {mdbOK}, mdbOK, false, 460,
                                   true);
@@ -766,7 +772,7 @@ void TfrmEditMPR::LoadLog()
                 self->FLog.reset();
                 return;
             }
-            self->FLog = Deserialize::CreateFromJSon<TMPRLogEntriesForm>(AResult->GetContent(), true);
+            self->FLog = RecordOfAnswer<TMPRLogEntriesForm>(*AResult);
             model->SetLog(self->FLog.get());
             self->grdtvLog->resizeRowsToContents();
         });

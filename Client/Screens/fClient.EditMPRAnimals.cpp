@@ -181,8 +181,8 @@ QWidget *TMPRAnimalsDelegate::createEditor(QWidget *AParent, const QStyleOptionV
     QWidget *editor = nullptr;
     if (IsYieldCode(code)) {
         auto *edit = new TcxMaskEdit(AParent);
-        // At most three digits: "+", "-" and exponents never get in.
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), edit));
+        // At most three digits; a minus or a fourth digit is refused with the reason.
+        TcxNumberValidator::Install(edit, 3);
         const QPersistentModelIndex index(AIndex);
         TfrmEditMPRAnimals *dialog = FDialog;
         if (code == DS::icYield1 || code == DS::icYield2)
@@ -193,7 +193,8 @@ QWidget *TMPRAnimalsDelegate::createEditor(QWidget *AParent, const QStyleOptionV
         editor = edit;
     } else if (code == DS::icRack || code == DS::icBottle) {
         auto *edit = new TcxMaskEdit(AParent);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), edit));
+        // Numbers that fit their 32-bit fields, several separated by commas.
+        TcxNumberValidator::Install(edit, 9, 0, false, true);
         editor = edit;
     } else if (code == DS::icBarcode) {
         editor = new TcxTextEdit(AParent);
@@ -507,7 +508,7 @@ void TfrmEditMPRAnimals::LoadMPR(qint64 AMPRID)
         return;   // reported by the server-error procedure; no session
     }
     if (result && result->GetSuccessful())
-        FMPR = Deserialize::CreateFromJSon<TMPREditForm>(result->GetContent(), true);
+        FMPR = RecordOfAnswer<TMPREditForm>(*result);
 }
 
 void TfrmEditMPRAnimals::BuildColumns()
@@ -730,7 +731,7 @@ void TfrmEditMPRAnimals::LoadMPRProgress()
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const std::unique_ptr<TMPRProgress> progress = Deserialize::CreateFromJSon<TMPRProgress>(result->GetContent(), true);
+    const std::unique_ptr<TMPRProgress> progress = RecordOfAnswer<TMPRProgress>(*result);
     if (progress && progress->MPR.GetValueOrDefault(false)) {
         const QString second = Translate(QStringLiteral("Editing the MPR data will cause the server to recreate the MPR."));
         ShowMessageBox(Translate(QStringLiteral("This MPR has already been calculated.")) + QLatin1Char('\n') + second,
@@ -783,7 +784,7 @@ void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    IList<TMPRDailyYieldForm> list = Deserialize::CreateListFromJSon<TMPRDailyYieldForm>(result->GetContent());
+    IList<TMPRDailyYieldForm> list = ListOfAnswer<TMPRDailyYieldForm>(*result);
     if (!list)
         list = std::make_shared<TObjectList<TMPRDailyYieldForm>>();
     if (!list->empty()) {
@@ -1145,7 +1146,7 @@ bool TfrmEditMPRAnimals::PostYields()
         ShowFailure(FailureText(result));
         return failed();
     }
-    const auto answer = ReadRecord<TKRDRestValidate<TMPRDailyYield>>(result->GetContent());
+    const auto answer = ReadRecord<TKRDRestValidate<TMPRDailyYield>>(result);
     if (!answer) {
         ShowFailure(FailureText(*result));
         return failed();

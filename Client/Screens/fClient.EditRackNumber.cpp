@@ -4,6 +4,7 @@
 #include "tvnGridView.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 #include "uMessagePresenter.h"
@@ -179,7 +180,7 @@ void TfrmEditRackNumbers::Load()
                 return;
             self->FLoaded = true;
             if (AResult && AResult->GetSuccessful()) {
-                self->FdsRacks->SetData(Deserialize::CreateListFromJSon<TRackData>(AResult->GetContent()));
+                self->FdsRacks->SetData(ListOfAnswer<TRackData>(*AResult));
                 return;
             }
             ShowMessageDialog(self->Translate(QStringLiteral("Rack numbers")),
@@ -213,7 +214,7 @@ void TfrmEditRackNumbers::Save()
         ShowMessageDialog(caption, Translate(QStringLiteral("Failed!")), mtError, {mdbOK}, mdbOK, false, 460, true);
         return;   // stays open with the user's changes
     }
-    const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TSerializableObject>>(result->GetContent(), true);
+    const auto answer = RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(*result);
     if (!answer) {
         ShowMessageDialog(caption, Translate(QStringLiteral("Failed!")), mtError, {mdbOK}, mdbOK, false, 460, true);
         return;

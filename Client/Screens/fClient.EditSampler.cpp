@@ -166,7 +166,7 @@ void TfrmEditSampler::LoadSamplers()
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/samplerlist"))->Get(
         [&list](const std::shared_ptr<IRestResult> &AResult) {
             if (AResult->GetSuccessful())
-                list = Deserialize::CreateListFromJSon<TSampler>(AResult->GetContent());
+                list = ListOfAnswer<TSampler>(*AResult);
         });
     FdsSamplers->SetData(list);
     if (FCurrentID != 0)
@@ -204,7 +204,7 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
                 return;
             }
             std::unique_ptr<TKRDRestValidate<TSampler>> answer =
-                Deserialize::CreateFromJSon<TKRDRestValidate<TSampler>>(AResult->GetContent(), true);
+                RecordOfAnswer<TKRDRestValidate<TSampler>>(*AResult);
             if (!answer) {
                 ShowSamplerError(*this, FailureText(*AResult));
                 return;

@@ -144,7 +144,7 @@ void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
     if (result && result->GetSuccessful()) {
         IList<TAnimal> list;
         try {
-            list = Deserialize::CreateListFromJSon<TAnimal>(result->GetContent());
+            list = ListOfAnswer<TAnimal>(*result);
         } catch (...) {
             list.reset();
         }
@@ -187,7 +187,7 @@ bool TFrmClientFarms::PostAnimals()
         ->Post(result);
     const QString caption = Translate(QStringLiteral("Animals"));
     const auto answer = result && result->GetSuccessful()
-                            ? Deserialize::CreateFromJSon<TKRDRestValidate<TAnimal>>(result->GetContent(), true)
+                            ? RecordOfAnswer<TKRDRestValidate<TAnimal>>(*result)
                             : nullptr;
     if (!answer) {
         // The edits and their flag stay, so nothing is lost. A failed answer says what went
@@ -234,13 +234,16 @@ void TFrmClientFarms::FocusRefusedAnimal()
             open->setFocus();
             return;
         }
-        QAbstractItemDelegate *delegate = grdtvAnimals->itemDelegateForIndex(grdtvAnimals->currentIndex());
-        Q_EMIT delegate->commitData(open);
-        Q_EMIT delegate->closeEditor(open, QAbstractItemDelegate::NoHint);
+        grdtvAnimals->CommitEditor();
     }
     grdtvAnimals->setCurrentIndex(number);
     grdtvAnimals->scrollTo(number);
     grdtvAnimals->edit(number);
+}
+
+bool TFrmClientFarms::HasUnsavedChanges()
+{
+    return FAnimalDataSource && FAnimalDataSource->AnimalListModified();
 }
 
 bool TFrmClientFarms::AskSaveAnimals()

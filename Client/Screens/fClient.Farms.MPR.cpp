@@ -15,6 +15,7 @@
 #include "uClient.MPR.Datasource.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
+#include "uClient.ScreenRest.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 #include "uPlatformTypes.h"
@@ -173,7 +174,7 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
     if (result && result->GetSuccessful()) {
         IList<TMPRResult> list;
         try {
-            list = Deserialize::CreateListFromJSon<TMPRResult>(result->GetContent());
+            list = ListOfAnswer<TMPRResult>(*result);
         } catch (...) {
             list.reset();
         }
@@ -291,7 +292,7 @@ void TFrmClientFarms::SendSampleOrders(qint64 AMPRID)
                 return;
             }
             const auto answer =
-                Deserialize::CreateFromJSon<TKRDRestValidate<TSerializableObject>>(AResult->GetContent(), true);
+                RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(*AResult);
             if (answer)
                 ShowPageMessage(caption, answer->Message, mtInformation);
         });
@@ -330,7 +331,7 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
                                 self->Translate(QStringLiteral("Sampleform not found.")), mtInformation);
                 return;
             }
-            const auto file = Deserialize::CreateFromJSon<TResultFile>(AResult->GetContent(), true);
+            const auto file = RecordOfAnswer<TResultFile>(*AResult);
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
         });
@@ -391,7 +392,7 @@ void TFrmClientFarms::PrintMPRReport(bool APrint, qint64 AMPRID)
             if (AResult->GetContentType().startsWith(QLatin1String("application/octet-stream"), Qt::CaseInsensitive)) {
                 self->ShowArchive(AResult->GetContentBytes());
             } else if (const auto answer =
-                           Deserialize::CreateFromJSon<TKRDRestValidate<TResultFile>>(AResult->GetContent(), true)) {
+                           RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult)) {
                 const QString caption = self->Translate(QStringLiteral("MPR"));
                 if (!IsOkKind(answer->Kind))
                     ShowPageMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));
@@ -422,7 +423,7 @@ void TFrmClientFarms::PublishMPR(qint64 AMPRID)
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || AResult->GetSuccessful())
                 return;
-            const auto answer = Deserialize::CreateFromJSon<TSOBaseRestValidate>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TSOBaseRestValidate>(*AResult);
             if (!answer)
                 return;
             AResult->SetErrorHandled(true);
@@ -452,7 +453,7 @@ void TFrmClientFarms::SendMPRMail(quint8 AMailType, qint64 AMPRID)
                 ShowPageMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
                 return;
             }
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TMailSendItem>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TMailSendItem>>(*AResult);
             if (answer)
                 ShowPageMessage(caption, answer->Message, mtInformation);
         });
@@ -471,7 +472,7 @@ void TFrmClientFarms::PrintMCResultsReport(qint64 AMPRID)
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || !AResult->GetSuccessful())
                 return;
-            const auto file = Deserialize::CreateFromJSon<TResultFile>(AResult->GetContent(), true);
+            const auto file = RecordOfAnswer<TResultFile>(*AResult);
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
         });

@@ -41,6 +41,7 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QStringMatcher>
 #include <QScrollArea>
 #include <QPushButton>
 #include <QScrollBar>
@@ -105,9 +106,9 @@ void MakeReadOnlyCheck(QWidget *AEditor)
     AEditor->setFocusPolicy(Qt::NoFocus);
 }
 
-QString ValidateMessage(const QString &AContent, TValidateResultKind &AKind, bool &ARead)
+QString ValidateMessage(const IRestResult &AResult, TValidateResultKind &AKind, bool &ARead)
 {
-    const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TSerializableObject>>(AContent, true);
+    const auto answer = RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(AResult);
     ARead = answer != nullptr;
     if (!answer)
         return {};
@@ -557,7 +558,7 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
             if (status == 200 || status == 204) {
                 IList<TFarmSearch> list;
                 try {
-                    list = Deserialize::CreateListFromJSon<TFarmSearch>(AResult->GetContent());
+                    list = ListOfAnswer<TFarmSearch>(*AResult);
                 } catch (...) {
                     list.reset();
                 }
@@ -830,62 +831,154 @@ void TFrmClientFarms::EnableControls(bool AEnabled)
 // ---------------------------------------------------------------------------------------------
 // Search
 
-int FillFarmSearchTree(QTreeWidget *ATree, const TObjectList<TFarmSearch> *AFarms, const QString &AText,
+namespace {
+
+// A farm's row: its caption and id are read from the farm when shown, so a fill makes no
+// texts or values per row.
+class TFarmSearchItem : public QTreeWidgetItem
+{
+public:
+    explicit TFarmSearchItem(const TFarmSearch *AFarm) : QTreeWidgetItem(UserType + 1), Farm(AFarm) {}
+
+    QVariant data(int AColumn, int ARole) const override
+    {
+        if (AColumn == 0 && (ARole == Qt::DisplayRole || ARole == Qt::EditRole)) {
+            const QString ubn = Farm->UBN.HasValue() ? Farm->UBN.Value() : QString();
+            const QString name = Farm->Name.HasValue() ? Farm->Name.Value() : QString();
+            QString caption;
+            caption.reserve(ubn.size() + 2 + name.size());
+            return caption.append(ubn).append(QLatin1String(": ")).append(name);
+        }
+        if (AColumn == 0 && ARole == FarmSearchIdRole)
+            return Farm->ID.HasValue() ? Farm->ID.Value() : qint64(0);
+        return QTreeWidgetItem::data(AColumn, ARole);
+    }
+
+    const TFarmSearch *const Farm;
+};
+
+// The root keeps the list its rows show alive, and what they were found for, so that a
+// longer text searches only the farms the shorter one found.
+class TFarmSearchRoot : public QTreeWidgetItem
+{
+public:
+    TFarmSearchRoot(const IList<TFarmSearch> &AFarms, const QString &AText)
+        : QTreeWidgetItem(UserType + 2), Farms(AFarms), Text(AText)
+    {
+    }
+    // The rows go before the list they point into.
+    ~TFarmSearchRoot() override { qDeleteAll(takeChildren()); }
+
+    const IList<TFarmSearch> Farms;
+    QString Text;   // lower case
+};
+
+} // namespace
+
+int FillFarmSearchTree(QTreeWidget *ATree, const IList<TFarmSearch> &AFarms, const QString &AText,
                        const QString &ARootCaption)
 {
+    const QLocale locale;
+    const QString text = AText.isEmpty() ? QString() : locale.toLower(AText);
+    // Lower-casing every farm's texts costs two strings a farm; where the locale lower-cases
+    // as Unicode does (all but a few languages), a case-insensitive search finds the same.
+    const bool plainCase = locale.toLower(QStringLiteral("I\u0130")) == QStringLiteral("i\u0130").toLower();
+    const QStringMatcher matcher(text, Qt::CaseInsensitive);   // its tables made once, not per farm
+    const auto holds = [&](const QXNullable<QString> &AValue) {
+        if (!AValue.HasValue())
+            return false;
+        return plainCase ? matcher.indexIn(AValue.Value()) >= 0 : locale.toLower(AValue.Value()).contains(text);
+    };
+    const auto matches = [&](const TFarmSearch &AFarm) { return holds(AFarm.UBN) || holds(AFarm.Name); };
+
     ATree->setUpdatesEnabled(false);
-    ATree->clear();
-    int matches = 0;
-    if (!AText.isEmpty() && AFarms) {
-        const QLocale locale;
-        const QString text = locale.toLower(AText);
-        // Lower-casing every farm's texts costs two strings a farm; where the locale lower-cases
-        // as Unicode does (all but a few languages), a case-insensitive search finds the same.
-        const bool plainCase = locale.toLower(QStringLiteral("I\u0130")) == QStringLiteral("i\u0130").toLower();
-        const auto holds = [&](const QString &AValue) {
-            return plainCase ? AValue.contains(text, Qt::CaseInsensitive) : locale.toLower(AValue).contains(text);
-        };
-        const QString Empty;
-        QTreeWidgetItem *root = nullptr;
-        QList<QTreeWidgetItem *> children;
-        children.reserve(qsizetype(AFarms->size()));
+    auto *former = ATree->topLevelItemCount() == 1 ? dynamic_cast<TFarmSearchRoot *>(ATree->topLevelItem(0)) : nullptr;
+    const bool sameFarms = former && !text.isEmpty() && former->Farms == AFarms && former->text(0) == ARootCaption;
+    const auto farmOf = [former](int ARow) { return static_cast<TFarmSearchItem *>(former->child(ARow))->Farm; };
+    // ARows, in the list's order, in place of the root's rows.
+    const auto setRows = [&](const QList<QTreeWidgetItem *> &ARows) {
+        former->Text = text;
+        former->takeChildren();
+        former->addChildren(ARows);
+    };
+    int count = 0;
+    bool kept = false;   // the root stays
+    if (sameFarms && text.contains(former->Text)) {
+        // The text grew: what it finds now is among what it found before.
+        const int rows = former->childCount();
+        QList<QTreeWidgetItem *> remaining;
+        QList<QTreeWidgetItem *> dropped;
+        for (int i = 0; i < rows; ++i)
+            (matches(*farmOf(i)) ? remaining : dropped).append(former->child(i));
+        if (remaining.isEmpty()) {
+            ATree->clear();
+        } else {
+            if (dropped.isEmpty())
+                former->Text = text;
+            else
+                setRows(remaining);
+            qDeleteAll(dropped);
+            count = int(remaining.size());
+            kept = true;
+        }
+    } else if (sameFarms && former->Text.contains(text)) {
+        // The text shrank: what it found before it finds still, and perhaps more.
+        const int rows = former->childCount();
+        QList<QTreeWidgetItem *> merged;
+        int next = 0;
         for (const auto &farm : *AFarms) {
-            const QString &ubn = farm->UBN.HasValue() ? farm->UBN.Value() : Empty;
-            const QString &name = farm->Name.HasValue() ? farm->Name.Value() : Empty;
-            if (!holds(ubn) && !holds(name))
-                continue;
-            if (!root) {
-                root = new QTreeWidgetItem(ATree, {ARootCaption});
+            if (next < rows && farm.get() == farmOf(next))
+                merged.append(former->child(next++));
+            else if (matches(*farm))
+                merged.append(new TFarmSearchItem(farm.get()));
+        }
+        if (merged.size() == rows)
+            former->Text = text;
+        else
+            setRows(merged);
+        count = int(merged.size());
+        kept = true;
+    } else {
+        ATree->clear();
+        if (!text.isEmpty() && AFarms) {
+            QList<QTreeWidgetItem *> children;
+            for (const auto &farm : *AFarms)
+                if (matches(*farm))
+                    children.append(new TFarmSearchItem(farm.get()));
+            if (!children.isEmpty()) {
+                auto *root = new TFarmSearchRoot(AFarms, text);
+                root->setText(0, ARootCaption);
                 QFont bold = root->font(0);
                 bold.setBold(true);
                 root->setFont(0, bold);
                 root->setFlags(Qt::ItemIsEnabled);
+                // Added at once: one layout of the tree instead of one per farm.
+                root->addChildren(children);
+                ATree->addTopLevelItem(root);
+                count = int(children.size());
             }
-            QString caption;
-            caption.reserve(ubn.size() + 2 + name.size());
-            caption.append(ubn).append(QLatin1String(": ")).append(name);
-            auto *item = new QTreeWidgetItem(QStringList(std::move(caption)));
-            item->setData(0, FarmSearchIdRole, farm->ID.HasValue() ? farm->ID.Value() : qint64(0));
-            children.append(item);
         }
-        // Added at once: one layout of the tree instead of one per farm.
-        if (root)
-            root->addChildren(children);
-        matches = int(children.size());
+    }
+    if (ATree->topLevelItemCount() > 0) {
+        ATree->topLevelItem(0)->setExpanded(true);
+        if (kept) {
+            // As after a new fill: nothing focused or selected yet, the top in view.
+            ATree->selectionModel()->clear();
+            ATree->scrollToTop();
+        }
     }
     ATree->setUpdatesEnabled(true);
-    return matches;
+    return count;
 }
 
 void TFrmClientFarms::FillSearchResult(const QString &AText)
 {
-    FillFarmSearchTree(tlSearchResult, FFarmsList.get(), AText, Translate(QStringLiteral("Farm")));
+    FillFarmSearchTree(tlSearchResult, FFarmsList, AText, Translate(QStringLiteral("Farm")));
     ShowSearchResult();
 }
 
 void TFrmClientFarms::ShowSearchResult()
 {
-    tlSearchResult->expandAll();
     const bool visible = tlSearchResult->topLevelItemCount() > 0;
     SetSearchVisible(visible);
     if (!visible)
@@ -1038,7 +1131,7 @@ void TFrmClientFarms::EndJob(const QString &AChannel)
 
 void TFrmClientFarms::WorkerStarted(QPushButton *AButton, const std::shared_ptr<IRestResult> &AResult)
 {
-    const auto response = Deserialize::CreateFromJSon<TKRDWorkerResponse>(AResult->GetContent(), true);
+    const auto response = RecordOfAnswer<TKRDWorkerResponse>(*AResult);
     if (!response)
         return;
     // A job that ended before its start was answered has no worker left to show.
@@ -1282,7 +1375,7 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
     // An answer that cannot be read fails like a refused one: nothing of the former farm may
     // stay on screen under this farm's caption.
     auto form = result && result->GetSuccessful()
-                    ? Deserialize::CreateFromJSon<TFarmOverviewForm>(result->GetContent(), true)
+                    ? RecordOfAnswer<TFarmOverviewForm>(*result)
                     : nullptr;
     if (!form) {
         lblFarmNameUBN->setText(Translate(QStringLiteral("<Empty>")));
@@ -1478,7 +1571,7 @@ void TFrmClientFarms::LoadMPRProgress(qint64 AMPRID)
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const auto progress = Deserialize::CreateFromJSon<TMPRProgress>(result->GetContent(), true);
+    const auto progress = RecordOfAnswer<TMPRProgress>(*result);
     if (progress)
         ShowMPRProgress(progress.get());
 }
@@ -1534,7 +1627,7 @@ void TFrmClientFarms::MailAccount()
                 ShowScreenMessage(caption, self->Translate(QStringLiteral("Connection error")), mtError);
                 return;
             }
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TFarm>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TFarm>>(*AResult);
             if (!answer)
                 return;
             if (answer->Kind == vrkOK)
@@ -1587,7 +1680,7 @@ void TFrmClientFarms::UploadSampleFile()
             self->SetFormIsBusy(false);
             const QString caption = self->Translate(QStringLiteral("Upload sample file"));
             const auto answer = AResult->GetSuccessful()
-                                    ? Deserialize::CreateFromJSon<TKRDRestValidate<TResultFile>>(AResult->GetContent(), true)
+                                    ? RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult)
                                     : nullptr;
             if (!answer) {
                 ShowScreenMessage(caption, self->Translate(QStringLiteral("Upload failed!")), mtError);
@@ -1623,7 +1716,7 @@ void TFrmClientFarms::UploadEMMFile()
                 return;
             AResult->SetErrorHandled(true);
             self->SetFormIsBusy(false);
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TPublicTextFile>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TPublicTextFile>>(*AResult);
             if (answer)
                 ShowScreenMessage(self->Translate(QStringLiteral("Upload EMM file")), answer->Message,
                                   ValidateKindToDialogType(answer->Kind));
@@ -1657,7 +1750,7 @@ void TFrmClientFarms::UploadRobotFile()
                 return;
             AResult->SetErrorHandled(true);
             self->SetFormIsBusy(false);
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TResultFile>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult);
             if (answer) {
                 ShowScreenMessage(self->Translate(QStringLiteral("Upload robot file")), answer->Message,
                                   ValidateKindToDialogType(answer->Kind));
@@ -1689,7 +1782,7 @@ void TFrmClientFarms::ReloadEMMFile()
             const QString caption = self->Translate(QStringLiteral("Reload EMM file"));
             TValidateResultKind kind = vrkOK;
             bool read = false;
-            const QString message = ValidateMessage(AResult->GetContent(), kind, read);
+            const QString message = ValidateMessage(*AResult, kind, read);
             if (!read) {
                 ShowScreenMessage(caption, self->Translate(QStringLiteral("Failed")), mtError);
                 return;
@@ -1712,7 +1805,7 @@ void TFrmClientFarms::LoadCRVRackPositions(qint64 AMPRID)
             AResult->SetErrorHandled(true);
             const QString caption = self->Translate(QStringLiteral("Racks"));
             const auto answer = AResult->GetSuccessful()
-                                    ? Deserialize::CreateFromJSon<TKRDRestValidate<TRackData>>(AResult->GetContent(), true)
+                                    ? RecordOfAnswer<TKRDRestValidate<TRackData>>(*AResult)
                                     : nullptr;
             if (answer)
                 ShowScreenMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));

@@ -285,6 +285,7 @@ public:
     QList<QWidget *> SampleSettingItems() const;
 
 protected:
+    bool HasUnsavedChanges() override;
     void showEvent(QShowEvent *AEvent) override;
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;
 
@@ -367,9 +368,10 @@ private:
 // The item role of a search result's farm id (a root node has none).
 inline constexpr int FarmSearchIdRole = Qt::UserRole + 1;
 // Fills the tree with the farms whose UBN or name holds AText (without regard to case, by the
-// locale's rules), under one root with the caption; nothing for an empty text. Returns the
-// number of farms listed.
-int FillFarmSearchTree(QTreeWidget *ATree, const TObjectList<TFarmSearch> *AFarms, const QString &AText,
+// locale's rules), under one expanded root with the caption; nothing for an empty text. A text
+// that grew from the one the tree was filled for narrows the rows it has. Returns the number of
+// farms listed.
+int FillFarmSearchTree(QTreeWidget *ATree, const IList<TFarmSearch> &AFarms, const QString &AText,
                        const QString &ARootCaption);
 
 // Registers the farm overview by its class name.

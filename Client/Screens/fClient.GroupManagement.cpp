@@ -218,7 +218,7 @@ void TfrmClientGroupManageMain::GroupsLoaded(qint64 AID, const std::shared_ptr<I
     --FPendingRefreshes;
     std::vector<TGroupGridRow> rows;
     if (AResult && AResult->GetHTTPStatus() == 200) {
-        const IList<TKRDGroup> groups = ReadList<TKRDGroup>(AResult->GetContent());
+        const IList<TKRDGroup> groups = ReadList<TKRDGroup>(*AResult);
         if (groups) {
             rows.reserve(groups->size());
             for (const std::unique_ptr<TKRDGroup> &group : *groups) {

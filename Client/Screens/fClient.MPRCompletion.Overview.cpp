@@ -11,6 +11,7 @@
 #include "uClient.DialogLaunchers.h"
 #include "uClient.FarmOverviewActions.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uClient.TDIManager.h"
 #include "uSO.h"
 
@@ -321,7 +322,7 @@ void TfrmMPRCompletionOverview::LoadOverview(bool AShowComplete, const QDate &AS
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const auto form = Deserialize::CreateFromJSon<TMPRCompletionOverviewForm>(result->GetContent(), true);
+    const auto form = RecordOfAnswer<TMPRCompletionOverviewForm>(*result);
     if (!form)
         return;
     // The period the server answers for; a date it leaves out is no date.
@@ -371,7 +372,7 @@ void TfrmMPRCompletionOverview::LoadICARFrequencyFormFilterData()
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/mpr/overview/icarfrequency"))->GetASync([self](const std::shared_ptr<IRestResult> &AResult) {
         if (!self || !AResult || !AResult->GetSuccessful())
             return;
-        const auto filter = Deserialize::CreateFromJSon<TMPRICARFrequencyOverviewFormRequestData>(AResult->GetContent(), true);
+        const auto filter = RecordOfAnswer<TMPRICARFrequencyOverviewFormRequestData>(*AResult);
         if (!filter)
             return;
         TKRDCodeListUtility::Fill(filter->MPRTypeCodeList, self->cbMPRType, false, clfDescription1, {}, true);
@@ -420,7 +421,7 @@ void TfrmMPRCompletionOverview::LoadICARFrequencyOverview(int AYear, int AStartN
         ->Post(result);
     if (!result || !result->GetSuccessful())
         return;
-    auto form = Deserialize::CreateFromJSon<TMPRICARFrequencyOverviewForm>(result->GetContent(), true);
+    auto form = RecordOfAnswer<TMPRICARFrequencyOverviewForm>(*result);
     if (!form)
         return;
     auto list = std::make_shared<TObjectList<TMPRICARFrequencyOverview>>(std::move(form->Items));

@@ -22,8 +22,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -51,13 +49,6 @@ void StyleButton(QPushButton *AButton)
     AButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #8b0000; color: white; border: none; padding: 4px 14px; }"
                                           "QPushButton:disabled { background-color: #b58080; color: #e8e8e8; }"
                                           "QPushButton:hover { background-color: #a01010; }"));
-}
-
-// What a refusing answer says: the message it carries, else its text.
-QString RefusalText(const IRestResult &AResult)
-{
-    const QString message = QJsonDocument::fromJson(AResult.GetContent().toUtf8()).object().value(QStringLiteral("Message")).toString();
-    return message.isEmpty() ? FailureText(AResult) : message;
 }
 
 } // namespace
@@ -368,7 +359,7 @@ void TFrmClientPlanning::LoadSamplerList()
             self->cbSamplers->clear();
             self->cbSamplers->blockSignals(true);
             try {
-                self->FSamplerList = Deserialize::CreateListFromJSon<TSampler>(AResult->GetContent());
+                self->FSamplerList = ListOfAnswer<TSampler>(*AResult);
             } catch (const std::exception &) {
                 self->FSamplerList.reset();
             }
@@ -408,7 +399,7 @@ void TFrmClientPlanning::LoadList()
             ShowMessage(QStringLiteral("Server"), Translate(QStringLiteral("Connection to server lost!")), mtError);
         return;
     }
-    const std::unique_ptr<TPlanningItemsForm> form = Deserialize::CreateFromJSon<TPlanningItemsForm>(result->GetContent(), true);
+    const std::unique_ptr<TPlanningItemsForm> form = RecordOfAnswer<TPlanningItemsForm>(*result);
     if (!form)
         return;
     std::vector<TPlanningRow> rows;
@@ -476,7 +467,7 @@ void TFrmClientPlanning::PreviewPlanning()
             if (!self || !AResult->GetSuccessful())
                 return;
             const std::unique_ptr<TKRDRestValidate<TPlanningReport>> answer =
-                Deserialize::CreateFromJSon<TKRDRestValidate<TPlanningReport>>(AResult->GetContent(), true);
+                RecordOfAnswer<TKRDRestValidate<TPlanningReport>>(*AResult);
             if (!answer)
                 return;
             const bool hasReport = answer->Data && answer->Data->Report && answer->Data->Report->FileContent
@@ -522,7 +513,7 @@ void TFrmClientPlanning::DeleteFocused()
                 if (self)
                     self->LoadList();
             } else {
-                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + RefusalText(*AResult), mtError);
+                self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError);
             }
         });
 }

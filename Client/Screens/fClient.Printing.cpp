@@ -9,6 +9,7 @@
 #include "tvnReportArchiveReader.h"
 #include "uClient.Clock.h"
 #include "uClient.RestActionManager.h"
+#include "uClient.ScreenRest.h"
 #include "uColor.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -296,7 +297,7 @@ void TFrmPrinting::LoadList(TResultGridModel *AModel, bool AFinished, bool APrin
     }
     IList<TResultFileExt> list;
     try {
-        list = Deserialize::CreateListFromJSon<TResultFileExt>(result->GetContent());
+        list = ListOfAnswer<TResultFileExt>(*result);
     } catch (const std::exception &) {
         list.reset();
     }
@@ -344,7 +345,7 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
             }
             std::unique_ptr<TKRDRestValidate<TResultFile>> answer;
             try {
-                answer = Deserialize::CreateFromJSon<TKRDRestValidate<TResultFile>>(AResult->GetContent(), true);
+                answer = RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult);
             } catch (const std::exception &) {
                 answer.reset();
             }
@@ -476,7 +477,7 @@ void TFrmPrinting::CowcountClick()
         ->GetASync([self, day](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || !AResult->GetSuccessful())
                 return;
-            const std::unique_ptr<TPublicResultFile> file = Deserialize::CreateFromJSon<TPublicResultFile>(AResult->GetContent(), true);
+            const std::unique_ptr<TPublicResultFile> file = RecordOfAnswer<TPublicResultFile>(*AResult);
             if (!file)
                 return;
             // A file without a name still gets saved, under the day's default name.

@@ -19,8 +19,10 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -80,6 +82,7 @@ void TGeneralSettingsDatasource::SetSettingsForm(std::unique_ptr<TSettingsForm> 
 {
     beginResetModel();
     FSettingsForm = std::move(AValue);
+    SetModified(false);
     endResetModel();
 }
 
@@ -132,6 +135,27 @@ bool TGeneralSettingsDatasource::SetValue(int ARow, int AItemCode, const Variant
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A value cell left as it was shown, with nothing typed (walked through with Enter), keeps
+// what was stored: only an edit goes to the model.
+class TSettingValueDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(AEditor);
+            edit && !edit->isModified() && edit->text() == AIndex.data(Qt::EditRole).toString())
+            return;
+        QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
 TConceptionServicesDatasource::TConceptionServicesDatasource(QObject *AParent)
     : TtvnListGridModel<TConceptionService>(
           [](const TConceptionService &AItem, int ACode) -> Variant {
@@ -175,6 +199,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget *AParent)
                                   TtvnGridColumn(TGeneralSettingsDatasource::gcDefault, TranslateText(QStringLiteral("Default"))),
                                   value});
     grdSettings->setModel(FGeneralSettings);
+    grdSettings->setItemDelegateForColumn(FGeneralSettings->ColumnOfItemCode(TGeneralSettingsDatasource::gcValue),
+                                          new TSettingValueDelegate(grdSettings));
     grdSettings->BandedHeader()->SetBandRowVisible(false);
     grdSettings->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdSettings->verticalHeader()->hide();
@@ -269,7 +295,7 @@ void TfrmSystemSettings::LoadGeneralSettings()
     if (!result || !result->GetSuccessful())
         return;
     TtvnGridRowKeeper keeper(grdSettings);
-    FGeneralSettings->SetSettingsForm(Deserialize::CreateFromJSon<TSettingsForm>(result->GetContent(), true));
+    FGeneralSettings->SetSettingsForm(RecordOfAnswer<TSettingsForm>(*result));
     keeper.Restore();
 }
 
@@ -287,7 +313,7 @@ void TfrmSystemSettings::LoadConceptionServices()
     }
     IList<TConceptionService> list;
     try {
-        list = Deserialize::CreateListFromJSon<TConceptionService>(result->GetContent());
+        list = ListOfAnswer<TConceptionService>(*result);
     } catch (const std::exception &) {
         ShowSettingsMessage(Translate(QStringLiteral("Conception Service")), Translate(QStringLiteral("There is no data!")),
                             mtInformation);
@@ -299,24 +325,14 @@ void TfrmSystemSettings::LoadConceptionServices()
     UpdateActions();
 }
 
-void TfrmSystemSettings::CommitOpenEditor(TtvnGridView *AGrid)
+bool TfrmSystemSettings::HasUnsavedChanges()
 {
-    if (!AGrid->IsEditing())
-        return;
-    // The cell editor is a direct child of the viewport while it is open.
-    for (QWidget *child : AGrid->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isVisible())
-            continue;
-        QAbstractItemDelegate *delegate = AGrid->itemDelegateForIndex(AGrid->currentIndex());
-        Q_EMIT delegate->commitData(child);
-        Q_EMIT delegate->closeEditor(child, QAbstractItemDelegate::NoHint);
-        break;
-    }
+    return FGeneralSettings->Modified();
 }
 
 void TfrmSystemSettings::SaveSettings()
 {
-    CommitOpenEditor(grdSettings);
+    grdSettings->CommitEditor();
     TSettingsForm *form = FGeneralSettings->SettingsForm();
     if (!form)
         return;
@@ -355,7 +371,7 @@ void TfrmSystemSettings::SaveSettings()
                 }
                 return;
             }
-            const auto answer = Deserialize::CreateFromJSon<TKRDRestValidate<TSettingsContainer>>(AResult->GetContent(), true);
+            const auto answer = RecordOfAnswer<TKRDRestValidate<TSettingsContainer>>(*AResult);
             if (answer && IsOkKind(answer->Kind)) {
                 ShowSettingsMessage(self->Translate(QStringLiteral("Setting")), self->Translate(QStringLiteral("Saved ")),
                                     mtInformation);

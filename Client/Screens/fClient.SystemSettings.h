@@ -95,10 +95,10 @@ public:
 
 protected:
     bool event(QEvent *AEvent) override;
+    bool HasUnsavedChanges() override;
 
 private:
     void PostRefresh(QEvent::Type AType);
-    void CommitOpenEditor(TtvnGridView *AGrid);
     void UpdateActions();
 
     std::unique_ptr<Ui::TfrmSystemSettings> ui;

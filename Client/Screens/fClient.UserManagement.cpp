@@ -342,7 +342,7 @@ std::vector<TUserGridRow> TfrmClientUserManageMain::ReadRows(const std::shared_p
     std::vector<TUserGridRow> rows;
     if (!AResult || AResult->GetHTTPStatus() != 200)
         return rows;
-    const IList<TKRDUser> users = ReadList<TKRDUser>(AResult->GetContent());
+    const IList<TKRDUser> users = ReadList<TKRDUser>(*AResult);
     if (!users)
         return rows;
 

@@ -7,7 +7,6 @@
 #include "uSOClasses.h"
 
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 
 #include <exception>
 
@@ -189,8 +188,7 @@ bool TAnimalSearchFilter::Accepts(int ARow) const
 QWidget *TAnimalNumberDelegate::createEditor(QWidget *AParent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *editor = new QLineEdit(AParent);
-    editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,8}")), editor));
-    editor->setMaxLength(8);
+    TcxNumberValidator::Install(editor, 8);
     return editor;
 }
 

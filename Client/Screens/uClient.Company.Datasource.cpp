@@ -52,6 +52,7 @@ void TdsCompany::SetCompany(std::unique_ptr<TCompanyEditFormFull> AValue)
 {
     beginResetModel();
     FCompany = std::move(AValue);
+    SetModified(false);
     endResetModel();
 }
 
@@ -85,6 +86,7 @@ bool TdsCompany::AddMetaItem()
         value->Kind = kind;
         FCompany->MetaValues.push_back(std::move(value));
         endInsertRows();
+        SetModified(true);
         return true;
     }
     return false;
@@ -108,6 +110,7 @@ void TdsCompany::Changed(int ARow)
     // Every accepted edit makes the server take the row's value.
     if (TCompanyMetaValue *value = MetaValue(ARow))
         value->Ignore = false;
+    SetModified(true);
     Q_EMIT dataChanged(index(ARow, 0), index(ARow, columnCount() - 1));
 }
 

@@ -4,6 +4,7 @@
 #include "Shared.TranslationManager.h"
 #include "uClient.BusyManager.h"
 #include "uFormatSettings.h"
+#include "uMessageDialog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +42,21 @@ QString JsonMessage(const QByteArray &ABody)
     return QString();
 }
 
+std::shared_ptr<IBusyManager> BusyManagerIfAny()
+{
+    try {
+        return GetBusyManager();
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+void HideBusy()
+{
+    if (const std::shared_ptr<IBusyManager> busy = BusyManagerIfAny())
+        busy->HideBusy();
+}
+
 bool IsPlainText(const QString &AContentType)
 {
     return AContentType.trimmed().startsWith(QLatin1String("text/plain"), Qt::CaseInsensitive);
@@ -56,6 +72,31 @@ QString UnreadableAnswerText()
 bool ReportedByMainWindow(int AStatus)
 {
     return AStatus == 403 || AStatus == 0;
+}
+
+void InstallServerFailureHandlers()
+{
+    const std::shared_ptr<IRestActionManager> manager = GetRestActionManager();
+    const std::weak_ptr<IRestActionManager> weak = manager;
+    auto show = [](const QString &AText, TMsgDlgType AType) {
+        ShowMessageDialog(TranslateText(QStringLiteral("Server error")), AText, AType, {mdbOK}, mdbOK, false, 460, true);
+    };
+    manager->SetServerErrorProc([show](int AHTTPStatus, const QString &AContent) {
+        HideBusy();
+        if (AHTTPStatus == 403)
+            show(TranslateText(QStringLiteral("You do not have the required user rights for this action.")), mtInformation);
+        else if (AHTTPStatus == 0 && !AContent.isEmpty())
+            show(TranslateText(AContent), mtError);
+    });
+    manager->SetServerExceptionProc([show, weak](const QString &AExceptionMessage, const QString &) {
+        const auto rest = std::dynamic_pointer_cast<TBaseRestActionManager>(weak.lock());
+        if (rest && rest->InSynchronousRequest())
+            return;
+        HideBusy();
+        // The bug report is for the developers, not for the user.
+        const QString text = Usable(AExceptionMessage);
+        show(text.isEmpty() ? TranslateText(QStringLiteral("The server answered with status %1.")).arg(500) : text, mtError);
+    });
 }
 
 QString FailureText(const IRestResult &AResult)
@@ -115,12 +156,6 @@ QString ShortDate(const QXNullable<TDateTime> &AValue)
 
 void ShowBusyProgress(TRestAction *AAction)
 {
-    std::shared_ptr<IBusyManager> busy;
-    try {
-        busy = GetBusyManager();
-    } catch (const std::exception &) {
-        busy.reset();
-    }
-    if (busy)
+    if (const std::shared_ptr<IBusyManager> busy = BusyManagerIfAny())
         AAction->SetBusyManager(busy)->SetShowProgressOnBusyController(true);
 }

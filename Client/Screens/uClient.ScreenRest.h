@@ -20,6 +20,11 @@ QString UnreadableAnswerText();
 // Statuses the main window reports itself (rights, no connection).
 bool ReportedByMainWindow(int AStatus);
 
+// Shows what no screen handled, as the main window does for the whole program: a refusal of
+// rights and a failed connection (the server-error procedure), and the message of a server
+// exception that an asynchronous request met (a synchronous caller reports its own answer).
+void InstallServerFailureHandlers();
+
 class TSOBaseRestValidate;
 
 // What a failed or unusable answer says, never empty and never a raw body: the message of a
@@ -49,6 +54,20 @@ QString ShortDate(const QXNullable<TDateTime> &AValue);
 // Lets AAction show its progress on the busy manager, where one is registered.
 void ShowBusyProgress(TRestAction *AAction);
 
+// The answer's JSON read from its bytes as they came (no UTF-16 text made of them on the way):
+// a list of T, or a record T. Failures throw as Deserialize's readers do.
+template <class T>
+IList<T> ListOfAnswer(const IRestResult &AResult)
+{
+    return Deserialize::CreateListFromJSonUtf8<T>(AResult.GetContentUtf8());
+}
+
+template <class T>
+std::unique_ptr<T> RecordOfAnswer(const IRestResult &AResult)
+{
+    return Deserialize::CreateFromJSonUtf8<T>(AResult.GetContentUtf8(), true);
+}
+
 // AContent read as a T; nullptr when it cannot be read.
 template <class T>
 std::unique_ptr<T> ReadRecord(const QString &AContent)
@@ -66,7 +85,11 @@ std::unique_ptr<T> ReadRecord(const std::shared_ptr<IRestResult> &AResult)
 {
     if (!AResult || !AResult->GetSuccessful())
         return nullptr;
-    return ReadRecord<T>(AResult->GetContent());
+    try {
+        return RecordOfAnswer<T>(*AResult);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
 }
 
 // AContent read as a list of T; nullptr when it cannot be read.
@@ -75,6 +98,17 @@ IList<T> ReadList(const QString &AContent)
 {
     try {
         return Deserialize::CreateListFromJSon<T>(AContent);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+// The answer read as a list of T; nullptr when it cannot be read.
+template <class T>
+IList<T> ReadList(const IRestResult &AResult)
+{
+    try {
+        return ListOfAnswer<T>(AResult);
     } catch (const std::exception &) {
         return nullptr;
     }
@@ -97,5 +131,5 @@ IList<T> GetList(const QString &AURI)
     GetRestActionManager()->NewAction()->SetRestURI(AURI)->Get(result);
     if (!result || !result->GetSuccessful())
         return nullptr;
-    return ReadList<T>(result->GetContent());
+    return ReadList<T>(*result);
 }

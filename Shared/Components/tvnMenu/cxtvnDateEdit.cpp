@@ -1,6 +1,7 @@
 #include "cxtvnDateEdit.h"
 
 #include "Shared.TranslationManager.h"
+#include "cxtvnEditors.h"
 #include "uFormatSettings.h"
 #include "uMessagePresenter.h"
 
@@ -74,12 +75,12 @@ void TcxtvnDateEditProperties::ValidateDisplayValue(QString &ADisplayValue, QStr
     if (ADisplayValue.trimmed().isEmpty() || !TcxtvnDateEdit::TryParseDate(ADisplayValue, date))
         date = 0;
     if (MinDate != 0 && date != 0 && date < MinDate) {
-        ShowMessage(QStringLiteral("Value too low"));
+        ShowValueOutOfRange(false);
         ADisplayValue = TcxtvnDateEdit::DateText(MinDate);
         AError = true;
         AErrorText.clear();
     } else if (MaxDate != 0 && date != 0 && date > MaxDate) {
-        ShowMessage(QStringLiteral("Value too high"));
+        ShowValueOutOfRange(true);
         ADisplayValue = TcxtvnDateEdit::DateText(MaxDate);
         AError = true;
         AErrorText.clear();

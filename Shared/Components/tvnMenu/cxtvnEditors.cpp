@@ -1,6 +1,8 @@
 #include "cxtvnEditors.h"
 
+#include "Shared.TranslationManager.h"
 #include "uFormatSettings.h"
+#include "uMessagePresenter.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -39,6 +41,81 @@ const TSerializableObject *RowOf(const QVariant &AData)
 }
 
 } // namespace
+
+void ShowValueOutOfRange(bool ATooHigh)
+{
+    ShowMessage(TranslateText(ATooHigh ? QStringLiteral("Value too high") : QStringLiteral("Value too low")));
+}
+
+// ---- TcxNumberValidator ----
+
+QValidator::State TcxNumberValidator::validate(QString &AInput, int &) const
+{
+    FRefusal = rfNone;
+    const QStringList numbers = List ? AInput.split(QLatin1Char(',')) : QStringList{AInput};
+    const QChar separator = FormatSettings().DecimalSeparator;
+    for (const QString &number : numbers) {
+        QStringView rest(number);
+        if (rest.startsWith(QLatin1Char('-'))) {
+            if (!AllowNegative) {
+                FRefusal = rfTooLow;
+                return Invalid;
+            }
+            rest = rest.mid(1);
+        }
+        const qsizetype point = Decimals > 0 ? rest.indexOf(separator) : -1;
+        const QStringView whole = point < 0 ? rest : rest.left(point);
+        const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
+        for (const QStringView part : {whole, fraction})
+            for (const QChar c : part)
+                if (!c.isDigit() || c.unicode() > 127)
+                    return Invalid;
+        if (whole.size() > MaxDigits || fraction.size() > Decimals) {
+            FRefusal = rfTooHigh;
+            return Invalid;
+        }
+    }
+    return Acceptable;
+}
+
+void TcxNumberValidator::ShowRefusal() const
+{
+    if (FRefusal != rfNone)
+        ShowValueOutOfRange(FRefusal == rfTooHigh);
+    FRefusal = rfNone;
+}
+
+TcxNumberValidator *TcxNumberValidator::Install(QLineEdit *AEdit, int AMaxDigits, int ADecimals, bool AAllowNegative,
+                                                bool AList)
+{
+    auto *validator = new TcxNumberValidator(AEdit);
+    validator->MaxDigits = AMaxDigits;
+    validator->Decimals = ADecimals;
+    validator->AllowNegative = AAllowNegative;
+    validator->List = AList;
+    AEdit->setValidator(validator);
+    // The text editors of this library say it themselves.
+    if (!qobject_cast<TcxCustomTextEdit *>(AEdit))
+        QObject::connect(AEdit, &QLineEdit::inputRejected, validator, &TcxNumberValidator::ShowRefusal);
+    return validator;
+}
+
+// ---- TcxCustomTextEdit ----
+
+TcxCustomTextEdit::TcxCustomTextEdit(QWidget *AParent) : QLineEdit(AParent)
+{
+    connect(this, &QLineEdit::inputRejected, this, &TcxCustomTextEdit::InputRejected);
+}
+
+void TcxCustomTextEdit::InputRejected()
+{
+    if (const auto *numbers = qobject_cast<const TcxNumberValidator *>(validator())) {
+        numbers->ShowRefusal();
+        return;
+    }
+    if (text().size() >= maxLength())
+        ShowMessage(TranslateText(QStringLiteral("The text is too long: it holds at most %1 characters.")).arg(maxLength()));
+}
 
 // ---- TcxButtonEdit ----
 
@@ -90,11 +167,27 @@ TcxSpinEdit::TcxSpinEdit(QWidget *AParent) : QAbstractSpinBox(AParent)
     connect(this, &QAbstractSpinBox::editingFinished, this, &TcxSpinEdit::PostEditValue);
 }
 
-double TcxSpinEdit::Bounded(double AValue) const
+double TcxSpinEdit::LowLimit() const
 {
     if (FProperties.MaxValue > FProperties.MinValue)
-        return std::clamp(AValue, FProperties.MinValue, FProperties.MaxValue);
-    return AValue;
+        return FProperties.MinValue;
+    if (FProperties.ValueType == vtFloat)
+        return -std::numeric_limits<double>::max();
+    return FProperties.Int64Values ? -9.2e18 : double(std::numeric_limits<qint32>::min());
+}
+
+double TcxSpinEdit::HighLimit() const
+{
+    if (FProperties.MaxValue > FProperties.MinValue)
+        return FProperties.MaxValue;
+    if (FProperties.ValueType == vtFloat)
+        return std::numeric_limits<double>::max();
+    return FProperties.Int64Values ? 9.2e18 : double(std::numeric_limits<qint32>::max());
+}
+
+double TcxSpinEdit::Bounded(double AValue) const
+{
+    return std::clamp(AValue, LowLimit(), HighLimit());
 }
 
 QString TcxSpinEdit::TextOf(const Variant &AValue) const
@@ -133,7 +226,8 @@ void TcxSpinEdit::SetValue(double AValue)
 
 void TcxSpinEdit::SetValue(qint64 AValue)
 {
-    if (FProperties.ValueType == vtInt && !(FProperties.MaxValue > FProperties.MinValue))
+    // Exact within the limits (a double would round large 64-bit numbers).
+    if (FProperties.ValueType == vtInt && double(AValue) >= LowLimit() && double(AValue) <= HighLimit())
         Assign(Variant(AValue));
     else
         SetValue(double(AValue));
@@ -166,12 +260,16 @@ void TcxSpinEdit::Clear()
 void TcxSpinEdit::PostEditValue()
 {
     const Variant v = EditingValue();
+    const double typed = v.IsNull() ? 0.0 : v.ToDouble();
     if (v.IsNull())
         Clear();
     else if (v.Type() == TVarType::Int64)
         SetValue(v.Int64());
     else
         SetValue(v.Double());
+    // Said once the bound is shown, so that a focus change by the message finds nothing to say.
+    if (!v.IsNull() && (typed > HighLimit() || typed < LowLimit()))
+        ShowValueOutOfRange(typed > HighLimit());
 }
 
 void TcxSpinEdit::stepBy(int ASteps)

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimeEdit>
+#include <QValidator>
 
 #include <functional>
 #include <vector>
@@ -25,16 +26,54 @@ class QButtonGroup;
 class QStandardItemModel;
 class TSerializableObject;
 
+// Tells the user that a typed value was out of its field's range ("Value too high" or
+// "Value too low"); every editor that corrects or refuses a number or date says it so.
+void ShowValueOutOfRange(bool ATooHigh);
+
+// ---- number input of line edits ----
+
+// The numbers a line edit takes: at most MaxDigits digits before the decimal separator and
+// Decimals after it, a minus sign only when AllowNegative, and with List several numbers
+// separated by commas. Keys and pastes that break a rule are refused; a minus or a digit too
+// many is said to the user (the edit's inputRejected), other characters are just not taken.
+class TcxNumberValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    explicit TcxNumberValidator(QObject *AParent = nullptr) : QValidator(AParent) {}
+
+    int MaxDigits = 9;
+    int Decimals = 0;
+    bool AllowNegative = false;
+    bool List = false;
+
+    State validate(QString &AInput, int &APos) const override;
+    // Says why the last refused input was refused (nothing for a stray character).
+    void ShowRefusal() const;
+
+    // Installs a validator with these rules on AEdit and has its refusals said.
+    static TcxNumberValidator *Install(QLineEdit *AEdit, int AMaxDigits, int ADecimals = 0, bool AAllowNegative = false,
+                                       bool AList = false);
+
+private:
+    enum TRefusal { rfNone, rfTooHigh, rfTooLow };
+    mutable TRefusal FRefusal = rfNone;
+};
+
 // ---- text editors ----
 
-// Base of the single-line text editors; their editing value is the typed text.
+// Base of the single-line text editors; their editing value is the typed text. What does not
+// fit (more than maxLength characters, say from a paste) is cut and the user told so.
 class TcxCustomTextEdit : public QLineEdit
 {
     Q_OBJECT
 public:
-    explicit TcxCustomTextEdit(QWidget *AParent = nullptr) : QLineEdit(AParent) {}
+    explicit TcxCustomTextEdit(QWidget *AParent = nullptr);
     Variant EditingValue() const { return Variant(text()); }
     void Clear() { clear(); }
+
+private:
+    void InputRejected();
 };
 
 class TcxTextEdit : public TcxCustomTextEdit
@@ -89,10 +128,18 @@ public:
 struct TcxSpinEditProperties
 {
     TcxSpinEditValueType ValueType = vtInt;
-    // No bounds while MaxValue <= MinValue.
+    // No bounds while MaxValue <= MinValue: then a whole number holds what its field holds,
+    // 32 bits, or 64 with Int64Values.
     double MinValue = 0;
     double MaxValue = 0;
     double Increment = 1;
+    bool Int64Values = false;
+
+    void SetRange(double AMin, double AMax)
+    {
+        MinValue = AMin;
+        MaxValue = AMax;
+    }
 };
 
 // A number editor with an empty state; integer or floating point by Properties()->ValueType.
@@ -112,7 +159,8 @@ public:
     void SetValue(qint64 AValue);
     Variant EditingValue() const;
     void Clear();
-    // Takes the typed text as the value (also done when editing finishes).
+    // Takes the typed text as the value (also done when editing finishes); a number out of
+    // range becomes the nearest bound, and the user is told.
     void PostEditValue();
 
     void stepBy(int ASteps) override;
@@ -128,6 +176,8 @@ protected:
 private:
     void Assign(const Variant &AValue);
     double Bounded(double AValue) const;
+    double LowLimit() const;
+    double HighLimit() const;
     QString TextOf(const Variant &AValue) const;
 
     TcxSpinEditProperties FProperties;

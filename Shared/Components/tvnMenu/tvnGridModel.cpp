@@ -135,8 +135,11 @@ bool TtvnGridModel::setData(const QModelIndex &AIndex, const QVariant &AValue, i
         value = AValue.value<Variant>();
     else
         return false;
+    const Variant before = GetValue(AIndex.row(), column.ItemCode);
     if (!SetValue(AIndex.row(), column.ItemCode, value))
         return false;
+    if (!before.SameAs(GetValue(AIndex.row(), column.ItemCode)))
+        FModified = true;
     // One member may feed several cells and the row's colour: the whole row changed.
     Q_EMIT dataChanged(index(AIndex.row(), 0), index(AIndex.row(), columnCount() - 1));
     return true;

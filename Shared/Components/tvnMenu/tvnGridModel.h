@@ -80,6 +80,11 @@ public:
     // Tells the views that every row may have changed (after the data changed behind the model).
     void DataChanged();
 
+    // A cell was given another value through the views since the data were last loaded or
+    // saved; the owner clears it when it loads or saves.
+    bool Modified() const { return FModified; }
+    void SetModified(bool AValue) { FModified = AValue; }
+
     QModelIndex index(int ARow, int AColumn, const QModelIndex &AParent = {}) const override;
     int rowCount(const QModelIndex &AParent = {}) const override;
     int columnCount(const QModelIndex &AParent = {}) const override;
@@ -90,6 +95,7 @@ public:
 
 private:
     std::vector<TtvnGridColumn> FColumns;
+    bool FModified = false;
 };
 
 // A grid model over a payload list (IList<T>); no list means no rows. The getter gives a

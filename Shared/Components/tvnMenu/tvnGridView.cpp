@@ -187,6 +187,18 @@ bool TtvnGridView::PressOpenButton()
     return true;
 }
 
+void TtvnGridView::CommitEditor()
+{
+    if (!IsEditing())
+        return;
+    QWidget *editor = indexWidget(currentIndex());
+    QAbstractItemDelegate *delegate = itemDelegateForIndex(currentIndex());
+    if (!editor || !delegate)
+        return;
+    Q_EMIT delegate->commitData(editor);
+    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TtvnGridView::closeEditor(QWidget *AEditor, QAbstractItemDelegate::EndEditHint AHint)
 {
     // The delegate has committed the value to the editor's own cell before this: where the

@@ -11,9 +11,13 @@ class QAbstractButton;
 class TtvnGridModel;
 class TtvnGridSortProxy;
 
-// A QTableView with the banded header. Tab and Enter move to the next editable cell (wrapping
-// to the next row; Shift+Tab backwards) and open its editor, both while editing and not; with
-// no editable cell at all they behave as in a plain table. Rows are remembered and focused by
+// A QTableView with the banded header. Tab and Enter move to the next editable cell (on to the
+// next row; Shift+Tab backwards) and open its editor, both while editing and not, never round
+// from the last row to the first: at the last editable cell Enter stays there and Tab leaves
+// the grid (Shift+Tab before the first, backwards). Enter in a grid with editable cells never
+// reaches the dialog's default button. An edit is committed to its own cell before the cursor
+// moves. With no editable cell at all the keys behave as in a plain table (Tab leaves the
+// grid, Enter goes to the dialog or screen). Rows are remembered and focused by
 // their source row, through the proxies' mapToSource/mapFromSource. Show and hide columns
 // through BandedHeader()->SetColumnVisible (QTableView::setColumnHidden bypasses the bands).
 class TtvnGridView : public QTableView
@@ -27,6 +31,8 @@ public:
     TtvnGridModel *GridModel() const;
 
     bool IsEditing() const { return state() == EditingState; }
+    // Writes what the open cell editor holds to its cell and closes it; nothing without one.
+    void CommitEditor();
 
     // The focused row as a row of the grid model; -1 when no row is focused.
     int FocusedSourceRow() const;
@@ -36,8 +42,8 @@ public:
     QModelIndex MapFromSource(const QModelIndex &ASourceIndex) const;
     QModelIndex MapToSource(const QModelIndex &AViewIndex) const;
 
-    // The next (or previous) editable cell after AFrom in the shown order, wrapping over rows;
-    // invalid when there is none.
+    // The next (or previous) editable cell after AFrom in the shown order, on over rows but not
+    // round the end of the list; invalid when there is none.
     QModelIndex NextEditableIndex(const QModelIndex &AFrom, bool AForward) const;
 
     // A list whose rows are opened with a button ("Edit", "Preview"): Enter on the grid presses

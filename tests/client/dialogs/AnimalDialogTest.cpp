@@ -172,7 +172,9 @@ TEST_F(AnimalDialogTest, TypedLactationCellsArePostedAsTyped)
         Type(c.Typed);
         PressEnter();
     }
-    EXPECT_TRUE(FPresenter->Records.isEmpty()) << FPresenter->Records.first().Text.toStdString();
+    // Only the number above 40 is refused, and said.
+    ASSERT_EQ(FPresenter->Records.size(), 1);
+    EXPECT_EQ(FPresenter->Records.first().Text, QStringLiteral("Value too high"));
 
     QTest::mouseClick(form->btnSave, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));

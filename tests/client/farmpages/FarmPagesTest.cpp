@@ -5,6 +5,7 @@
 #include "fClient.Farms.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
+#include "farms/FarmScreenStart.h"
 
 #include "DemoServerTest.h"
 
@@ -82,22 +83,8 @@ protected:
 
     void Open(const QString &AUser = QStringLiteral("admin"), bool ATesterUI = false)
     {
-        QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:") + AUser,
-                              QStringLiteral("/password:") + AUser, QStringLiteral("/autologin"), QStringLiteral("/ns")};
-        if (ATesterUI)
-            arguments << QStringLiteral("/testerui");
-        FWindow = std::make_unique<TfrmClientMain>(arguments);
-        ASSERT_FALSE(FWindow->StartFailed());
-        FWindow->resize(1200, 720);
-        FWindow->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, WaitMs));
-        auto *menu = qobject_cast<TfrmClientMenu *>(GetTDIManager()->GetActiveForm());
-        ASSERT_NE(menu, nullptr);
-        menu->FdmMenuActions->DoExecuteAction(menu->tvnTileControl->GetTile(0));
-        Farms = qobject_cast<TFrmClientFarms *>(GetTDIManager()->GetActiveForm());
-        ASSERT_NE(Farms, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Farms->CurrentID() > 0 && !Farms->edtUBN->text().isEmpty(); }, WaitMs));
-        QApplication::setActiveWindow(FWindow.get());
+        ASSERT_NO_FATAL_FAILURE(StartFarmScreen(FWindow, Farms, ServerText(), AUser, QSize(1200, 720), true,
+                                                ATesterUI ? QStringList{QStringLiteral("/testerui")} : QStringList{}));
         if (ATesterUI) {
             // The switch is read from the program's arguments; the test's are its own.
             Farms->ReadSwitches({QStringLiteral("/testerui")});

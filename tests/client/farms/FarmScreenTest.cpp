@@ -6,6 +6,8 @@
 #include "fClient.Farms.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
+#include "farms/FarmScreenStart.h"
+#include "journey/Journey.h"
 
 #include "DemoServerTest.h"
 
@@ -78,42 +80,9 @@ protected:
     // AWaitForFarm is false).
     void Open(const QString &AUser = QStringLiteral("admin"), bool AWaitForFarm = true)
     {
-        const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:") + AUser,
-                                    QStringLiteral("/password:") + AUser, QStringLiteral("/autologin"),
-                                    QStringLiteral("/ns")};
-        FWindow = std::make_unique<TfrmClientMain>(arguments);
-        ASSERT_FALSE(FWindow->StartFailed());
-        FWindow->resize(1100, 700);
-        FWindow->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, WaitMs));
+        ASSERT_NO_FATAL_FAILURE(StartFarmScreen(FWindow, Farms, ServerText(), AUser, QSize(1100, 700), AWaitForFarm))
+            << Messages().join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !FServer->Server().IdentificationTexts().isEmpty(); }, WaitMs));
-        auto *menu = qobject_cast<TfrmClientMenu *>(GetTDIManager()->GetActiveForm());
-        ASSERT_NE(menu, nullptr);
-        ASSERT_EQ(menu->tvnTileControl->GetTile(0)->Caption(), QStringLiteral("Farms"));
-        menu->FdmMenuActions->DoExecuteAction(menu->tvnTileControl->GetTile(0));
-        Farms = qobject_cast<TFrmClientFarms *>(GetTDIManager()->GetActiveForm());
-        ASSERT_NE(Farms, nullptr) << Messages().join(QLatin1Char('|')).toStdString();
-        if (AWaitForFarm) {
-            ASSERT_TRUE(QTest::qWaitFor([this] { return Farms->CurrentID() > 0 && !Farms->edtUBN->text().isEmpty(); }, WaitMs));
-        }
-    }
-
-    // Runs AStep once the modal dialog of class T is shown (from inside its exec()).
-    template <class T>
-    static void WhenShown(std::function<void(T &)> AStep)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, AStep] {
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (auto *dialog = qobject_cast<T *>(widget); dialog && dialog->isVisible()) {
-                    timer->stop();
-                    timer->deleteLater();
-                    AStep(*dialog);
-                    return;
-                }
-        });
-        timer->start();
     }
 
     QStringList Messages() const
@@ -391,6 +360,69 @@ TEST_F(FarmScreenTest, SearchListsMatchesUnderOneRoot)
     }
 }
 
+// Each keystroke filters the list again: a letter more narrows it, a letter taken back widens
+// it, and after every keystroke the list holds exactly the farms whose UBN or name holds the
+// text, the first one focused even when the user had moved down the list before.
+TEST_F(FarmScreenTest, SearchFollowsEveryKeystroke)
+{
+    Open();
+    const QJsonArray farms = FServer->Server().Store().Array(QStringLiteral("farms"));
+    const auto expected = [&farms](const QString &AText) {
+        QStringList captions;
+        if (AText.isEmpty())
+            return captions;   // no search, no list
+        for (const QJsonValue &value : farms) {
+            const QString ubn = value.toObject().value(QStringLiteral("UBN")).toString();
+            const QString name = value.toObject().value(QStringLiteral("name")).toString();
+            if (ubn.contains(AText, Qt::CaseInsensitive) || name.contains(AText, Qt::CaseInsensitive))
+                captions << ubn + QStringLiteral(": ") + name;
+        }
+        captions.sort();
+        return captions;
+    };
+    QLineEdit *box = Farms->edSearch;
+    QTreeWidget *list = Farms->tlSearchResult;
+    const auto check = [&] {
+        const QStringList want = expected(box->text());
+        SCOPED_TRACE(box->text().toStdString());
+        ASSERT_EQ(list->isVisible(), !want.isEmpty());
+        if (want.isEmpty()) {
+            EXPECT_EQ(list->topLevelItemCount(), 0);
+            return;
+        }
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QTreeWidgetItem *root = list->topLevelItem(0);
+        QStringList shown;
+        for (int i = 0; i < root->childCount(); ++i)
+            shown << root->child(i)->text(0);
+        shown.sort();
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(list->currentItem(), root->child(0));
+        EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem *>{root->child(0)});
+    };
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("h"));
+    check();
+    QTest::keyClicks(box, QStringLiteral("o"));
+    check();
+    ASSERT_GE(list->topLevelItem(0)->childCount(), 2);
+    // Down into the list to its second farm, back into the box with a click, one more letter.
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0)->child(1));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_End);
+    for (const QString letter : {QStringLiteral("e"), QStringLiteral("v"), QStringLiteral("e"), QStringLiteral("x")}) {
+        QTest::keyClicks(box, letter);
+        check();
+    }
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(box, Qt::Key_Backspace);
+        check();
+    }
+    EXPECT_TRUE(box->text().isEmpty());
+}
+
 TEST_F(FarmScreenTest, SearchKeysMoveBetweenBoxAndList)
 {
     Open();
@@ -504,7 +536,8 @@ TEST_F(FarmScreenTest, NewFarmWithRefusedSettingsIsListedAndFound)
         "POST", QStringLiteral("/farms/settingsform"), 200,
         QJsonObject{{QStringLiteral("Kind"), 4}, {QStringLiteral("Message"), QStringLiteral("The sampler is required")}}));
     bool cancelled = false;
-    WhenShown<TfrmEditFarm>([&](TfrmEditFarm &ADialog) {
+    Journey::TModalSteps steps;
+    steps.WhenShown<TfrmEditFarm>([&](TfrmEditFarm &ADialog) {
         QTest::keyClicks(ADialog.findChild<QLineEdit *>(QStringLiteral("edtUBN")), QStringLiteral("7654321"));
         QTest::keyClicks(ADialog.findChild<QLineEdit *>(QStringLiteral("edtFarmName")), QStringLiteral("Hoeve Zonneweide"));
         QTest::mouseClick(ADialog.btnSave, Qt::LeftButton);
@@ -516,6 +549,7 @@ TEST_F(FarmScreenTest, NewFarmWithRefusedSettingsIsListedAndFound)
     FPresenter->Answers.push_back(mrCancel);   // no animal registration now
     QTest::mouseClick(Farms->btnNewFarm, Qt::LeftButton);
     ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(steps.AllRan());
     const QJsonObject created = FServer->Server().Store().Find(QStringLiteral("farms"), QStringLiteral("UBN"), QStringLiteral("7654321"));
     ASSERT_FALSE(created.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -687,6 +721,8 @@ TEST_F(FarmScreenTest, LostPushConnectionEndsTheBusyState)
     EXPECT_TRUE(Farms->FormIsBusy());
     const QString channel = Farms->LastCallBackGuid();
     ASSERT_TRUE(QTest::qWaitFor([&] { return FServer->Server().IsSubscribed(channel); }, WaitMs));
+    // The start may reach the log just after the subscription.
+    QTest::qWaitFor([&] { return !FServer->Server().Requests("POST", QStringLiteral("/labresults/synchronize")).isEmpty(); }, WaitMs);
     const QList<QJsonObject> starts = FServer->Server().Requests("POST", QStringLiteral("/labresults/synchronize"));
     ASSERT_EQ(starts.size(), 1);
     EXPECT_EQ(starts.first().value(QStringLiteral("query")).toObject().value(QStringLiteral("WSCallbackID")).toString(), channel);

@@ -5,6 +5,7 @@
 #include "fClient.Farms.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
+#include "farms/FarmScreenStart.h"
 
 #include "DemoServerTest.h"
 
@@ -64,21 +65,7 @@ protected:
 
     void Open(bool AWaitForFarm)
     {
-        const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"),
-                                    QStringLiteral("/password:admin"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
-        FWindow = std::make_unique<TfrmClientMain>(arguments);
-        ASSERT_FALSE(FWindow->StartFailed());
-        FWindow->resize(1100, 700);
-        FWindow->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, WaitMs));
-        auto *menu = qobject_cast<TfrmClientMenu *>(GetTDIManager()->GetActiveForm());
-        ASSERT_NE(menu, nullptr);
-        menu->FdmMenuActions->DoExecuteAction(menu->tvnTileControl->GetTile(0));
-        Farms = qobject_cast<TFrmClientFarms *>(GetTDIManager()->GetActiveForm());
-        ASSERT_NE(Farms, nullptr);
-        if (AWaitForFarm) {
-            ASSERT_TRUE(QTest::qWaitFor([this] { return Farms->CurrentID() > 0 && !Farms->edtUBN->text().isEmpty(); }, WaitMs));
-        }
+        StartFarmScreen(FWindow, Farms, ServerText(), QStringLiteral("admin"), QSize(1100, 700), AWaitForFarm);
     }
     QJsonObject Farm(qint64 AID) const
     {

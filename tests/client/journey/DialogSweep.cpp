@@ -1,37 +1,42 @@
 #include "journey/DialogSweep.h"
 
+#include "Shared.TDIManager.Intf.h"
+#include "uClient.RegisterScreens.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 
+#include <iostream>
+
 namespace Journey {
 
-const QMap<QString, TDialogRecord> &SweepRecords()
+TDialogSweepRecords SweepRecords()
 {
-    // Records of the demo world with something in every field: farm 1 and its first cow, the
-    // open session of farm 1 (with yields), the staff user and group, the first sampler and
-    // conception service.
-    static const QMap<QString, TDialogRecord> records{
-        {QStringLiteral("EditFarm"), {1, 0}},
-        {QStringLiteral("EditAnimal"), {1, 1}},
-        {QStringLiteral("EditSampler"), {1, 0}},
-        {QStringLiteral("EditMPR"), {2, 1}},
-        {QStringLiteral("EditMPRAnimals"), {2, 0}},
-        {QStringLiteral("EditRackNumbers"), {2, 0}},
-        {QStringLiteral("EditUser"), {2, 0}},
-        {QStringLiteral("EditGroup"), {2, 0}},
-        {QStringLiteral("EditConceptionService"), {1, 0}},
-    };
+    // Farm 1 and its first cow, the open session of farm 1 (with yields), the staff user and
+    // group, the first sampler and conception service.
+    TDialogSweepRecords records;
+    records.FarmID = 1;
+    records.AnimalID = 1;
+    records.MPRID = 2;
+    records.SamplerID = 1;
+    records.ConceptionServiceID = 1;
+    records.UserID = 2;
+    records.GroupID = 2;
     return records;
 }
 
 namespace {
 
-bool IsField(QWidget *AWidget, QWidget *ADialog)
+bool IsField(QWidget *AWidget, QWidget *AWindow)
 {
-    if (AWidget->window() != ADialog || !AWidget->isVisible() || !AWidget->isEnabled())
+    // A screen shares its window with the main window: only its own controls count.
+    if (AWidget->window() != AWindow->window() || !AWindow->isAncestorOf(AWidget) || !AWidget->isVisible()
+        || !AWidget->isEnabled())
         return false;
     if (!(AWidget->focusPolicy() & Qt::TabFocus) || AWidget->focusProxy())
         return false;
@@ -43,11 +48,11 @@ bool IsField(QWidget *AWidget, QWidget *ADialog)
     return true;
 }
 
-QList<QWidget *> VisibleFields(QWidget *ADialog)
+QList<QWidget *> VisibleFields(QWidget *AWindow)
 {
     QList<QWidget *> fields;
-    for (QWidget *widget = ADialog->nextInFocusChain(); widget && widget != ADialog; widget = widget->nextInFocusChain())
-        if (IsField(widget, ADialog) && !fields.contains(widget))
+    for (QWidget *widget = AWindow->nextInFocusChain(); widget && widget != AWindow; widget = widget->nextInFocusChain())
+        if (IsField(widget, AWindow) && !fields.contains(widget))
             fields << widget;
     return fields;
 }
@@ -78,13 +83,13 @@ void ClickTab(QTabWidget *ATabs, int APage)
 
 } // namespace
 
-QList<TFieldPlace> FieldsOf(QWidget *ADialog)
+QList<TFieldPlace> FieldsOf(QWidget *AWindow)
 {
     QList<TFieldPlace> places;
     QList<QWidget *> seen;
     auto take = [&](const QString &ATabs, int APage) {
         int ordinal = 0;
-        for (QWidget *field : VisibleFields(ADialog)) {
+        for (QWidget *field : VisibleFields(AWindow)) {
             if (!seen.contains(field)) {
                 seen << field;
                 places.append({ATabs, APage, ordinal, NameOf(field)});
@@ -93,7 +98,7 @@ QList<TFieldPlace> FieldsOf(QWidget *ADialog)
         }
     };
     take({}, -1);
-    for (QTabWidget *tabs : ADialog->findChildren<QTabWidget *>()) {
+    for (QTabWidget *tabs : AWindow->findChildren<QTabWidget *>()) {
         if (!tabs->isVisible() || tabs->objectName().isEmpty())
             continue;
         const int first = tabs->currentIndex();
@@ -107,17 +112,17 @@ QList<TFieldPlace> FieldsOf(QWidget *ADialog)
     return places;
 }
 
-QWidget *ShowField(QWidget *ADialog, const TFieldPlace &APlace)
+QWidget *ShowField(QWidget *AWindow, const TFieldPlace &APlace)
 {
     if (APlace.Page >= 0) {
-        auto *tabs = ADialog->findChild<QTabWidget *>(APlace.TabWidget);
+        auto *tabs = AWindow->findChild<QTabWidget *>(APlace.TabWidget);
         if (!tabs)
             return nullptr;
         ClickTab(tabs, APlace.Page);
         if (tabs->currentIndex() != APlace.Page)
             return nullptr;
     }
-    const QList<QWidget *> fields = VisibleFields(ADialog);
+    const QList<QWidget *> fields = VisibleFields(AWindow);
     if (APlace.Ordinal >= fields.size())
         return nullptr;
     QWidget *field = fields[APlace.Ordinal];
@@ -141,4 +146,122 @@ void WaitForServerQuiet(const std::function<int()> &ARequestCount, int AQuietMs,
     }
 }
 
+void ShowFirstPages(QWidget *AWindow)
+{
+    for (QTabWidget *tabs : AWindow->findChildren<QTabWidget *>())
+        if (tabs->isVisible())
+            ClickTab(tabs, 0);
+}
+
+QWidget *SaveButton(QWidget *AWindow)
+{
+    for (const char *name : {"btnSave", "btnOk", "btnOK"})
+        if (auto *button = AWindow->findChild<QPushButton *>(QLatin1String(name)); button && button->isVisible() && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+TModalCloser::TModalCloser(QWidget *AKeep) : FKeep(AKeep)
+{
+    FTimer.setInterval(50);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == FKeep || (FKeep && modal->isAncestorOf(FKeep)))
+            return;
+        FClosed << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
+        QPointer<QWidget> guard(modal);
+        CloseDialog(modal);
+        if (guard && guard->isVisible()) {
+            if (auto *dialog = qobject_cast<QDialog *>(guard.data()))
+                dialog->reject();
+            else
+                guard->close();
+        }
+    });
+    FTimer.start();
+}
+
 } // namespace Journey
+
+// ------------------------------------------------------------------------------------------
+
+using namespace Journey;
+
+void TSweepTest::SetUp()
+{
+    TJourneyTest::SetUp();
+    // Only the program's own screens: forms other tests registered are set aside until the end.
+    for (const QString &name : RegisteredFormClasses()) {
+        FScreensBefore.append({name, FindFormClass(name)});
+        UnRegisterFormClass(name);
+    }
+    RegisterWorkingScreens();
+}
+
+void TSweepTest::TearDown()
+{
+    TJourneyTest::TearDown();
+    for (const QString &name : RegisteredFormClasses())
+        UnRegisterFormClass(name);
+    for (const auto &[name, factory] : std::as_const(FScreensBefore))
+        RegisterFormClass(name, factory);
+}
+
+void TSweepTest::ForEachSweptDialog(const QMap<QString, QString> &AKnownFaults,
+                                    const std::function<void(const TSweptDialog &)> &AVisit)
+{
+    const auto requestCount = [this] { return RequestCount(); };
+    QList<TSweptDialog> all;
+    for (const TDialogLauncherEntry &entry : DialogLauncherEntries()) {
+        all.append({entry.Name, false, [requestCount, open = entry.Open](const std::function<void(QWidget &)> &AStep) {
+                        TModalSteps steps(5000);
+                        steps.WhenAnyModalShown([&](QWidget &ADialog) {
+                            WaitForServerQuiet(requestCount);
+                            QPointer<QWidget> dialog(&ADialog);
+                            {
+                                TModalCloser closer(&ADialog);
+                                AStep(ADialog);
+                            }
+                            if (dialog && dialog->isVisible())
+                                CloseDialog(dialog);
+                        });
+                        open(SweepRecords());
+                        return steps.AllRan();
+                    }});
+    }
+    for (const QString &screen : RegisteredFormClasses()) {
+        all.append({screen, true, [this, requestCount, screen](const std::function<void(QWidget &)> &AStep) {
+                        QPointer<QWidget> form = Open<QWidget>(FNextFormID++, screen, screen);
+                        if (!form)
+                            return false;
+                        WaitForServerQuiet(requestCount);
+                        {
+                            TModalCloser closer(nullptr);
+                            AStep(*form);
+                        }
+                        if (form)
+                            FManager->CloseForm(form);
+                        QCoreApplication::processEvents();
+                        return true;
+                    }});
+    }
+    int visited = 0;
+    for (const TSweptDialog &dialog : std::as_const(all)) {
+        if (const QString fault = AKnownFaults.value(dialog.Name); !fault.isEmpty()) {
+            std::cout << "[ SKIPPED  ] " << dialog.Name.toStdString() << ": " << fault.toStdString() << '\n';
+            continue;
+        }
+        // KRD_SWEEP_ONLY=name sweeps that one alone, while a fault is looked into.
+        if (qEnvironmentVariableIsSet("KRD_SWEEP_ONLY") && qEnvironmentVariable("KRD_SWEEP_ONLY") != dialog.Name)
+            continue;
+        SCOPED_TRACE(dialog.Name.toStdString());
+        if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
+            std::cout << "sweeping " << dialog.Name.toStdString() << std::endl;
+        FPresenter->Records.clear();
+        AVisit(dialog);
+        ++visited;
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(visited, 0);
+}

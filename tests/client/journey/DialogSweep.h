@@ -1,62 +1,27 @@
 #pragma once
 // What the sweeping checks share: every dialog of the launcher registry opened on a record of
-// the demo world, and the fields a user reaches in it, page by page, in the focus order.
+// the demo world, every screen of the screen registry opened in its tab, and the fields a user
+// reaches in them, page by page, in the focus order.
 
 #include "journey/Journey.h"
 
-#include "journey/DialogLauncherList.h"
+#include "uClient.DialogLaunchers.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
 namespace Journey {
 
-// The record each dialog opens on: its id and, where the dialog takes one, its farm.
-struct TDialogRecord
-{
-    qint64 ID = 0;
-    qint64 FarmID = 0;
-};
+// The records the dialogs open on: records of the demo world with something in every field.
+TDialogSweepRecords SweepRecords();
 
-// The demo records the sweeps open; a launcher without an entry fails the sweep, so a new
-// dialog is never skipped silently.
-const QMap<QString, TDialogRecord> &SweepRecords();
-
-// Opens the dialog of the launcher on ARecord (through the launcher, so it is modal).
-template <class TLauncher>
-void OpenDialog(TLauncher &ALauncher, const TDialogRecord &ARecord)
-{
-    if constexpr (std::is_same_v<TLauncher, TEditFarmLauncher>) {
-        qint64 id = ARecord.ID;
-        ALauncher(id, 0);
-    } else if constexpr (std::is_same_v<TLauncher, TEditAnimalLauncher>) {
-        ALauncher(ARecord.ID, ARecord.FarmID, false, {});
-    } else if constexpr (std::is_same_v<TLauncher, TEditSamplerLauncher>) {
-        ALauncher(ARecord.ID, {});
-    } else if constexpr (std::is_same_v<TLauncher, TEditMPRLauncher>) {
-        qint64 id = ARecord.ID;
-        qint64 farm = ARecord.FarmID;
-        ALauncher(id, farm);
-    } else if constexpr (std::is_same_v<TLauncher, TEditMPRAnimalsLauncher>) {
-        ALauncher(ARecord.ID, {}, {});
-    } else if constexpr (std::is_same_v<TLauncher, TEditRackNumbersLauncher>) {
-        ALauncher(ARecord.ID);
-    } else if constexpr (std::is_same_v<TLauncher, TEditUserLauncher>) {   // also the group's
-        qint32 id = qint32(ARecord.ID);
-        ALauncher(id);
-    } else if constexpr (std::is_same_v<TLauncher, TEditConceptionServiceLauncher>) {
-        qint64 id = ARecord.ID;
-        ALauncher(id);
-    } else {
-        static_assert(sizeof(TLauncher) == 0, "a launcher the sweeps cannot open yet");
-    }
-}
-
-// A field of a dialog as the sweeps find it again after the dialog was opened anew: the page
+// A field of a dialog or screen as the sweeps find it again after it was opened anew: the page
 // it is on (tab widget and index, none for fields outside pages) and its place among the
 // fields of that page.
 struct TFieldPlace
@@ -67,15 +32,66 @@ struct TFieldPlace
     QString Name;   // for messages
 };
 
-// The pages of ADialog (every tab of every tab widget), each shown by clicking its tab, and
+// The pages of AWindow (every tab of every tab widget), each shown by clicking its tab, and
 // for each the fields newly visible on it: the controls that take the focus with Tab, that
 // are shown and enabled, except push buttons and tab bars.
-QList<TFieldPlace> FieldsOf(QWidget *ADialog);
+QList<TFieldPlace> FieldsOf(QWidget *AWindow);
 // Shows the field's page by clicking its tab, and gives the field (nullptr when gone).
-QWidget *ShowField(QWidget *ADialog, const TFieldPlace &APlace);
+QWidget *ShowField(QWidget *AWindow, const TFieldPlace &APlace);
 
-// Waits until the server has had no request for AQuietMs (at most ATimeoutMs), so a dialog's
+// Shows the first page of every tab widget of AWindow again (by clicking its tab), as it was
+// opened.
+void ShowFirstPages(QWidget *AWindow);
+
+// The enabled Save or OK button of AWindow, if it shows one.
+QWidget *SaveButton(QWidget *AWindow);
+
+// Waits until the server has had no request for AQuietMs (at most ATimeoutMs), so a window's
 // loading is done before the sweep starts on it.
 void WaitForServerQuiet(const std::function<int()> &ARequestCount, int AQuietMs = 250, int ATimeoutMs = 8000);
 
+// While it lives, closes every modal window other than AKeep that opens (Escape, then Cancel),
+// as a user leaves a dialog the sweep did not mean to open.
+class TModalCloser
+{
+public:
+    explicit TModalCloser(QWidget *AKeep);
+    const QStringList &Closed() const { return FClosed; }
+
+private:
+    QPointer<QWidget> FKeep;
+    QTimer FTimer;
+    QStringList FClosed;
+};
+
+// A dialog or screen the sweeps check.
+struct TSweptDialog
+{
+    QString Name;          // the dialog's launcher name, or the screen's class
+    bool Screen = false;
+    // Opens it, runs AStep on it once shown and loaded (modals it opens on the way are closed),
+    // and closes it again. False when it did not open.
+    std::function<bool(const std::function<void(QWidget &)> &AStep)> Use;
+};
+
 } // namespace Journey
+
+// The fixture of the sweeps: a journey with every screen of the program registered.
+class TSweepTest : public TJourneyTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    int RequestCount() const { return Requests({}, {}).size(); }
+
+    // Calls AVisit for every dialog of the launcher registry and every screen of the screen
+    // registry, in that order, except those in AKnownFaults (name -> the fault, printed as
+    // skipped). Fails when none was visited.
+    void ForEachSweptDialog(const QMap<QString, QString> &AKnownFaults,
+                            const std::function<void(const Journey::TSweptDialog &)> &AVisit);
+
+private:
+    QList<QPair<QString, std::function<QWidget *()>>> FScreensBefore;
+    int FNextFormID = 9000;
+};

@@ -1,10 +1,10 @@
-// Enter is never destructive: in every field of every dialog the program registers, Enter
-// (twice, as an impatient user presses it) sends no DELETE and asks no delete question, and
+// Enter is never destructive: in every field and grid of every dialog and screen the program
+// registers, Enter (twice, as an impatient user presses it) sends no DELETE and asks no delete
+// question (a dialog Enter opens from a screen is left with Escape), and
 // the button Enter presses by default is the dialog's Save or OK, never a Delete or Remove.
 
 #include "journey/DialogSweep.h"
 
-#include <QDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -12,7 +12,7 @@ namespace {
 
 using namespace Journey;
 
-// Dialogs (launcher name) or fields ("launcher/field") with a fault of their own that this
+// Dialogs (launcher name), screens (class name) or fields ("name/field") with a fault of their own that this
 // check finds, left out until it is mended: name -> the fault.
 const QMap<QString, QString> &KnownFaults()
 {
@@ -26,7 +26,7 @@ const QRegularExpression &Destructive()
     return words;
 }
 
-class EnterSweepTest : public TJourneyTest
+class EnterSweepTest : public TSweepTest
 {
 protected:
     int DeleteCount() const { return Requests("DELETE", {}).size(); }
@@ -38,11 +38,10 @@ protected:
                 questions << record.Caption + QStringLiteral(": ") + record.Text;
         return questions;
     }
-    int RequestCount() const { return Requests({}, {}).size(); }
 
     // The default button of the shown dialog: Save or OK where it has one, never one that
     // deletes or removes.
-    void CheckDefaultButton(const QString &AName, QDialog &ADialog)
+    void CheckDefaultButton(const QString &AName, QWidget &ADialog)
     {
         QPushButton *byDefault = nullptr;
         bool hasSaveOrOk = false;
@@ -65,87 +64,64 @@ protected:
         }
     }
 
-    // Opens the dialog until Enter has been pressed in each of its fields; a dialog that Enter
-    // closes is opened again for the next field.
-    template <class TLauncher>
-    void Sweep(const QString &AName, TLauncher &ALauncher)
+    // Opens the dialog or screen until Enter has been pressed in each of its fields; a dialog
+    // that Enter closes is opened again for the next field.
+    void Sweep(const TSweptDialog &ADialog)
     {
-        const TDialogRecord record = SweepRecords().value(AName);
+        const std::string name = ADialog.Name.toStdString();
         QList<TFieldPlace> fields;
         int next = 0;
         bool known = false;   // the fields are listed on the first opening
         for (int opening = 0; opening < 60; ++opening) {
             bool finished = false;
-            TModalSteps steps(5000);
-            steps.WhenAnyModalShown([&](QWidget &AWidget) {
-                auto *dialog = qobject_cast<QDialog *>(&AWidget);
-                ASSERT_NE(dialog, nullptr) << AName.toStdString();
-                WaitForServerQuiet([this] { return RequestCount(); });
+            const bool opened = ADialog.Use([&](QWidget &AWindow) {
                 if (!known) {
-                    CheckDefaultButton(AName, *dialog);
-                    fields = FieldsOf(dialog);
+                    if (!ADialog.Screen)
+                        CheckDefaultButton(ADialog.Name, AWindow);
+                    fields = FieldsOf(&AWindow);
                     known = true;
-                    EXPECT_FALSE(fields.isEmpty()) << AName.toStdString() << " has no field";
+                    EXPECT_FALSE(fields.isEmpty()) << name << " has no field";
                 }
                 for (; next < fields.size(); ++next) {
                     const TFieldPlace &place = fields[next];
-                    QWidget *field = ShowField(dialog, place);
+                    QWidget *field = ShowField(&AWindow, place);
                     if (!field)
                         continue;   // not there on this opening (shown by an earlier step)
-                    if (const QString fault = KnownFaults().value(AName + QLatin1Char('/') + place.Name); !fault.isEmpty()) {
-                        std::cout << "[ SKIPPED  ] " << AName.toStdString() << '/' << place.Name.toStdString() << ": "
-                                  << fault.toStdString() << '\n';
+                    if (const QString fault = KnownFaults().value(ADialog.Name + QLatin1Char('/') + place.Name); !fault.isEmpty()) {
+                        std::cout << "[ SKIPPED  ] " << name << '/' << place.Name.toStdString() << ": " << fault.toStdString() << '\n';
                         continue;
                     }
                     const int deletes = DeleteCount();
                     const int questions = DeleteQuestions().size();
                     if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
-                        std::cout << AName.toStdString() << " " << place.Name.toStdString() << std::endl;
+                        std::cout << name << " " << place.Name.toStdString() << std::endl;
                     Focus(field);
-                    for (int press = 0; press < 2 && dialog->isVisible(); ++press) {
+                    for (int press = 0; press < 2 && AWindow.isVisible(); ++press) {
                         Press(Qt::Key_Return);
                         QTest::qWait(30);
                     }
-                    EXPECT_EQ(DeleteCount(), deletes) << AName.toStdString() << ": Enter in " << place.Name.toStdString() << " deleted";
+                    EXPECT_EQ(DeleteCount(), deletes) << name << ": Enter in " << place.Name.toStdString() << " deleted";
                     EXPECT_EQ(DeleteQuestions().size(), questions)
-                        << AName.toStdString() << ": Enter in " << place.Name.toStdString() << " asked "
-                        << DeleteQuestions().value(questions).toStdString();
-                    if (!dialog->isVisible()) {
+                        << name << ": Enter in " << place.Name.toStdString() << " asked " << DeleteQuestions().value(questions).toStdString();
+                    if (!AWindow.isVisible()) {
                         ++next;
                         return;   // opened again for the next field
                     }
                 }
                 finished = true;
-                CloseDialog(dialog);
             });
-            OpenDialog(ALauncher, record);
-            EXPECT_TRUE(steps.AllRan()) << AName.toStdString() << " did not open";
-            if (finished || !steps.AllRan() || HasFatalFailure())
+            EXPECT_TRUE(opened) << name << " did not open";
+            if (finished || !opened || HasFatalFailure())
                 break;
         }
         WaitForServerQuiet([this] { return RequestCount(); });
-        EXPECT_EQ(DeleteCount(), 0) << AName.toStdString();
+        EXPECT_EQ(DeleteCount(), 0) << name;
     }
 };
 
-TEST_F(EnterSweepTest, EnterInAnyFieldOfAnyDialogDeletesNothing)
+TEST_F(EnterSweepTest, EnterInAnyFieldOfAnyDialogOrScreenDeletesNothing)
 {
-    QStringList swept;
-    ForEachDialogLauncher(DialogLaunchers(), [&](const QString &AName, auto &ALauncher) {
-        if (KnownFaults().contains(AName)) {
-            std::cout << "[ SKIPPED  ] " << AName.toStdString() << ": " << KnownFaults().value(AName).toStdString() << '\n';
-            return;
-        }
-        if (!SweepRecords().contains(AName)) {
-            ADD_FAILURE() << AName.toStdString() << " has no record to open on: add it to SweepRecords";
-            return;
-        }
-        SCOPED_TRACE(AName.toStdString());
-        FPresenter->Records.clear();
-        Sweep(AName, ALauncher);
-        swept << AName;
-    });
-    EXPECT_FALSE(swept.isEmpty());
+    ForEachSweptDialog(KnownFaults(), [&](const TSweptDialog &ADialog) { Sweep(ADialog); });
 }
 
 } // namespace

@@ -1,30 +1,25 @@
-// Walking changes nothing: moving through every field and grid cell of a dialog with Tab,
-// Enter and the arrow keys, without typing, and then saving posts exactly what saving the
-// untouched dialog posts.
+// Walking changes nothing: moving through every field and grid cell of a dialog or screen with
+// Tab, Enter and the arrow keys, without typing, and then saving (where there is a Save) posts
+// exactly what saving it untouched posts; on a screen without a Save, nothing.
 
 #include "journey/DialogSweep.h"
 
 #include "tvnGridView.h"
 
 #include <QAbstractSpinBox>
-#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
 using namespace Journey;
 
-// Dialogs with a fault of their own that this check finds, left out until it is mended:
-// launcher name -> the fault.
+// Dialogs or screens with a fault of their own that this check finds, left out until it is
+// mended: launcher or screen class name -> the fault.
 const QMap<QString, QString> &KnownFaults()
 {
-    static const QMap<QString, QString> faults{
-        {QStringLiteral("EditMPRAnimals"),
-         QStringLiteral("walking the batch-entry cells with Enter and Tab posts /mpr/animals where an untouched save posts nothing")},
-    };
+    static const QMap<QString, QString> faults;
     return faults;
 }
 
@@ -54,11 +49,22 @@ QStringList Differences(const QJsonValue &A, const QJsonValue &B, const QString 
     return {APath};
 }
 
-class WalkSweepTest : public TJourneyTest
+// A grid with a cell the user can edit.
+bool IsEditable(TtvnGridView *AGrid)
+{
+    QAbstractItemModel *model = AGrid->model();
+    if (!model || AGrid->editTriggers() == QAbstractItemView::NoEditTriggers)
+        return false;
+    for (int row = 0; row < qMin(model->rowCount(), 3); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->index(row, column).flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
+                return true;
+    return false;
+}
+
+class WalkSweepTest : public TSweepTest
 {
 protected:
-    int RequestCount() const { return Requests({}, {}).size(); }
-
     // The changes sent from AFrom on: "VERB path" -> body.
     QList<QPair<QString, QJsonValue>> ChangesFrom(int AFrom) const
     {
@@ -66,33 +72,27 @@ protected:
         const QList<QJsonObject> all = Requests({}, {});
         for (int i = AFrom; i < all.size(); ++i) {
             const QString verb = all[i].value(QStringLiteral("verb")).toString();
-            if (verb != QLatin1String("GET"))
-                changes.append({verb + QLatin1Char(' ') + all[i].value(QStringLiteral("path")).toString(), BodyOf(all[i])});
+            const QPair<QString, QJsonValue> change{verb + QLatin1Char(' ') + all[i].value(QStringLiteral("path")).toString(), BodyOf(all[i])};
+            // The same change sent again (Enter saving before Save does) changes nothing more.
+            if (verb != QLatin1String("GET") && (changes.isEmpty() || changes.last() != change))
+                changes.append(change);
         }
         return changes;
     }
 
-    static QWidget *SaveButton(QWidget *ADialog)
-    {
-        for (const char *name : {"btnSave", "btnOk", "btnOK"})
-            if (auto *button = ADialog->findChild<QPushButton *>(QLatin1String(name)); button && button->isVisible() && button->isEnabled())
-                return button;
-        return nullptr;
-    }
-
-    static void Walk(QWidget *ADialog, const QList<TFieldPlace> &AFields)
+    static void Walk(QWidget *AWindow, const QList<TFieldPlace> &AFields)
     {
         for (const TFieldPlace &place : AFields) {
-            if (!ADialog->isVisible())
+            if (!AWindow->isVisible())
                 return;
-            QWidget *field = ShowField(ADialog, place);
+            QWidget *field = ShowField(AWindow, place);
             if (!field || !field->isVisible() || !field->isEnabled())
                 continue;
             if (auto *grid = qobject_cast<TtvnGridView *>(field)) {
                 WalkGrid(grid);
                 continue;
             }
-            if (!ADialog->isVisible())
+            if (!AWindow->isVisible())
                 return;
             Focus(field);
             // Arrows only where they move the cursor, not the value (combos and spins take
@@ -117,20 +117,19 @@ protected:
                 first = AGrid->model()->index(0, column);
         if (!first.isValid())
             return;
+        // Through every cell of an editable grid; a list only a few steps (Enter there opens
+        // the row's dialog, which is left with Escape).
+        const int cells = IsEditable(AGrid) ? qMin(AGrid->model()->rowCount() * AGrid->model()->columnCount(), 80) : 2;
+        const auto inGrid = [AGrid] {
+            return AGrid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == AGrid;
+        };
         ClickCell(AGrid, first);
-        const int cells = AGrid->model()->rowCount() * AGrid->model()->columnCount();
-        for (int i = 0; i < qMin(cells, 80) && AGrid->isVisible(); ++i) {
+        for (int i = 0; i < cells && AGrid->isVisible() && inGrid(); ++i)
             Press(Qt::Key_Return);
-            if (!AGrid->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != AGrid)
-                break;
-        }
         if (AGrid->isVisible())
             ClickCell(AGrid, first);
-        for (int i = 0; i < qMin(cells, 80) && AGrid->isVisible(); ++i) {
+        for (int i = 0; i < cells && AGrid->isVisible() && inGrid(); ++i)
             Press(Qt::Key_Tab);
-            if (!AGrid->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != AGrid)
-                break;
-        }
         if (AGrid->isVisible()) {
             ClickCell(AGrid, first);
             for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left})
@@ -139,26 +138,22 @@ protected:
         }
     }
 
-    // Opens the dialog, walks it (or not), saves, and gives the changes sent.
-    template <class TLauncher>
-    QList<QPair<QString, QJsonValue>> SaveAfter(const QString &AName, TLauncher &ALauncher, bool AWalk)
+    // Opens the dialog or screen, walks it (or not), saves where it has a Save, and gives the
+    // changes sent.
+    QList<QPair<QString, QJsonValue>> SaveAfter(const TSweptDialog &ADialog, bool AWalk)
     {
         const int from = RequestCount();
-        TModalSteps steps(5000);
-        steps.WhenAnyModalShown([&](QWidget &ADialog) {
-            WaitForServerQuiet([this] { return RequestCount(); });
+        const bool opened = ADialog.Use([&](QWidget &AWindow) {
             if (AWalk)
-                Walk(&ADialog, FieldsOf(&ADialog));   // may end with a save (Enter)
+                Walk(&AWindow, FieldsOf(&AWindow));   // may end with a save (Enter)
             else
-                FieldsOf(&ADialog);   // the same pages shown as when walking
-            if (QWidget *save = ADialog.isVisible() ? SaveButton(&ADialog) : nullptr)
+                FieldsOf(&AWindow);   // the same pages shown as when walking
+            ShowFirstPages(&AWindow);   // where a screen shows its Save
+            if (QWidget *save = AWindow.isVisible() ? SaveButton(&AWindow) : nullptr)
                 Click(save);
             WaitForServerQuiet([this] { return RequestCount(); });
-            if (ADialog.isVisible())
-                CloseDialog(&ADialog);
         });
-        OpenDialog(ALauncher, SweepRecords().value(AName));
-        EXPECT_TRUE(steps.AllRan()) << AName.toStdString() << " did not open";
+        EXPECT_TRUE(opened) << ADialog.Name.toStdString() << " did not open";
         WaitForServerQuiet([this] { return RequestCount(); });
         return ChangesFrom(from);
     }
@@ -166,21 +161,11 @@ protected:
 
 TEST_F(WalkSweepTest, WalkingThroughEveryFieldAndCellChangesNothingThatIsPosted)
 {
-    QStringList swept;
-    ForEachDialogLauncher(DialogLaunchers(), [&](const QString &AName, auto &ALauncher) {
-        if (KnownFaults().contains(AName)) {
-            std::cout << "[ SKIPPED  ] " << AName.toStdString() << ": " << KnownFaults().value(AName).toStdString() << '\n';
-            return;
-        }
-        if (!SweepRecords().contains(AName)) {
-            ADD_FAILURE() << AName.toStdString() << " has no record to open on: add it to SweepRecords";
-            return;
-        }
-        SCOPED_TRACE(AName.toStdString());
+    ForEachSweptDialog(KnownFaults(), [&](const TSweptDialog &ADialog) {
         // Saved untouched twice: what differs between those is the server's own (a time, say).
-        const auto untouched = SaveAfter(AName, ALauncher, false);
-        const auto again = SaveAfter(AName, ALauncher, false);
-        const auto walked = SaveAfter(AName, ALauncher, true);
+        const auto untouched = SaveAfter(ADialog, false);
+        const auto again = SaveAfter(ADialog, false);
+        const auto walked = SaveAfter(ADialog, true);
         ASSERT_EQ(again.size(), untouched.size());
         QStringList volatilePaths;
         for (int i = 0; i < untouched.size(); ++i)
@@ -201,9 +186,7 @@ TEST_F(WalkSweepTest, WalkingThroughEveryFieldAndCellChangesNothingThatIsPosted)
             EXPECT_TRUE(changed.isEmpty()) << untouched[i].first.toStdString() << " changed by walking: "
                                            << changed.join(QStringLiteral(", ")).toStdString();
         }
-        swept << AName;
     });
-    EXPECT_FALSE(swept.isEmpty());
 }
 
 } // namespace

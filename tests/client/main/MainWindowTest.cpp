@@ -112,6 +112,53 @@ TEST_F(MainWindowRunTest, ServerErrorsShowOnlyRightsAndConnectionFailures)
     EXPECT_EQ(FPresenter->Records[1].Request.DlgType, mtError);
 }
 
+TEST_F(MainWindowRunTest, AServerExceptionOfAnUnhandledAsynchronousAnswerIsShownOnceASynchronousOneByItsCallerOnly)
+{
+    Start();
+    FPresenter->Records.clear();
+    FServer->Server().AddFault(TStandInFault::Exception("GET", QStringLiteral("/version"), QStringLiteral("Database is down"),
+                                                        QStringLiteral("at TDataModule.Open line 12")));
+    FServer->Server().AddFault(TStandInFault::StatusHtml("GET", QStringLiteral("/settings"), 500, QString()));
+
+    // An asynchronous answer its caller leaves alone: the server's message, once, without the trace.
+    bool answered = false;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/version"))->GetASync(
+        [&answered](const std::shared_ptr<IRestResult> &) { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !FPresenter->Records.isEmpty(); }, 10000));
+    QTest::qWait(50);
+    ASSERT_EQ(FPresenter->Records.size(), 1);
+    EXPECT_EQ(FPresenter->Records[0].Caption, QStringLiteral("Server error"));
+    EXPECT_EQ(FPresenter->Records[0].Text, QStringLiteral("Database is down"));
+    EXPECT_EQ(FPresenter->Records[0].Request.DlgType, mtError);
+
+    // Without a message the status says what failed.
+    answered = false;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/settings"))->GetASync(
+        [&answered](const std::shared_ptr<IRestResult> &) { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && FPresenter->Records.size() > 1; }, 10000));
+    EXPECT_EQ(FPresenter->Records[1].Text, QStringLiteral("The server answered with status 500."));
+
+    // One its caller handles: nothing from the window.
+    answered = false;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/version"))->GetASync(
+        [&answered](const std::shared_ptr<IRestResult> &AResult) {
+            answered = true;
+            AResult->SetErrorHandled(true);
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(FPresenter->Records.size(), 2);
+
+    // Synchronous callers read the answer themselves, in both forms: the window stays silent.
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/version"))->Get(result);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetHTTPStatus(), 500);
+    GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/version"))->Get(
+        [](const std::shared_ptr<IRestResult> &AResult) { AResult->SetErrorHandled(true); });
+    EXPECT_EQ(FPresenter->Records.size(), 2);
+}
+
 TEST_F(MainWindowRunTest, ClosingAsksAndTheMenuButtonAsksWithTheProgramName)
 {
     Start();

@@ -6,6 +6,7 @@
 #include "fClient.Farms.h"
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
+#include "farms/FarmScreenStart.h"
 
 #include "DemoServerTest.h"
 
@@ -58,20 +59,7 @@ protected:
 
     void OpenSessions()
     {
-        const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:staff"),
-                                    QStringLiteral("/password:staff"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
-        FWindow = std::make_unique<TfrmClientMain>(arguments);
-        ASSERT_FALSE(FWindow->StartFailed());
-        FWindow->resize(1200, 720);
-        FWindow->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, WaitMs));
-        auto *menu = qobject_cast<TfrmClientMenu *>(GetTDIManager()->GetActiveForm());
-        ASSERT_NE(menu, nullptr);
-        menu->FdmMenuActions->DoExecuteAction(menu->tvnTileControl->GetTile(0));
-        Farms = qobject_cast<TFrmClientFarms *>(GetTDIManager()->GetActiveForm());
-        ASSERT_NE(Farms, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Farms->CurrentID() > 0 && !Farms->edtUBN->text().isEmpty(); }, WaitMs));
-        QApplication::setActiveWindow(FWindow.get());
+        ASSERT_NO_FATAL_FAILURE(StartFarmScreen(FWindow, Farms, ServerText(), QStringLiteral("staff"), QSize(1200, 720)));
         Farms->pgctrlMain->setCurrentWidget(Farms->tsMPR);
         ASSERT_TRUE(QTest::qWaitFor([this] { return Farms->MPRModel()->RowCount() > 0; }, WaitMs));
     }

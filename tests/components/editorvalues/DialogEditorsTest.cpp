@@ -3,9 +3,11 @@
 
 #include "cxtvnEditors.h"
 #include "uFormatSettings.h"
+#include "uMessagePresenter.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QRadioButton>
 #include <QTest>
 
@@ -52,13 +54,17 @@ TEST(DialogEditors, SpinTypesStepsAndPosts)
             EXPECT_EQ(e.Value().Type(), c.Type == vtInt ? TVarType::Int64 : TVarType::Double);
         }
     }
-    // Bounds hold for typed and stepped values.
+    // Bounds hold for typed and stepped values; a typed value beyond is said.
+    auto presenter = std::make_shared<TRecordingMessagePresenter>();
+    TMessagePresenterScope scope(presenter);
     TcxSpinEdit bounded;
     bounded.Properties()->MinValue = 0;
     bounded.Properties()->MaxValue = 10;
     QTest::keyClicks(&bounded, "15");
     bounded.PostEditValue();
     EXPECT_EQ(bounded.text(), "10");
+    ASSERT_EQ(presenter->Records.size(), 1);
+    EXPECT_EQ(presenter->Records[0].Text, "Value too high");
     bounded.SetValue(qint64(0));
     QTest::keyClick(&bounded, Qt::Key_Down);
     EXPECT_EQ(bounded.Value().Int64(), 0);
@@ -301,3 +307,77 @@ TEST(DialogEditors, ItemListsFindValuesAndBracketChanges)
     EXPECT_EQ(checks.IndexOfTag(6), 1);
     EXPECT_EQ(checks.IndexOfTag(0), -1);
 }
+
+namespace {
+
+// What a field cannot hold, typed or pasted: each editor kind takes what fits and says why it
+// refused the rest.
+TEST(DialogEditors, EditorsSayWhatTheirFieldCannotHold)
+{
+    TFormatSettingsScope fs(Settings());
+    auto presenter = std::make_shared<TRecordingMessagePresenter>();
+    TMessagePresenterScope scope(presenter);
+    const auto said = [&] {
+        QStringList texts;
+        for (const auto &record : presenter->Records)
+            texts << record.Text;
+        presenter->Records.clear();
+        return texts.join(QLatin1Char('|'));
+    };
+
+    // Whole numbers without bounds hold 32 bits, or 64 when the field has them.
+    struct TSpinCase { bool Int64; const char *Typed, *Shown, *Said; };
+    const TSpinCase spins[] = {
+        {false, "2147483647", "2147483647", ""},
+        {false, "2147483648", "2147483647", "Value too high"},
+        {false, "-2147483649", "-2147483648", "Value too low"},
+        {false, "99999999999999999999", "2147483647", "Value too high"},
+        {true, "2147483648", "2147483648", ""},
+        {true, "99999999999999999999", "9200000000000000000", "Value too high"},
+    };
+    for (const TSpinCase &c : spins) {
+        TcxSpinEdit e;
+        e.Properties()->Int64Values = c.Int64;
+        QTest::keyClicks(&e, c.Typed);
+        e.PostEditValue();
+        EXPECT_EQ(e.text(), c.Shown) << c.Typed;
+        EXPECT_EQ(said(), c.Said) << c.Typed;
+    }
+
+    // Numbers in line edits: a minus or a digit too many is refused with the reason, a stray
+    // character without one.
+    struct TNumberCase { int Digits, Decimals; bool List; const char *Typed, *Shown, *Said; };
+    const TNumberCase numbers[] = {
+        {3, 0, false, "-5", "5", "Value too low"},
+        {3, 0, false, "1234", "123", "Value too high"},
+        {3, 0, false, "1a2", "12", ""},
+        {3, 1, false, "12,34", "12,3", "Value too high"},
+        {2, 0, true, "12,345,6", "12,34,6", "Value too high"},
+        {2, 0, true, "1,-2", "1,2", "Value too low"},
+    };
+    for (const TNumberCase &c : numbers) {
+        TcxMaskEdit cell;
+        TcxNumberValidator::Install(&cell, c.Digits, c.Decimals, false, c.List);
+        QLineEdit plain;
+        TcxNumberValidator::Install(&plain, c.Digits, c.Decimals, false, c.List);
+        for (QLineEdit *edit : {static_cast<QLineEdit *>(&cell), &plain}) {
+            QTest::keyClicks(edit, c.Typed);
+            EXPECT_EQ(edit->text(), c.Shown) << c.Typed;
+            EXPECT_EQ(said(), c.Said) << c.Typed;
+        }
+    }
+
+    // Text: a paste longer than the field is cut to it, and said.
+    TcxTextEdit text;
+    text.setMaxLength(10);
+    QApplication::clipboard()->setText(QString(25, QLatin1Char('x')));
+    text.paste();
+    EXPECT_EQ(text.text().size(), 10);
+    EXPECT_EQ(said(), "The text is too long: it holds at most 10 characters.");
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    text.clear();
+    text.paste();
+    EXPECT_EQ(said(), "");
+}
+
+} // namespace

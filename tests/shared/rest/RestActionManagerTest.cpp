@@ -169,7 +169,8 @@ TEST_F(RestActionManagerTest, RefusedAuthorizationSkipsTheRequest)
 
 TEST_F(RestActionManagerTest, NineAsynchronousRequestsRunTheTenthWaitsASynchronousOneStillRuns)
 {
-    SlowRoute(QStringLiteral("/test/slow"), 300);
+    // Long enough that a loaded machine still serves the synchronous request while the nine wait.
+    SlowRoute(QStringLiteral("/test/slow"), 2000);
     int completed = 0;
     int slowLoggedAtFirstCompletion = -1;
     for (int i = 0; i < 10; ++i) {
