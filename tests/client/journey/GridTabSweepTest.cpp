@@ -57,6 +57,8 @@ protected:
             return;
         // Ctrl+Home and Ctrl+End: the first and the last cell.
         Press((AForward != longGrid) ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+        if (longGrid)
+            Press(Qt::Key_F2);   // from the cell's editor, where it has one
         const int presses = (longGrid ? 1 : editable) + 2;
         for (int i = 0; i < presses && HasFocusIn(AGrid); ++i)
             Press(AForward ? Qt::Key_Tab : Qt::Key_Backtab, AForward ? Qt::NoModifier : Qt::ShiftModifier);
