@@ -50,6 +50,7 @@ public:
     // it while it is the default button (shown and enabled), and Tab and Shift+Tab leave the
     // grid unless a cell is being edited. Editing keeps the grid's own Enter and Tab.
     void SetOpenButton(QAbstractButton *AButton);
+    QAbstractButton *OpenButton() const { return FOpenButton; }
 
 protected:
     QModelIndex moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers) override;

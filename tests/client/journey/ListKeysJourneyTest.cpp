@@ -77,9 +77,10 @@ protected:
     {
         ClickCell(AGrid, AGrid->MapFromSource(AGrid->GridModel()->index(ASourceRow, AColumn)));
     }
-    // Enter opens the dialog (closed again) that loads the record AID, and changes nothing.
+    // Enter opens the dialog (closed again) that loads the record AID, and changes nothing;
+    // back in the screen, the keys go to the list again.
     template <class TDialog>
-    void EnterOpens(const char *APath, const char *AKey, qint64 AID)
+    void EnterOpens(TtvnGridView *AGrid, const char *APath, const char *AKey, qint64 AID)
     {
         TModalSteps steps;
         steps.WhenShown<TDialog>([](TDialog &ADialog) { CloseDialog(&ADialog); });
@@ -89,6 +90,12 @@ protected:
         ASSERT_FALSE(loads.isEmpty());
         EXPECT_EQ(QueryID(loads.first(), AKey), AID);
         EXPECT_TRUE(Changes().isEmpty());
+        // A window manager activates the window again once its dialog is gone (offscreen,
+        // nothing does).
+        if (!QApplication::activeWindow())
+            AGrid->window()->activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), AGrid);
     }
     static qint64 QueryID(const QJsonObject &ARequest, const char *AKey)
     {
@@ -109,7 +116,7 @@ TEST_F(ListKeysJourneyTest, EnterOnASessionRowOpensThatSessionInItsDialog)
     ClickRow(farms->grdtvMPR, row, sessions->ColumnOfItemCode(TMPRGridModel::icDate));
     ClearRequests();
 
-    EnterOpens<TfrmEditMPR>("/mpr/editform", "MPRID", id);
+    EnterOpens<TfrmEditMPR>(farms->grdtvMPR, "/mpr/editform", "MPRID", id);
 }
 
 TEST_F(ListKeysJourneyTest, EnterOnAnAnimalRowOpensItsDialogAndWhileEditingMovesToTheNextCell)
@@ -138,7 +145,7 @@ TEST_F(ListKeysJourneyTest, EnterOnAnAnimalRowOpensItsDialogAndWhileEditingMoves
     // Not editing, Enter is "Edit" (the number typed above is asked to be saved first: No).
     ClearRequests();
     FPresenter->Answers.push_back(mrNo);
-    EnterOpens<TfrmEditAnimal>("/farms/animals/editform", "ANIMALID", id);
+    EnterOpens<TfrmEditAnimal>(grid, "/farms/animals/editform", "ANIMALID", id);
 }
 
 // Enter previews the report of the focused row; on the expired list, where a double click
