@@ -15,11 +15,11 @@
 
 #ifdef KRD_HAVE_SIMDJSON
 #include <simdjson.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 #endif
 
 #include <array>
@@ -827,6 +827,31 @@ void PutString(TByteArrayOutput &AOut, const char *AText, size_t ALength)
     char *out = AOut.Claim(2 + ALength * 6);
     *out++ = '"';
     const char *const end = AText + ALength;
+    // Runs without a byte to escape are copied 16 and 8 bytes at a time.
+#if defined(__SSE2__)
+    while (end - AText >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(AText));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);   // below 0x20
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        if (_mm_movemask_epi8(_mm_or_si128(control, special)) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+        AText += 16;
+        out += 16;
+    }
+#endif
+    while (end - AText >= 8) {
+        quint64 word;
+        std::memcpy(&word, AText, 8);
+        constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        const quint64 quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+        const quint64 found = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+        if (found & highs)
+            break;
+        std::memcpy(out, AText, 8);
+        AText += 8;
+        out += 8;
+    }
     while (AText != end) {
         const unsigned char c = static_cast<unsigned char>(*AText++);
         if (Q_LIKELY(!escape[c])) {
