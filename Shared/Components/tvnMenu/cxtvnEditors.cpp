@@ -106,6 +106,28 @@ TcxNumberValidator *TcxNumberValidator::Install(QLineEdit *AEdit, int AMaxDigits
 TcxCustomTextEdit::TcxCustomTextEdit(QWidget *AParent) : QLineEdit(AParent)
 {
     connect(this, &QLineEdit::inputRejected, this, &TcxCustomTextEdit::InputRejected);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (isReadOnly())
+            updateGeometry();
+    });
+}
+
+QSize TcxCustomTextEdit::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    if (!isReadOnly() || text().isEmpty())
+        return size;
+    const QFontMetrics fm = fontMetrics();
+    constexpr int CHorizontalMargins = 2 * 2 + 1;   // beside the text, and the cursor
+    size.setWidth(std::max(size.width(), size.width() - fm.maxWidth() + fm.horizontalAdvance(displayText()) + CHorizontalMargins));
+    return size;
+}
+
+void TcxCustomTextEdit::changeEvent(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::ReadOnlyChange)
+        updateGeometry();
+    QLineEdit::changeEvent(AEvent);
 }
 
 void TcxCustomTextEdit::InputRejected()

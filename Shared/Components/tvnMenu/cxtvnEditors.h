@@ -72,6 +72,12 @@ public:
     Variant EditingValue() const { return Variant(text()); }
     void Clear() { clear(); }
 
+    // A read-only one shows a value nobody scrolls through: room for all of it.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent *AEvent) override;
+
 private:
     void InputRejected();
 };

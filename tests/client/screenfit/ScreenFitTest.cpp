@@ -128,13 +128,14 @@ int LineEditTextRoom(const QLineEdit *AEdit)
     return room.width() - 2 * CHorizontalMargin;
 }
 
-// An editor of a date, a time or a number: what it shows must be read whole.
+// An editor of a date, a time or a number, or a read-only value: what it shows must be read
+// whole.
 bool IsValueEditor(const QLineEdit *AEdit)
 {
     return qobject_cast<const QAbstractSpinBox *>(AEdit->parentWidget()) ||
            qobject_cast<const TcxtvnDateEdit *>(AEdit) || qobject_cast<const TcxCurrencyEdit *>(AEdit) ||
            qobject_cast<const TcxtvnIntegerEdit *>(AEdit) || qobject_cast<const TcxMaskEdit *>(AEdit) ||
-           AEdit->validator() || !AEdit->inputMask().isEmpty();
+           AEdit->validator() || !AEdit->inputMask().isEmpty() || AEdit->isReadOnly();
 }
 
 // The controls of AWindow (below ARoot) whose text is wider than the room they give it.
