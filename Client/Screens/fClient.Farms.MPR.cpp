@@ -172,7 +172,7 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
     if (result && result->GetSuccessful()) {
         IList<TMPRResult> list;
         try {
-            list = ListOfAnswer<TMPRResult>(*result);
+            list = ReadList<TMPRResult>(*result);
         } catch (...) {
             list.reset();
         }
@@ -182,6 +182,10 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
             hideCellCount();
             grdtvMPR->resizeColumnsToContents();
             grdtvMPR->setUpdatesEnabled(true);
+        } else {
+            // No sessions of before stay under this farm.
+            FMPRModel->SetSessions(std::make_shared<TObjectList<TMPRResult>>());
+            ShowPageMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + FailureText(*result), mtError);
         }
         return;
     }
@@ -290,7 +294,7 @@ void TFrmClientFarms::SendSampleOrders(qint64 AMPRID)
                 return;
             }
             const auto answer =
-                RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(*AResult);
+                ReadRecord<TKRDRestValidate<TSerializableObject>>(*AResult);
             if (answer)
                 ShowPageMessage(caption, answer->Message, mtInformation);
         });
@@ -329,9 +333,11 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
                                 self->Translate(QStringLiteral("Sampleform not found.")), mtInformation);
                 return;
             }
-            const auto file = RecordOfAnswer<TResultFile>(*AResult);
+            const auto file = ReadRecord<TResultFile>(*AResult);
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
+            else
+                ShowPageMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
         });
 }
 
@@ -390,7 +396,7 @@ void TFrmClientFarms::PrintMPRReport(bool APrint, qint64 AMPRID)
             if (AResult->GetContentType().startsWith(QLatin1String("application/octet-stream"), Qt::CaseInsensitive)) {
                 self->ShowArchive(AResult->GetContentBytes());
             } else if (const auto answer =
-                           RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult)) {
+                           ReadRecord<TKRDRestValidate<TResultFile>>(*AResult)) {
                 const QString caption = self->Translate(QStringLiteral("MPR"));
                 if (!IsOkKind(answer->Kind))
                     ShowPageMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));
@@ -421,7 +427,7 @@ void TFrmClientFarms::PublishMPR(qint64 AMPRID)
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || AResult->GetSuccessful())
                 return;
-            const auto answer = RecordOfAnswer<TSOBaseRestValidate>(*AResult);
+            const auto answer = ReadRecord<TSOBaseRestValidate>(*AResult);
             if (!answer)
                 return;
             AResult->SetErrorHandled(true);
@@ -451,9 +457,11 @@ void TFrmClientFarms::SendMPRMail(quint8 AMailType, qint64 AMPRID)
                 ShowPageMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
                 return;
             }
-            const auto answer = RecordOfAnswer<TKRDRestValidate<TMailSendItem>>(*AResult);
+            const auto answer = ReadRecord<TKRDRestValidate<TMailSendItem>>(*AResult);
             if (answer)
                 ShowPageMessage(caption, answer->Message, mtInformation);
+            else
+                ShowPageMessage(caption, FailureText(*AResult), mtError);
         });
 }
 
@@ -470,8 +478,10 @@ void TFrmClientFarms::PrintMCResultsReport(qint64 AMPRID)
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || !AResult->GetSuccessful())
                 return;
-            const auto file = RecordOfAnswer<TResultFile>(*AResult);
+            const auto file = ReadRecord<TResultFile>(*AResult);
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
+            else
+                ShowPageMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
         });
 }
