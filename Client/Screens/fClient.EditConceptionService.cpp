@@ -63,7 +63,12 @@ void TfrmEditConceptionService::LoadService()
         ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ID"), QString::number(id)); })
         ->Get(result);
     QString failure;
-    const auto service = LoadedRecord<TConceptionService>(result, failure);
+    auto service = LoadedRecord<TConceptionService>(result, failure);
+    // Another service (or none) answered for this one is not this service.
+    if (service && service->ID.GetValueOrDefault(0) != id) {
+        service.reset();
+        failure = UnreadableAnswerText();
+    }
     if (!service) {
         // Empty editors saved over the service would wipe it.
         btnSave->setEnabled(false);

@@ -99,10 +99,10 @@ const QMap<QString, QStringList> &Groups()
         {QStringLiteral("Animal"), {QStringLiteral("Animal")}},
         {QStringLiteral("Sampler"), {QStringLiteral("Sampler"), QStringLiteral("Rack numbers")}},
         {QStringLiteral("Session"), {QStringLiteral("MPR"), QStringLiteral("Batch entry sampling")}},
-        {QStringLiteral("Users"),
-         {QStringLiteral("User"), QStringLiteral("Group"), QStringLiteral("TfrmClientUserManageMain"), QStringLiteral("TfrmClientGroupManageMain")}},
-        {QStringLiteral("Settings"),
-         {QStringLiteral("Conception Service"), QStringLiteral("TfrmSystemSettings"), QStringLiteral("TfrmEditCompanies")}},
+        {QStringLiteral("Users"), {QStringLiteral("User"), QStringLiteral("Group")}},
+        {QStringLiteral("UserScreens"), {QStringLiteral("TfrmClientUserManageMain"), QStringLiteral("TfrmClientGroupManageMain")}},
+        {QStringLiteral("Settings"), {QStringLiteral("Conception Service"), QStringLiteral("TfrmSystemSettings")}},
+        {QStringLiteral("Companies"), {QStringLiteral("TfrmEditCompanies")}},
     };
     return groups;
 }
@@ -475,7 +475,13 @@ class FaultMatrixSessionTest : public TFaultMatrixTest
 class FaultMatrixUsersTest : public TFaultMatrixTest
 {
 };
+class FaultMatrixUserScreensTest : public TFaultMatrixTest
+{
+};
 class FaultMatrixSettingsTest : public TFaultMatrixTest
+{
+};
+class FaultMatrixCompaniesTest : public TFaultMatrixTest
 {
 };
 class FaultMatrixOtherTest : public TFaultMatrixTest
@@ -488,7 +494,9 @@ TEST_F(FaultMatrixAnimalTest, SaysWhatFailedAndNeverCallsAFailureSaved) { RunGro
 TEST_F(FaultMatrixSamplerTest, SaysWhatFailedAndNeverCallsAFailureSaved) { RunGroup(QStringLiteral("Sampler")); }
 TEST_F(FaultMatrixSessionTest, SaysWhatFailedAndNeverCallsAFailureSaved) { RunGroup(QStringLiteral("Session")); }
 TEST_F(FaultMatrixUsersTest, SaysWhatFailedAndNeverCallsAFailureSaved) { RunGroup(QStringLiteral("Users")); }
+TEST_F(FaultMatrixUserScreensTest, SaysWhatFailedAndNeverCallsAFailureSaved) { RunGroup(QStringLiteral("UserScreens")); }
 TEST_F(FaultMatrixSettingsTest, SaysWhatFailedAndNeverCallsAFailureSaved) { RunGroup(QStringLiteral("Settings")); }
+TEST_F(FaultMatrixCompaniesTest, SaysWhatFailedAndNeverCallsAFailureSaved) { RunGroup(QStringLiteral("Companies")); }
 // Every dialog and screen no group above names.
 TEST_F(FaultMatrixOtherTest, SaysWhatFailedAndNeverCallsAFailureSaved) { RunGroup(QString()); }
 
