@@ -2,6 +2,7 @@
 // and the main window.
 
 #include "uClient.Program.h"
+#include "tvnFocusFrameStyle.h"
 
 #include "Shared.ManagerContainer.h"
 #include "Shared.TranslationManager.h"
@@ -135,6 +136,7 @@ int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClient
     activation.listen(name);
 
     QApplication::setApplicationName(name);
+    InstallFocusFrameStyle();
     if (Unattended())
         SetMessagePresenter(std::make_shared<TUnattendedPresenter>());
     int result = 0;

@@ -27,7 +27,7 @@ void DrawFrame(QPainter *APainter, const QRect &ARect, const QColor &AColor, int
 } // namespace
 
 TKRDStylePainter::TKRDStylePainter()
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    : TtvnFocusFrameStyle(QStringLiteral("Fusion"))
 {
     setObjectName(QString::fromLatin1(SkinName));
 }
@@ -39,13 +39,13 @@ QColor TKRDStylePainter::ToggleSwitchToggleColor(bool AChecked) const
 
 void TKRDStylePainter::polish(QPalette &APalette)
 {
-    QProxyStyle::polish(APalette);
+    TtvnFocusFrameStyle::polish(APalette);
     APalette.setColor(QPalette::Highlight, GreyColor());
 }
 
 void TKRDStylePainter::polish(QWidget *AWidget)
 {
-    QProxyStyle::polish(AWidget);
+    TtvnFocusFrameStyle::polish(AWidget);
     // Tab pages and their bar stand on the grey tab background.
     if (qobject_cast<QTabWidget *>(AWidget) || qobject_cast<QTabBar *>(AWidget)) {
         QPalette palette = AWidget->palette();
@@ -63,27 +63,27 @@ void TKRDStylePainter::drawPrimitive(PrimitiveElement AElement, const QStyleOpti
     case PE_FrameGroupBox:
     case PE_FrameTabWidget:
         // The ultra-flat border, then a grey frame on all four sides.
-        QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+        TtvnFocusFrameStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
         DrawFrame(APainter, AOption->rect, GreyColor(), 0);
         return;
     default:
         break;
     }
-    QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+    TtvnFocusFrameStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
 }
 
 void TKRDStylePainter::drawControl(ControlElement AElement, const QStyleOption *AOption, QPainter *APainter,
                                    const QWidget *AWidget) const
 {
     if (AElement == CE_PushButtonBevel) {
-        QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
+        TtvnFocusFrameStyle::drawControl(AElement, AOption, APainter, AWidget);
         const auto *button = qstyleoption_cast<const QStyleOptionButton *>(AOption);
         DrawFrame(APainter, AOption->rect, Qt::white, 0);
         if (button && (button->features & QStyleOptionButton::DefaultButton))
             DrawFrame(APainter, AOption->rect, Qt::white, 1);
         return;
     }
-    QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
+    TtvnFocusFrameStyle::drawControl(AElement, AOption, APainter, AWidget);
 }
 
 void RegisterKRDStylePainter()

@@ -2,10 +2,11 @@
 // The "KRDStyle" painter: an ultra-flat look with grey ($808080) empty areas, highlights and
 // tab backgrounds, 1-pixel grey frames and white button frames (two for a default button).
 
-#include <QColor>
-#include <QProxyStyle>
+#include "tvnFocusFrameStyle.h"
 
-class TKRDStylePainter : public QProxyStyle
+#include <QColor>
+
+class TKRDStylePainter : public TtvnFocusFrameStyle
 {
     Q_OBJECT
 public:

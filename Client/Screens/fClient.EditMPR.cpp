@@ -236,7 +236,7 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
 
     connect(cbMilkMethod, &QComboBox::currentIndexChanged, this, [this] {
         if (!FFilling)
-            ApplyMilkMethod();
+            ApplyMilkMethod(true);
     });
     connect(cbReportView, &QComboBox::currentIndexChanged, this, [this] {
         if (!FFilling)
@@ -486,7 +486,7 @@ std::vector<qint32> TfrmEditMPR::CheckedGroupings() const
     return codes;
 }
 
-void TfrmEditMPR::ApplyMilkMethod()
+void TfrmEditMPR::ApplyMilkMethod(bool ANewMethod)
 {
     const qint32 method = SelectedCode(cbMilkMethod, {}).GetValueOrDefault(-1);
     const qint32 source = SelectedCode(cbMilkingSource, {}).GetValueOrDefault(-1);
@@ -497,7 +497,8 @@ void TfrmEditMPR::ApplyMilkMethod()
         sedtMilkingsCount->setEnabled(false);
         for (const QString &item : MilkingItems)
             SetItemShown(item, false);
-        cbBottleFilling->SetItemIndex(cbBottleFilling->count() > 0 ? 0 : -1);
+        if (ANewMethod || cbBottleFilling->currentIndex() < 0)
+            cbBottleFilling->SetItemIndex(cbBottleFilling->count() > 0 ? 0 : -1);
         if (source < 0)
             SelectComboItem(cbMilkingSource, qint32(3), false);
         SetItemShown(QStringLiteral("Sampling method"), false);

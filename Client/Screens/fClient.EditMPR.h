@@ -55,7 +55,10 @@ public:
     // The grouping list from codes: the given ones checked, in their order, then the others.
     void FillGrouping(const std::vector<qint32> &ACodes);
     std::vector<qint32> CheckedGroupings() const;
-    void ApplyMilkMethod();
+    // The milk method's rules; ANewMethod when the user has just chosen the milk method, the
+    // only time the bottle filling is set over one already chosen (a stored or picked filling
+    // is kept otherwise, and only an empty one gets the first item).
+    void ApplyMilkMethod(bool ANewMethod = false);
     void MilkingsCountChanged();
     void EditorsToSession();
     void SessionToEditors();

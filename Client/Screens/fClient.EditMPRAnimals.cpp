@@ -124,6 +124,9 @@ void TMPRAnimalsGridView::keyPressEvent(QKeyEvent *AEvent)
             next = Dialog->ViewIndex(current.row() + 1, DS::icRack);
         if (!next.isValid())
             next = moveCursor(MoveNext, AEvent->modifiers());
+        // Past the last cell Tab leaves the grid for the next control (Enter stays).
+        if (key == Qt::Key_Tab && (!next.isValid() || next == current))
+            return TtvnGridView::keyPressEvent(AEvent);
         if (next.isValid() && next != current) {
             setCurrentIndex(next);
             scrollTo(next);

@@ -115,9 +115,13 @@ void TFrmClientFarms::SetUpAnimalsPage()
     };
     connect(grdtvAnimals, &QAbstractItemView::doubleClicked, this, askThenEdit);
     connect(grdtvAnimals->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (pgctrlMain->currentWidget() == tsAnimals && btnNewAnimal->isEnabled())
-            btnEditAnimal->setEnabled(grdtvAnimals->currentIndex().isValid());
+        if (pgctrlMain->currentWidget() == tsAnimals && btnNewAnimal->isEnabled()) {
+            const bool has = grdtvAnimals->currentIndex().isValid();
+            btnEditAnimal->setEnabled(has);
+            btnEditAnimal->setDefault(has);
+        }
     });
+    grdtvAnimals->SetOpenButton(btnEditAnimal);
     connect(btnEditAnimal, &QPushButton::clicked, this, askThenEdit);
     connect(btnNewAnimal, &QPushButton::clicked, this, [this] {
         if (AskSaveAnimals())

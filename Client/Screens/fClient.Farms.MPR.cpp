@@ -110,8 +110,10 @@ void TFrmClientFarms::SetUpMPRPage()
             const bool has = FocusedMPRID() != 0;
             for (QPushButton *button : std::initializer_list<QPushButton *>{btnBatchEntry, btnPreviewSampleform, btnHistory, btnEditMPR})
                 button->setEnabled(has);
+            btnEditMPR->setDefault(has);
         }
     });
+    grdtvMPR->SetOpenButton(btnEditMPR);
     connect(btnEditMPR, &QPushButton::clicked, this, &TFrmClientFarms::EditMPR);
     connect(btnNewMPR, &QPushButton::clicked, this, &TFrmClientFarms::NewMPR);
     connect(btnBatchEntry, &QPushButton::clicked, this, &TFrmClientFarms::BatchEntry);

@@ -185,6 +185,7 @@ TFrmClientPlanning::TFrmClientPlanning(QWidget *AParent)
     grdPlanning->verticalHeader()->hide();
     for (int column = 0; column < FModel->columnCount(); ++column)
         grdPlanning->BandedHeader()->SetColumnVisible(column, !FModel->Column(column).Hidden);
+    grdPlanning->BandedHeader()->KeepCaptionsWhole();
     grdPlanning->sortByColumn(FModel->ColumnOfItemCode(TPlanningGridModel::icDate), Qt::DescendingOrder);
 
     actDelete = new QAction(Translate(QStringLiteral("Delete")), this);

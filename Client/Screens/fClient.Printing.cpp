@@ -187,6 +187,8 @@ TFrmPrinting::TFrmPrinting(QWidget *AParent)
     });
     connect(grdExpired->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrmPrinting::ExpiredFocusChanged);
     connect(grdFinished->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrmPrinting::FinishedFocusChanged);
+    grdExpired->SetOpenButton(btnPreview);
+    grdFinished->SetOpenButton(btnPreview);
     grdExpired->installEventFilter(this);
     grdFinished->installEventFilter(this);
 }

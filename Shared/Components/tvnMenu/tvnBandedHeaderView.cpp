@@ -3,8 +3,11 @@
 #include "tvnGridModel.h"
 
 #include <QMouseEvent>
+#include <QStyle>
 #include <QPainter>
 #include <QStyleOptionHeader>
+
+#include <algorithm>
 
 TtvnBandedHeaderView::TtvnBandedHeaderView(QWidget *AParent) : QHeaderView(Qt::Horizontal, AParent)
 {
@@ -241,4 +244,18 @@ void TtvnBandedHeaderView::mouseMoveEvent(QMouseEvent *AEvent)
     if (FPressedInBandRow)
         return AEvent->accept();
     QHeaderView::mouseMoveEvent(AEvent);
+}
+
+void TtvnBandedHeaderView::KeepCaptionsWhole()
+{
+    if (!model())
+        return;
+    // Both margins and the sort indicator beside the text.
+    const int room = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this)
+                   + style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        if (!isSectionHidden(i))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(model()->headerData(i, orientation()).toString()));
+    setMinimumSectionSize(std::max(minimumSectionSize(), widest + room));
 }

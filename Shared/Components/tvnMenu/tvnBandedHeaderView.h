@@ -32,6 +32,9 @@ public:
     bool IsColumnVisible(int ALogicalIndex) const;   // own flag and band
 
     void SetBandRowVisible(bool AVisible);
+    // Columns that share the view's width (stretched) keep at least the room of the widest
+    // shown caption, so no caption is cut; the view scrolls when they do not fit.
+    void KeepCaptionsWhole();
     bool IsBandRowVisible() const { return FBandRowVisible; }
     int BandRowHeight() const;   // 0 while the band row is off or no column has a band
 

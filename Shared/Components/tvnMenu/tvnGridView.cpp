@@ -4,6 +4,7 @@
 
 #include <QAbstractProxyModel>
 #include <QKeyEvent>
+#include <QPushButton>
 
 // Tab and Enter never round the end of the list to its first row (another record, not the
 // next cell): at the last editable cell Enter stays and Tab (Shift+Tab at the first) leaves
@@ -153,6 +154,11 @@ void TtvnGridView::keyPressEvent(QKeyEvent *AEvent)
         // value committed by the delegate), never to the dialog's default button.
         if (enter && NextEditableIndex({}, true).isValid())
             return AEvent->accept();
+    } else if ((tab || backTab) && FIsList) {
+        return AEvent->ignore();   // QWidget::event moves the focus on
+    } else if (enter && FIsList) {
+        if (PressOpenButton())
+            return AEvent->accept();
     } else if ((tab || backTab) && tabKeyNavigation()) {
         // At the end of the editable cells (or in a grid without any) Tab leaves the grid.
         if (!MoveToNextEditable(tab))
@@ -164,6 +170,21 @@ void TtvnGridView::keyPressEvent(QKeyEvent *AEvent)
         return AEvent->accept();
     }
     QTableView::keyPressEvent(AEvent);
+}
+
+void TtvnGridView::SetOpenButton(QAbstractButton *AButton)
+{
+    FOpenButton = AButton;
+    FIsList = AButton != nullptr;
+}
+
+bool TtvnGridView::PressOpenButton()
+{
+    auto *push = qobject_cast<QPushButton *>(FOpenButton.data());
+    if (!FOpenButton || !FOpenButton->isVisible() || !FOpenButton->isEnabled() || (push && !push->isDefault()))
+        return false;
+    FOpenButton->click();
+    return true;
 }
 
 void TtvnGridView::CommitEditor()

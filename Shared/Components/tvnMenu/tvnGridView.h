@@ -3,7 +3,10 @@
 
 #include "tvnBandedHeaderView.h"
 
+#include <QPointer>
 #include <QTableView>
+
+class QAbstractButton;
 
 class TtvnGridModel;
 class TtvnGridSortProxy;
@@ -43,6 +46,12 @@ public:
     // round the end of the list; invalid when there is none.
     QModelIndex NextEditableIndex(const QModelIndex &AFrom, bool AForward) const;
 
+    // A list whose rows are opened with a button ("Edit", "Preview"): Enter on the grid presses
+    // it while it is the default button (shown and enabled), and Tab and Shift+Tab leave the
+    // grid unless a cell is being edited. Editing keeps the grid's own Enter and Tab.
+    void SetOpenButton(QAbstractButton *AButton);
+    QAbstractButton *OpenButton() const { return FOpenButton; }
+
 protected:
     QModelIndex moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
@@ -51,8 +60,11 @@ protected:
 private:
     bool IsEditable(const QModelIndex &AIndex) const;
     bool MoveToNextEditable(bool AForward);
+    bool PressOpenButton();
 
     TtvnBandedHeaderView *FHeader;
+    QPointer<QAbstractButton> FOpenButton;
+    bool FIsList = false;
 };
 
 // Remembers the focused source row of a grid and focuses it again after a reload: the same

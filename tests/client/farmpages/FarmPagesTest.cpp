@@ -45,17 +45,12 @@ namespace {
 
 constexpr int WaitMs = 15000;
 
-class FarmPagesTest : public TDemoServerTest
+class FarmPagesTest : public TFarmScreenTest
 {
 protected:
     void SetUp() override
     {
-        TDemoServerTest::SetUp();
-        RegisterClientMenuForm();
-        RegisterClientFarmsForm();
-        CreateManagerContainer();
-        RegisterManagers(*GetManagerContainer());
-        FLaunchers = std::make_unique<TDialogLaunchersScope>();
+        TFarmScreenTest::SetUp();
         DialogLaunchers().EditFarm = [](qint64 &, qint32) { return false; };
         DialogLaunchers().EditAnimal = [this](qint64 AID, qint64 AFarmID, bool, std::function<void(const TAnimalEditForm &)>) {
             AnimalDialogs.append({AID, AFarmID});
@@ -70,17 +65,6 @@ protected:
             return false;
         };
     }
-    void TearDown() override
-    {
-        if (FWindow)
-            FWindow.reset();
-        else
-            FreeManagerContainer();
-        FLaunchers.reset();
-        UnRegisterClientFarmsForm();
-        TDemoServerTest::TearDown();
-    }
-
     void Open(const QString &AUser = QStringLiteral("admin"), bool ATesterUI = false)
     {
         ASSERT_NO_FATAL_FAILURE(StartFarmScreen(FWindow, Farms, ServerText(), AUser, QSize(1200, 720), true,
@@ -178,9 +162,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<TfrmClientMain> FWindow;
-    std::unique_ptr<TDialogLaunchersScope> FLaunchers;
-    TFrmClientFarms *Farms = nullptr;
     QList<QPair<qint64, qint64>> AnimalDialogs;
     QList<QPair<qint64, qint64>> SessionDialogs;
     QList<qint64> BatchEntries;

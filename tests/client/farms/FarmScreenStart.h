@@ -2,12 +2,17 @@
 // The farm screen as a user reaches it: the program started and logged in, the first tile of
 // the menu clicked, the first farm of the list loaded.
 
+#include "DemoServerTest.h"
+
 #include "fClient.Farms.h"
 #include "fClient.Main.h"
+#include "Shared.ManagerContainer.h"
 #include "cxtvnEditors.h"
 #include "dClient.Main.Menu.h"
 #include "fClient.Menu.h"
 #include "tvnTileControl.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.RegisterManagers.h"
 #include "uClient.TDIManager.h"
 
 #include <QApplication>
@@ -45,3 +50,35 @@ inline void StartFarmScreen(std::unique_ptr<TfrmClientMain> &AWindow, TFrmClient
     }
     QApplication::setActiveWindow(AWindow.get());
 }
+
+// The fixture of the farm screen's tests: the menu and farm forms registered, the managers in
+// their container, and a launcher scope a test's SetUp fills with the dialogs it stands in
+// for (after calling this SetUp). Open the screen with StartFarmScreen(FWindow, Farms, ...).
+class TFarmScreenTest : public TDemoServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TDemoServerTest::SetUp();
+        RegisterClientMenuForm();
+        RegisterClientFarmsForm();
+        CreateManagerContainer();
+        RegisterManagers(*GetManagerContainer());
+        FLaunchers = std::make_unique<TDialogLaunchersScope>();
+    }
+    void TearDown() override
+    {
+        if (FWindow)
+            FWindow.reset();   // frees the container
+        else
+            FreeManagerContainer();
+        FLaunchers.reset();
+        UnRegisterClientFarmsForm();
+        TDemoServerTest::TearDown();
+    }
+
+    // The launchers are declared before the window, so the window is freed first.
+    std::unique_ptr<TDialogLaunchersScope> FLaunchers;
+    std::unique_ptr<TfrmClientMain> FWindow;
+    TFrmClientFarms *Farms = nullptr;
+};

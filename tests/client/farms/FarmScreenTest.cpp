@@ -44,17 +44,12 @@ namespace {
 
 constexpr int WaitMs = 15000;
 
-class FarmScreenTest : public TDemoServerTest
+class FarmScreenTest : public TFarmScreenTest
 {
 protected:
     void SetUp() override
     {
-        TDemoServerTest::SetUp();
-        RegisterClientMenuForm();
-        RegisterClientFarmsForm();
-        CreateManagerContainer();
-        RegisterManagers(*GetManagerContainer());
-        FLaunchers = std::make_unique<TDialogLaunchersScope>();
+        TFarmScreenTest::SetUp();
         // Nothing opens a real dialog here.
         DialogLaunchers().EditFarm = [this](qint64 &, qint32 ATab) {
             FarmDialogTabs.append(ATab);
@@ -65,17 +60,6 @@ protected:
             return true;
         };
     }
-    void TearDown() override
-    {
-        if (FWindow)
-            FWindow.reset();   // frees the container
-        else
-            FreeManagerContainer();
-        FLaunchers.reset();
-        UnRegisterClientFarmsForm();
-        TDemoServerTest::TearDown();
-    }
-
     // Logs in as AUser and opens the first tile; waits until the first farm is loaded (or
     // AWaitForFarm is false).
     void Open(const QString &AUser = QStringLiteral("admin"), bool AWaitForFarm = true)
@@ -142,9 +126,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<TfrmClientMain> FWindow;
-    std::unique_ptr<TDialogLaunchersScope> FLaunchers;
-    TFrmClientFarms *Farms = nullptr;
     QList<qint32> FarmDialogTabs;
     QList<qint64> RackSessions;
 };

@@ -36,33 +36,17 @@ struct TUnusable
     QByteArray ContentType;
 };
 
-class FarmOverviewFaultTest : public TDemoServerTest
+class FarmOverviewFaultTest : public TFarmScreenTest
 {
 protected:
     void SetUp() override
     {
-        TDemoServerTest::SetUp();
-        RegisterClientMenuForm();
-        RegisterClientFarmsForm();
-        CreateManagerContainer();
-        RegisterManagers(*GetManagerContainer());
-        FLaunchers = std::make_unique<TDialogLaunchersScope>();
+        TFarmScreenTest::SetUp();
         DialogLaunchers().EditFarm = [this](qint64 &, qint32) {
             ++NewFarmFlows;
             return false;
         };
     }
-    void TearDown() override
-    {
-        if (FWindow)
-            FWindow.reset();
-        else
-            FreeManagerContainer();
-        FLaunchers.reset();
-        UnRegisterClientFarmsForm();
-        TDemoServerTest::TearDown();
-    }
-
     void Open(bool AWaitForFarm)
     {
         StartFarmScreen(FWindow, Farms, ServerText(), QStringLiteral("admin"), QSize(1100, 700), AWaitForFarm);
@@ -83,9 +67,6 @@ protected:
         FServer->Server().AddFault(fault);
     }
 
-    std::unique_ptr<TfrmClientMain> FWindow;
-    std::unique_ptr<TDialogLaunchersScope> FLaunchers;
-    TFrmClientFarms *Farms = nullptr;
     int NewFarmFlows = 0;
 };
 

@@ -161,13 +161,16 @@ QWidget *SaveButton(QWidget *AWindow)
     return nullptr;
 }
 
-TModalCloser::TModalCloser(QWidget *AKeep) : FKeep(AKeep)
+TModalCloser::TModalCloser(QWidget *AKeep) : FKeep(AKeep), FLastActive(QApplication::activeWindow())
 {
     FTimer.setInterval(50);
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == FKeep || (FKeep && modal->isAncestorOf(FKeep)))
+        if (!modal || modal == FKeep || (FKeep && modal->isAncestorOf(FKeep))) {
+            if (QApplication::activeWindow())
+                FLastActive = QApplication::activeWindow();
             return;
+        }
         FClosed << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
         QPointer<QWidget> guard(modal);
         CloseDialog(modal);
@@ -177,6 +180,8 @@ TModalCloser::TModalCloser(QWidget *AKeep) : FKeep(AKeep)
             else
                 guard->close();
         }
+        if (!QApplication::activeWindow() && FLastActive && FLastActive->isVisible())
+            FLastActive->activateWindow();
     });
     FTimer.start();
 }

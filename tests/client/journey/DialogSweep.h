@@ -51,7 +51,8 @@ QWidget *SaveButton(QWidget *AWindow);
 void WaitForServerQuiet(const std::function<int()> &ARequestCount, int AQuietMs = 250, int ATimeoutMs = 8000);
 
 // While it lives, closes every modal window other than AKeep that opens (Escape, then Cancel),
-// as a user leaves a dialog the sweep did not mean to open.
+// as a user leaves a dialog the sweep did not mean to open. The window that was active before
+// is active again after it, as a window manager makes it (the offscreen platform does not).
 class TModalCloser
 {
 public:
@@ -60,6 +61,7 @@ public:
 
 private:
     QPointer<QWidget> FKeep;
+    QPointer<QWidget> FLastActive;
     QTimer FTimer;
     QStringList FClosed;
 };

@@ -6,6 +6,13 @@
 // back as typed, or a save that is refused, is tried again on its own, so one field's fault
 // or rule is told apart from another's. A save refused for a single field is left alone (the
 // value does not fit that field's rules, which the refused-save tests of the dialogs check).
+// A field that does not come back on its own is told by rule from a lost value:
+// - declined: it changes nothing posted (against a save with nothing typed), and a question
+//   it raised was answered with its default, Cancel or No (the user said no to the change);
+// - a choice of view: it changes nothing posted but shows or hides at once a grid column or a
+//   field;
+// - an action on saving: what it changes in the posted record is a member the server keeps
+//   nowhere, and the posted member holds what was set.
 
 #include "journey/DialogSweep.h"
 
@@ -22,6 +29,7 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QSpinBox>
+#include <QTableView>
 #include <QIntValidator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,16 +47,7 @@ using namespace Journey;
 // Fields ("dialog/field") or dialogs with a fault of their own that this check finds: name -> the fault.
 const QMap<QString, QString> &KnownFaults()
 {
-    static const QMap<QString, QString> faults{
-        {QStringLiteral("MPR/tsAddMissingAnimals"),
-         QStringLiteral("the add-missing-animals switch acts on the save and opens off again: not a stored value")},
-        {QStringLiteral("MPR/cbBottleFilling"),
-         QStringLiteral("under milk method 2 the picked bottle filling is reset to the first item on opening, yet the combo stays pickable")},
-        {QStringLiteral("Batch entry sampling/chkConfirmedInMPR"),
-         QStringLiteral("the confirmed check of batch entry does not come back as set after saving")},
-        {QStringLiteral("Batch entry sampling/deMilkingDate"),
-         QStringLiteral("the milking date typed into batch entry does not come back as typed after saving")},
-    };
+    static const QMap<QString, QString> faults;
     return faults;
 }
 
@@ -358,30 +357,118 @@ bool Holds(const QJsonValue &AValue, const TTyped &ATyped)
     return false;
 }
 
+// The members of posted bodies by path ("2/Data/Name"), to tell what one field changed.
+void Flatten(const QJsonValue &AValue, const QString &APath, QMap<QString, QJsonValue> &AMembers)
+{
+    if (AValue.isObject()) {
+        const QJsonObject object = AValue.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            Flatten(it.value(), APath + QLatin1Char('/') + it.key(), AMembers);
+    } else if (AValue.isArray()) {
+        const QJsonArray array = AValue.toArray();
+        for (int i = 0; i < array.size(); ++i)
+            Flatten(array.at(i), APath + QLatin1Char('/') + QString::number(i), AMembers);
+    } else {
+        AMembers.insert(APath, AValue);
+    }
+}
+
+QMap<QString, QJsonValue> Members(const QList<QJsonValue> &ABodies)
+{
+    QMap<QString, QJsonValue> members;
+    for (int i = 0; i < ABodies.size(); ++i)
+        Flatten(ABodies[i], QString::number(i), members);
+    return members;
+}
+
+// The paths whose value differs between two sets of posted bodies.
+QStringList ChangedMembers(const QList<QJsonValue> &ABefore, const QList<QJsonValue> &AAfter)
+{
+    const QMap<QString, QJsonValue> before = Members(ABefore);
+    const QMap<QString, QJsonValue> after = Members(AAfter);
+    QStringList changed;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (before.value(it.key(), QJsonValue(QJsonValue::Undefined)) != it.value())
+            changed << it.key();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!after.contains(it.key()))
+            changed << it.key();
+    return changed;
+}
+
+QString MemberName(const QString &APath)
+{
+    return APath.section(QLatin1Char('/'), -1);
+}
+
+// Whether a member of that name is anywhere in AValue.
+bool HasMember(const QJsonValue &AValue, const QString &AName)
+{
+    if (AValue.isObject()) {
+        const QJsonObject object = AValue.toObject();
+        if (object.contains(AName))
+            return true;
+        return std::any_of(object.begin(), object.end(), [&](const QJsonValue &AMember) { return HasMember(AMember, AName); });
+    }
+    if (AValue.isArray()) {
+        const QJsonArray array = AValue.toArray();
+        return std::any_of(array.begin(), array.end(), [&](const QJsonValue &AItem) { return HasMember(AItem, AName); });
+    }
+    return false;
+}
+
+// What a dialog shows of itself: its named controls that are visible and the hidden columns
+// of its grids.
+QStringList ViewOf(QWidget *AWindow)
+{
+    QStringList view;
+    for (QWidget *widget : AWindow->findChildren<QWidget *>()) {
+        if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (auto *grid = qobject_cast<QTableView *>(widget)) {
+            QStringList hidden;
+            for (int column = 0; grid->model() && column < grid->model()->columnCount(); ++column)
+                if (grid->isColumnHidden(column))
+                    hidden << QString::number(column);
+            view << widget->objectName() + QLatin1Char(':') + hidden.join(QLatin1Char(','));
+        }
+        if (widget->isVisible())
+            view << widget->objectName();
+    }
+    return view;
+}
+
 class TypedSweepTest : public TSweepTest
 {
 protected:
     QMap<TKind, int> Stored;   // fields typed into, saved and shown again, by kind
     QStringList Refused;
+    QStringList NotStored;     // fields judged by rule ("dialog/field: why")
 
-    // One try: what was typed, whether the save went through, and per field typed into what
-    // is wrong with it when the dialog is opened again (empty: stored and shown).
+    // One try: what was typed, whether the save went through, what was posted, and per field
+    // typed into what is wrong with it when the dialog is opened again (empty: stored and
+    // shown).
     struct TTry
     {
         QList<TTyped> Typed;
         bool Saved = false;
+        QList<QJsonValue> Posted;
+        bool ViewChanged = false;    // typing showed or hid a grid column or a field
+        QStringList Declined;        // questions answered with their default Cancel or No
         QList<QPair<TTyped, QString>> Results;
     };
 
     // Types into the fields at APlaces (those of a kind the sweep types), saves, and opens the
-    // dialog again.
-    TTry TypeAndSave(const TSweptDialog &ADialog, const QList<TFieldPlace> &APlaces)
+    // dialog again. With AUntouched it saves with nothing typed.
+    TTry TypeAndSave(const TSweptDialog &ADialog, const QList<TFieldPlace> &APlaces, bool AUntouched = false)
     {
         TTry attempt;
         int from = 0;
+        const qsizetype asked = FPresenter->Records.size();
         ADialog.Use([&](QWidget &AWindow) {
             for (const TFieldPlace &place : APlaces) {
                 QWidget *field = ShowField(&AWindow, place);
+                const QStringList view = ViewOf(&AWindow);
                 const int n = int(attempt.Typed.size()) + place.Ordinal * 7;
                 if (auto *grid = qobject_cast<TtvnGridView *>(field)) {
                     for (int column : EditableColumns(grid))
@@ -391,34 +478,81 @@ protected:
                     if (auto entry = TypeInto(field, place, n))
                         attempt.Typed << *entry;
                 }
+                attempt.ViewChanged = attempt.ViewChanged || ViewOf(&AWindow) != view;
             }
             QWidget *save = SaveButton(&AWindow);
-            if (attempt.Typed.isEmpty() || !save)
+            if ((attempt.Typed.isEmpty() && !AUntouched) || !save)
                 return;
             from = RequestCount();
             Click(save);
             WaitForServerQuiet([this] { return RequestCount(); });
             attempt.Saved = !AWindow.isVisible();
         });
+        for (qsizetype i = asked; i < FPresenter->Records.size(); ++i) {
+            const auto &record = FPresenter->Records[i];
+            if (record.Kind == TRecordingMessagePresenter::rkMessageDialog
+                && (record.Request.DefaultButton == mdbCancel || record.Request.DefaultButton == mdbNo))
+                attempt.Declined << record.Request.Message;
+        }
         if (!attempt.Saved)
             return attempt;
-        QList<QJsonValue> posted;
         const QList<QJsonObject> all = Requests({}, {});
         for (int i = from; i < all.size(); ++i)
             if (all[i].value(QStringLiteral("verb")).toString() != QLatin1String("GET")) {
-                posted << BodyOf(all[i]);
+                attempt.Posted << BodyOf(all[i]);
                 if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
                     std::cout << QJsonDocument(BodyOf(all[i])).toJson(QJsonDocument::Compact).toStdString() << std::endl;
             }
+        if (attempt.Typed.isEmpty())
+            return attempt;
         ADialog.Use([&](QWidget &AWindow) {
             for (const TTyped &entry : std::as_const(attempt.Typed)) {
                 QString fault = ShownDifference(ShowField(&AWindow, entry.Place), entry);
-                if (fault.isEmpty() && std::none_of(posted.begin(), posted.end(), [&](const QJsonValue &ABody) { return Holds(ABody, entry); }))
+                if (fault.isEmpty()
+                    && std::none_of(attempt.Posted.begin(), attempt.Posted.end(), [&](const QJsonValue &ABody) { return Holds(ABody, entry); }))
                     fault = QStringLiteral("\"%1\" was not posted").arg(entry.Shown);
                 attempt.Results.append({entry, fault});
             }
         });
         return attempt;
+    }
+
+    // Whether the server keeps a member of that name anywhere.
+    bool ServerKeeps(const QString &AName)
+    {
+        const QStringList names = Store().Names();
+        return std::any_of(names.begin(), names.end(), [&](const QString &ADocument) { return HasMember(Store().Value(ADocument), AName); });
+    }
+
+    // Why a field typed alone (AAlone, after the untouched save ABaseline) that does not come
+    // back is no lost value, by the rules above; empty when it is one.
+    QString NotStoredBecause(const TTry &ABaseline, const TTry &AAlone, const TTyped &AEntry)
+    {
+        if (!ABaseline.Saved)
+            return {};
+        const QStringList changed = ChangedMembers(ABaseline.Posted, AAlone.Posted);
+        if (changed.isEmpty()) {
+            if (!AAlone.Declined.isEmpty())
+                return QStringLiteral("declined: \"%1\"").arg(AAlone.Declined.first());
+            return AAlone.ViewChanged ? QStringLiteral("a choice of view") : QString();
+        }
+        // The members the field set: those changed that hold what was set (others, such as a
+        // time of change the server stamps, change with every save).
+        const QMap<QString, QJsonValue> posted = Members(AAlone.Posted);
+        QStringList names;
+        for (const QString &path : changed) {
+            const QJsonValue value = posted.value(path);
+            const bool holds = AEntry.Kind == TKind::Check ? value.isBool() && value.toBool() == AEntry.Checked
+                                                           : AEntry.Kind != TKind::Pick && Holds(value, AEntry);
+            if (holds && !names.contains(MemberName(path)))
+                names << MemberName(path);
+        }
+        if (names.isEmpty())
+            return {};
+        for (const QString &name : std::as_const(names))
+            if (ServerKeeps(name))
+                return {};
+        return QStringLiteral("an action on saving, posted as %1").arg(names.join(QStringLiteral(", ")));
     }
 
     void Sweep(const TSweptDialog &ADialog)
@@ -443,10 +577,18 @@ protected:
                 again << entry.Place;
         }
         for (const TFieldPlace &place : std::as_const(again)) {
+            // A field that did not come back is typed alone after a save with nothing typed,
+            // to see what it alone changes in what is posted.
+            const TTry baseline = together.Saved ? TypeAndSave(ADialog, {}, true) : TTry{};
             const TTry alone = TypeAndSave(ADialog, {place});
             if (!alone.Typed.isEmpty() && !alone.Saved)
                 Refused << ADialog.Name + QLatin1Char('/') + place.Name;
             for (const auto &[entry, fault] : alone.Results) {
+                const QString because = fault.isEmpty() ? QString() : NotStoredBecause(baseline, alone, entry);
+                if (!because.isEmpty()) {
+                    NotStored << ADialog.Name + QLatin1Char('/') + place.Name + QStringLiteral(": ") + because;
+                    continue;
+                }
                 EXPECT_TRUE(fault.isEmpty()) << name << ": " << entry.Place.Name.toStdString()
                                              << (entry.Column >= 0 ? " column " + std::to_string(entry.Column) : std::string()) << " (" << KindName(entry.Kind)
                                              << ") " << fault.toStdString();
@@ -467,6 +609,8 @@ TEST_F(TypedSweepTest, WhatIsTypedIntoAnyFieldIsStoredAndShownAgain)
         std::cout << "[ STORED   ] " << it.value() << " " << KindName(it.key()) << " fields\n";
     for (const QString &refused : std::as_const(Refused))
         std::cout << "[ REFUSED  ] " << refused.toStdString() << '\n';
+    for (const QString &field : std::as_const(NotStored))
+        std::cout << "[ NOT KEPT ] " << field.toStdString() << '\n';
     // The sweep typed and saved every kind, not only looked.
     for (TKind kind : {TKind::Text, TKind::Whole, TKind::Date, TKind::Time, TKind::Pick, TKind::Check})
         EXPECT_GT(Stored.value(kind), 0) << KindName(kind);

@@ -117,14 +117,14 @@ protected:
                 first = AGrid->model()->index(0, column);
         if (!first.isValid())
             return;
-        // Through every cell of an editable grid; a list only a few steps (Enter there opens
-        // the row's dialog, which is left with Escape).
+        // Through every cell of an editable grid; a list only a few steps. Enter on a list
+        // opens its row (a user's choice, not walking), so a list is walked without it.
         const int cells = IsEditable(AGrid) ? qMin(AGrid->model()->rowCount() * AGrid->model()->columnCount(), 80) : 2;
         const auto inGrid = [AGrid] {
             return AGrid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == AGrid;
         };
         ClickCell(AGrid, first);
-        for (int i = 0; i < cells && AGrid->isVisible() && inGrid(); ++i)
+        for (int i = 0; i < cells && !AGrid->OpenButton() && AGrid->isVisible() && inGrid(); ++i)
             Press(Qt::Key_Return);
         if (AGrid->isVisible())
             ClickCell(AGrid, first);

@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +179,62 @@ void Screenshot(QWidget *AWindow, const QString &AName)
     AWindow->grab().save(QDir(dir).filePath(QStringLiteral("fit-%1-%2.png").arg(config, AName)));
 }
 
+// The page containers of a form (tab widgets and stacked pages, not a library control's own).
+QList<QWidget *> PageContainers(QWidget *ARoot)
+{
+    QList<QWidget *> containers;
+    // A form whose root is a tab widget becomes a page of its dialog's own tabs.
+    for (QWidget *w : QList<QWidget *>{ARoot} + ARoot->findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<QTabWidget *>(w) || (qobject_cast<QStackedWidget *>(w) && !qobject_cast<QTabWidget *>(w->parentWidget())))
+            containers << w;
+    }
+    return containers;
+}
+
+// The nearest page container between AWidget and ARoot (nullptr when there is none).
+QWidget *OuterContainer(QWidget *AWidget, QWidget *ARoot)
+{
+    QWidget *outer = nullptr;
+    if (AWidget == ARoot)
+        return outer;
+    for (QWidget *p = AWidget->parentWidget(); p && p != ARoot; p = p->parentWidget())
+        if (qobject_cast<QTabWidget *>(p) || qobject_cast<QStackedWidget *>(p))
+            outer = p;
+    return outer;
+}
+
+// Checks every page that is not shown now (the shown ones are checked by the caller), page
+// by page as a user would open it, and leaves each container on the page it was on.
+void CheckHiddenPages(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QStringList &AFaults,
+                      const std::function<void(const QString &)> &AScreenshot)
+{
+    for (QWidget *container : PageContainers(ARoot)) {
+        if (OuterContainer(container, ARoot) || !container->isVisibleTo(AWindow))
+            continue;   // a nested one is reached from its own page
+        auto *tabs = qobject_cast<QTabWidget *>(container);
+        auto *stack = tabs ? nullptr : qobject_cast<QStackedWidget *>(container);
+        const int count = tabs ? tabs->count() : stack->count();
+        const int shown = tabs ? tabs->currentIndex() : stack->currentIndex();
+        for (int i = 0; i < count; ++i) {
+            QWidget *page = tabs ? tabs->widget(i) : stack->widget(i);
+            if (i != shown) {
+                if (tabs && (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i)))
+                    continue;
+                tabs ? tabs->setCurrentIndex(i) : stack->setCurrentIndex(i);
+                QTest::qWait(400);   // a page may load its list when it shows
+                const QString name = AWindowName + QLatin1Char('.') + page->objectName();
+                CheckTexts(AWindow, page, name, AFaults);
+                AScreenshot(page->objectName());
+            }
+            CheckHiddenPages(AWindow, page, AWindowName + QLatin1Char('.') + page->objectName(), AFaults, AScreenshot);
+        }
+        tabs ? tabs->setCurrentIndex(shown) : stack->setCurrentIndex(shown);
+        QTest::qWait(100);
+    }
+}
+
 class ScreenFitChild : public TDemoServerTest
 {
 protected:
@@ -186,9 +244,7 @@ protected:
             GTEST_SKIP() << "runs in a process of its own, started by ScreenFit";
         TDemoServerTest::SetUp();
         RegisterClientUnits();
-        if (QFile::exists(QStringLiteral(KRD_LANGUAGE_FILE)))
-            TTranslationManager::Instance()->LoadDictionary(QStringLiteral(KRD_LANGUAGE_FILE),
-                                                            qEnvironmentVariableIntValue("KRD_SCREENFIT_LANGUAGE"));
+        LoadLanguage();
         CreateManagerContainer();
         RegisterManagers(*GetManagerContainer());
     }
@@ -199,6 +255,13 @@ protected:
         FWindow.reset();
         TTranslationManager::ReleaseInstance();
         TDemoServerTest::TearDown();
+    }
+
+    static void LoadLanguage()
+    {
+        if (QFile::exists(QStringLiteral(KRD_LANGUAGE_FILE)) && qEnvironmentVariableIsSet("KRD_SCREENFIT_LANGUAGE"))
+            TTranslationManager::Instance()->LoadDictionary(QStringLiteral(KRD_LANGUAGE_FILE),
+                                                            qEnvironmentVariableIntValue("KRD_SCREENFIT_LANGUAGE"));
     }
 
     // Runs AOpen (which shows a modal window and returns when it is closed); the window is
@@ -218,6 +281,8 @@ protected:
             CheckFrame(modal, AName, FFaults);
             CheckTexts(modal, modal, AName, FFaults);
             Screenshot(modal, AName);
+            CheckHiddenPages(modal, modal, AName, FFaults,
+                             [&](const QString &APage) { Screenshot(modal, AName + QLatin1Char('.') + APage); });
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->done(QDialog::Rejected);
             else
@@ -244,6 +309,7 @@ TEST_F(ScreenFitChild, EveryScreenAndDialog)
     FWindow->show();
     ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 20000));
     QTest::qWait(200);
+    LoadLanguage();   // the login took the user's language; the screens below open in this one
     CheckFrame(FWindow.get(), QStringLiteral("main window"), FFaults);
 
     QList<TtvnMMAction *> actions;
@@ -279,6 +345,9 @@ TEST_F(ScreenFitChild, EveryScreenAndDialog)
         CheckFrame(FWindow.get(), screenClass, FFaults);
         CheckTexts(FWindow.get(), screen, screenClass, FFaults);
         Screenshot(FWindow.get(), screenClass);
+        CheckHiddenPages(FWindow.get(), screen, screenClass, FFaults, [&](const QString &APage) {
+            Screenshot(FWindow.get(), screenClass + QLatin1Char('.') + APage);
+        });
     }
 
     TDialogSweepRecords records;
@@ -335,8 +404,9 @@ TEST(ScreenFit, EveryScreenAndDialogFitsOnSmallAndLargeScreensAt100And150Percent
         environment.insert(QStringLiteral("KRD_SCREENFIT_NAME"), name);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.Scale));
-        // Dutch texts are the longer ones.
-        environment.insert(QStringLiteral("KRD_SCREENFIT_LANGUAGE"), QStringLiteral("1043"));
+        // Dutch texts are the longer ones (KRD_SCREENFIT_LANGUAGE=1033 for English screenshots).
+        environment.insert(QStringLiteral("KRD_SCREENFIT_LANGUAGE"),
+                           qEnvironmentVariable("KRD_SCREENFIT_LANGUAGE", QStringLiteral("1043")));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),

@@ -33,28 +33,13 @@ namespace {
 
 constexpr int WaitMs = 15000;
 
-class BatchEntryFromFarmTest : public TDemoServerTest
+class BatchEntryFromFarmTest : public TFarmScreenTest
 {
 protected:
     void SetUp() override
     {
-        TDemoServerTest::SetUp();
-        RegisterClientMenuForm();
-        RegisterClientFarmsForm();
-        CreateManagerContainer();
-        RegisterManagers(*GetManagerContainer());
-        FLaunchers = std::make_unique<TDialogLaunchersScope>();
+        TFarmScreenTest::SetUp();
         RegisterDialogLaunchers();
-    }
-    void TearDown() override
-    {
-        if (FWindow)
-            FWindow.reset();
-        else
-            FreeManagerContainer();
-        FLaunchers.reset();
-        UnRegisterClientFarmsForm();
-        TDemoServerTest::TearDown();
     }
 
     void OpenSessions()
@@ -84,9 +69,6 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<TDialogLaunchersScope> FLaunchers;
-    std::unique_ptr<TfrmClientMain> FWindow;
-    TFrmClientFarms *Farms = nullptr;
 };
 
 TEST_F(BatchEntryFromFarmTest, BatchEntrySaysWhyForASessionWithoutAnimalsAndOpensAgainAfterClosing)

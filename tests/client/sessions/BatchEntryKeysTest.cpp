@@ -4,10 +4,13 @@
 
 #include "journey/Journey.h"
 
+#include "cxtvnDateEdit.h"
 #include "fClient.EditMPRAnimals.h"
 #include "tvnGridView.h"
 #include "uClient.DialogLaunchers.h"
+#include "uPlatformTypes.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -94,6 +97,76 @@ TEST_F(BatchEntryKeysTest, WalkingThroughTheCellsThenSavingPostsTheRowsAsStored)
             << "row " << id;
     }
     EXPECT_TRUE(steps.StrayModals().isEmpty());
+}
+
+// The milking date and "Confirmed in MPR" choose what the batch entry shows, nothing of the
+// session: a typed date loads that date's rows only after OK (Cancel puts the date back), the
+// check shows and hides its column, and the dialog opens again on the session's own date with
+// the column hidden.
+TEST_F(BatchEntryKeysTest, TheMilkingDateAndConfirmedInMPRChooseWhatIsShown)
+{
+    const auto loadedDays = [this] {
+        QStringList days;
+        for (const QJsonObject &load : Requests("GET", QStringLiteral("/mpr/animals")))
+            days << load.value(QStringLiteral("query")).toObject().value(QStringLiteral("DATE")).toString().left(10);
+        return days;
+    };
+    QString sessionDay;
+    QString nextDay;
+    TModalSteps steps;
+    steps.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
+        TtvnGridView *grid = LoadedGrid(ADialog);
+        ASSERT_NE(grid, nullptr);
+        auto *date = Child<TcxtvnDateEdit>(&ADialog, QStringLiteral("deMilkingDate"));
+        ASSERT_NE(date, nullptr);
+        const QDate day = DateToQt(TDate(date->Date()));
+        sessionDay = day.toString(Qt::ISODate);
+        nextDay = day.addDays(1).toString(Qt::ISODate);
+        const QString typed = TcxtvnDateEdit::DateText(DateFromQt(day.addDays(1)).Value);
+        const int rows = grid->model()->rowCount();
+
+        Focus(date);
+        SelectAllAndType(typed);
+        Press(Qt::Key_Return);   // the question's default: Cancel
+        EXPECT_EQ(date->text(), TcxtvnDateEdit::DateText(DateFromQt(day).Value));
+        EXPECT_EQ(grid->model()->rowCount(), rows);
+        EXPECT_FALSE(loadedDays().contains(nextDay));
+
+        FPresenter->Answers = {mrOk};
+        SelectAllAndType(typed);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(date->text(), typed);
+        EXPECT_TRUE(WaitUntil([&] { return loadedDays().contains(nextDay); }));
+        EXPECT_TRUE(WaitUntil([&] { return grid->model()->rowCount() == 0; }));
+
+        auto *check = Child<QCheckBox>(&ADialog, QStringLiteral("chkConfirmedInMPR"));
+        ASSERT_NE(check, nullptr);
+        const int column = ADialog.ColumnOf(DS::icConfirmedCount);
+        EXPECT_TRUE(grid->isColumnHidden(column));
+        Focus(check);
+        Press(Qt::Key_Space);
+        EXPECT_FALSE(grid->isColumnHidden(column));
+        Press(Qt::Key_Space);
+        EXPECT_TRUE(grid->isColumnHidden(column));
+        Press(Qt::Key_Space);
+        CloseDialog(&ADialog);
+    });
+    ExecuteEditMPRAnimals(SessionID, {}, {});
+    EXPECT_TRUE(steps.AllRan());
+    EXPECT_TRUE(Changes().isEmpty());
+
+    TModalSteps again;
+    again.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
+        TtvnGridView *grid = LoadedGrid(ADialog);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(DateToQt(TDate(Child<TcxtvnDateEdit>(&ADialog, QStringLiteral("deMilkingDate"))->Date())).toString(Qt::ISODate), sessionDay);
+        EXPECT_FALSE(Child<QCheckBox>(&ADialog, QStringLiteral("chkConfirmedInMPR"))->isChecked());
+        EXPECT_TRUE(grid->isColumnHidden(ADialog.ColumnOf(DS::icConfirmedCount)));
+        CloseDialog(&ADialog);
+    });
+    ExecuteEditMPRAnimals(SessionID, {}, {});
+    EXPECT_TRUE(again.AllRan());
+    EXPECT_EQ(loadedDays().last(), sessionDay);
 }
 
 // Answers a save or a removal must not take for done.

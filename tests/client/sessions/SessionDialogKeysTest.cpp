@@ -3,8 +3,13 @@
 
 #include "journey/Journey.h"
 
+#include "cxtvnEditors.h"
 #include "fClient.EditMPR.h"
 #include "uClient.DialogLaunchers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSet>
 
 namespace {
 
@@ -13,21 +18,40 @@ using namespace Journey;
 class SessionDialogKeysTest : public TJourneyTest
 {
 protected:
-    // Opens the session and clicks Save without changing anything.
-    void SaveUntouched(qint64 AMPRID, qint64 AFarmID)
+    // Opens the session, runs AStep on the shown dialog, and closes it (Cancel) when the
+    // step left it open.
+    void UseSession(qint64 AMPRID, qint64 AFarmID, const std::function<void(TfrmEditMPR &)> &AStep)
     {
         TModalSteps steps;
         steps.WhenShown<TfrmEditMPR>([&](TfrmEditMPR &ADialog) {
             auto *save = Child<QWidget>(&ADialog, QStringLiteral("btnSave"));
             ASSERT_NE(save, nullptr);
             ASSERT_TRUE(WaitUntil([save] { return save->isEnabled(); }));
-            Click(save);
-            EXPECT_TRUE(WaitUntil([&] { return !ADialog.isVisible(); }));
+            AStep(ADialog);
+            if (ADialog.isVisible())
+                CloseDialog(&ADialog);
         });
         qint64 id = AMPRID;
         qint64 farm = AFarmID;
         ExecuteEditMPR(id, farm);
         EXPECT_TRUE(steps.AllRan());
+    }
+    static void ClickSave(TfrmEditMPR &ADialog)
+    {
+        Click(&ADialog, QStringLiteral("btnSave"));
+        EXPECT_TRUE(WaitUntil([&] { return !ADialog.isVisible(); }));
+    }
+    // Opens the session and clicks Save without changing anything.
+    void SaveUntouched(qint64 AMPRID, qint64 AFarmID) { UseSession(AMPRID, AFarmID, ClickSave); }
+    // Picks the next item of a combo with the keyboard; its text.
+    static QString PickNext(TfrmEditMPR &ADialog, const QString &ACombo)
+    {
+        auto *combo = Child<QComboBox>(&ADialog, ACombo);
+        if (!combo)
+            return {};
+        Focus(combo);
+        Press(Qt::Key_Down);
+        return combo->currentText();
     }
 };
 
@@ -48,6 +72,79 @@ TEST_F(SessionDialogKeysTest, SavingAnUntouchedSessionTwiceKeepsItsSampler)
         EXPECT_EQ(session.value(QStringLiteral("SamplerName")).toString(), QStringLiteral("Jan de Vries (car 1)"));
     }
     EXPECT_EQ(Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 2).value(QStringLiteral("SamplerID")).toInt(), 1);
+}
+
+// Choosing the milk method "Morning" sets the bottle filling to its first item; a filling the
+// user picks after that is posted, stored, and shown when the session is opened again.
+TEST_F(SessionDialogKeysTest, ABottleFillingPickedUnderTheMorningMethodIsKept)
+{
+    QJsonObject session = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 2);
+    ASSERT_EQ(session.value(QStringLiteral("MILK_PRODUCTION")).toInt(), 1);
+    session.insert(QStringLiteral("BOTTLEFILLING"), 2);
+    Store().Upsert(QStringLiteral("mprs"), QStringLiteral("MPRID"), session);
+
+    UseSession(2, 1, [](TfrmEditMPR &ADialog) {
+        auto *filling = Child<QComboBox>(&ADialog, QStringLiteral("cbBottleFilling"));
+        ASSERT_NE(filling, nullptr);
+        EXPECT_EQ(filling->currentText(), QStringLiteral("Vertical"));
+        EXPECT_EQ(PickNext(ADialog, QStringLiteral("cbMilkMethod")), QStringLiteral("Morning"));
+        EXPECT_EQ(filling->currentText(), QStringLiteral("Horizontal"));
+        EXPECT_TRUE(filling->isEnabled());
+        EXPECT_EQ(PickNext(ADialog, QStringLiteral("cbBottleFilling")), QStringLiteral("Vertical"));
+        ClickSave(ADialog);
+    });
+    const QList<QJsonObject> posts = Requests("POST", QStringLiteral("/mpr/editform"));
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject posted = BodyOf(posts.last()).value(QStringLiteral("Data")).toObject();
+    EXPECT_EQ(posted.value(QStringLiteral("MILK_PRODUCTION")).toInt(), 2);
+    EXPECT_EQ(posted.value(QStringLiteral("BOTTLEFILLING")).toInt(), 2);
+    EXPECT_EQ(Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 2).value(QStringLiteral("BOTTLEFILLING")).toInt(), 2);
+
+    UseSession(2, 1, [](TfrmEditMPR &ADialog) {
+        EXPECT_EQ(Child<QComboBox>(&ADialog, QStringLiteral("cbMilkMethod"))->currentText(), QStringLiteral("Morning"));
+        EXPECT_EQ(Child<QComboBox>(&ADialog, QStringLiteral("cbBottleFilling"))->currentText(), QStringLiteral("Vertical"));
+    });
+}
+
+// "Add missing animals" acts on the save: switched on with the keyboard it is posted on, and
+// the server adds a row for every animal of the farm the session lacks. It is no stored
+// setting: the session opens with it off, and an untouched save posts it off.
+TEST_F(SessionDialogKeysTest, AddMissingAnimalsActsOnTheSaveAndOpensOffAgain)
+{
+    const auto rowsOf = [this](qint64 AMPRID) {
+        QSet<qint64> animals;
+        for (const QJsonValue &row : Store().Array(QStringLiteral("milkyields")))
+            if (row.toObject().value(QStringLiteral("MPRID")).toInteger() == AMPRID)
+                animals.insert(row.toObject().value(QStringLiteral("AnimalID")).toInteger());
+        return animals;
+    };
+    QSet<qint64> farmAnimals;
+    for (const QJsonValue &animal : Store().Array(QStringLiteral("animals")))
+        if (animal.toObject().value(QStringLiteral("FARMID")).toInteger() == 1)
+            farmAnimals.insert(animal.toObject().value(QStringLiteral("ANIMALID")).toInteger());
+    ASSERT_TRUE(rowsOf(3).isEmpty());
+
+    UseSession(3, 1, [](TfrmEditMPR &ADialog) {
+        auto *toggle = Child<QCheckBox>(&ADialog, QStringLiteral("tsAddMissingAnimals"));
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_FALSE(toggle->isChecked());
+        Focus(toggle);
+        Press(Qt::Key_Space);
+        EXPECT_TRUE(toggle->isChecked());
+        ClickSave(ADialog);
+    });
+    ASSERT_EQ(Requests("POST", QStringLiteral("/mpr/editform")).size(), 1);
+    EXPECT_TRUE(BodyOf(Requests("POST", QStringLiteral("/mpr/editform")).last())
+                    .value(QStringLiteral("Data")).toObject().value(QStringLiteral("AddMissingAnimals")).toBool());
+    EXPECT_TRUE(rowsOf(3).contains(farmAnimals));
+
+    UseSession(3, 1, [](TfrmEditMPR &ADialog) {
+        EXPECT_FALSE(Child<QCheckBox>(&ADialog, QStringLiteral("tsAddMissingAnimals"))->isChecked());
+        ClickSave(ADialog);
+    });
+    ASSERT_EQ(Requests("POST", QStringLiteral("/mpr/editform")).size(), 2);
+    EXPECT_FALSE(BodyOf(Requests("POST", QStringLiteral("/mpr/editform")).last())
+                     .value(QStringLiteral("Data")).toObject().value(QStringLiteral("AddMissingAnimals")).toBool());
 }
 
 } // namespace

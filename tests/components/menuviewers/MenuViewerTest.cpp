@@ -4,6 +4,7 @@
 
 #include "MenuPaintTestUtils.h"
 #include "tvnLookAndFeel.h"
+#include "tvnMenuActions.h"
 #include "tvnMenuAnimation.h"
 #include "tvnMenuEditorEx.h"
 #include "tvnMenuUtils.h"
@@ -590,6 +591,19 @@ TEST_F(MenuViewerFixture, AnItemThatFreesItselfOnClickIsNotTouchedAfterwards)
     EXPECT_TRUE(entry.isNull());
     ProcessDeletes();
     EXPECT_FALSE(bar->PopupView());
+
+    // The same through a command: its handler frees the item that ran it.
+    TtvnMMAction forget;
+    forget.OnExecute = [](QObject *ASender) {
+        auto *action = dynamic_cast<TCustomAction *>(ASender);
+        delete (action ? action->ActionComponent() : ASender);
+    };
+    QPointer<TtvnMenuItemEx> commanded = Plain("Forget by command", editor);
+    commanded->SetAction(&forget);
+    bar->Add(commanded);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, Centre(bar, commanded));
+    EXPECT_TRUE(commanded.isNull());
+    EXPECT_EQ(bar->MenuItems().Count(), 1);
 }
 
 namespace {

@@ -134,18 +134,19 @@ protected:
 
     TStandInServer &Server() { return FThread->Server(); }
 
-    // Serves ABody at "/test/big" in pieces of 1000 bytes, AIntervalMs apart.
-    void ServeSlowly(const QByteArray &ABody, int AIntervalMs)
+    // Serves ABody at APath in pieces of APieceBytes, AIntervalMs apart.
+    void ServeSlowly(const QByteArray &ABody, int AIntervalMs, int APieceBytes = 1000,
+                     const QString &APath = QStringLiteral("/test/big"), const QByteArray &AContentType = "application/octet-stream")
     {
-        Server().AddRoute("GET", QStringLiteral("/test/big"), [ABody](TStandInRequest &, TStandInServer &) {
+        Server().AddRoute("GET", APath, [ABody, AContentType](TStandInRequest &, TStandInServer &) {
             TStandInResponse response;
-            response.ContentType = "application/octet-stream";
+            response.ContentType = AContentType;
             response.Body = ABody;
             return response;
         });
         TStandInFault slow;
-        slow.Path = QStringLiteral("/test/big");
-        slow.SlowBytes = 1000;
+        slow.Path = APath;
+        slow.SlowBytes = APieceBytes;
         slow.SlowIntervalMs = AIntervalMs;
         Server().AddFault(slow);
     }

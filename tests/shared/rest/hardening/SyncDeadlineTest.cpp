@@ -27,6 +27,8 @@ namespace {
 
 class SyncDeadlineServerTest : public TRestServerTest
 {
+protected:
+    const QString Trickle = QStringLiteral("/test/trickle");
 };
 
 struct TDeadlineCase
@@ -53,23 +55,13 @@ TEST_F(SyncDeadlineServerTest, ATricklingAnswerEndsAtTheDeadlineASteadyOneComple
         SCOPED_TRACE(c.Name);
         const QByteArray body(c.BodyBytes, 'x');
         Server().ClearFaults();
-        Server().AddRoute("GET", QStringLiteral("/test/trickle"), [body](TStandInRequest &, TStandInServer &) {
-            TStandInResponse response;
-            response.ContentType = "text/plain";
-            response.Body = body;
-            return response;
-        });
-        TStandInFault slow;
-        slow.Path = QStringLiteral("/test/trickle");
-        slow.SlowBytes = c.PieceBytes;
-        slow.SlowIntervalMs = c.IntervalMs;
-        Server().AddFault(slow);
+        ServeSlowly(body, c.IntervalMs, c.PieceBytes, Trickle, "text/plain");
 
         FManager->SetRequestDeadline(c.DeadlineMs);
         std::shared_ptr<IRestResult> result;
         QElapsedTimer clock;
         clock.start();
-        FManager->NewAction()->SetRestURI(QStringLiteral("/test/trickle"))->Get(result);
+        FManager->NewAction()->SetRestURI(Trickle)->Get(result);
         const qint64 elapsed = clock.elapsed();
         ASSERT_TRUE(result);
         if (c.Completes) {
@@ -95,26 +87,15 @@ TEST_F(SyncDeadlineServerTest, AnAsynchronousAnswerHasTheSameDeadline)
 {
     // A screen waiting on an asynchronous answer that trickles in gets its failure at the
     // deadline, not after minutes.
-    const QByteArray body(1600, 'x');
     Server().ClearFaults();
-    Server().AddRoute("GET", QStringLiteral("/test/trickle"), [body](TStandInRequest &, TStandInServer &) {
-        TStandInResponse response;
-        response.ContentType = "text/plain";
-        response.Body = body;
-        return response;
-    });
-    TStandInFault slow;
-    slow.Path = QStringLiteral("/test/trickle");
-    slow.SlowBytes = 8;
-    slow.SlowIntervalMs = 300;
-    Server().AddFault(slow);
+    ServeSlowly(QByteArray(1600, 'x'), 300, 8, Trickle, "text/plain");
 
     const int deadlineMs = 1500;
     FManager->SetRequestDeadline(deadlineMs);
     std::shared_ptr<IRestResult> result;
     QElapsedTimer clock;
     clock.start();
-    FManager->NewAction()->SetRestURI(QStringLiteral("/test/trickle"))->GetASync([&result](const std::shared_ptr<IRestResult> &AResult) {
+    FManager->NewAction()->SetRestURI(Trickle)->GetASync([&result](const std::shared_ptr<IRestResult> &AResult) {
         result = AResult;
     });
     ASSERT_TRUE(WaitFor([&result] { return result != nullptr; }, deadlineMs + 5000));
