@@ -39,8 +39,9 @@ constexpr int RequestDeadlineMs = 1000;
 // From an action to its message: a request or two at the deadline and room for a busy machine.
 constexpr int SettleMs = 2 * RequestDeadlineMs + 2000;
 // Longer than this for one opening or one save is a hang: a dialog reads a handful of
-// resources, each bounded by the deadline.
-constexpr int HangMs = 8 * RequestDeadlineMs + 5000;
+// resources, each bounded by the deadline, and a sanitized build on a busy machine takes its
+// time to read 50 MB.
+constexpr int HangMs = 8 * RequestDeadlineMs + 15000;
 
 struct TFault
 {
