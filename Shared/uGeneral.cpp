@@ -219,8 +219,18 @@ int CompareVariants(const Variant &A, const Variant &B)
         return Compare3(QString::compare(a, b, Qt::CaseSensitive), 0);
     }
     default:
-        return CompareExact(ExactNumber(A), ExactNumber(B));
+        break;
     }
+    // Whole numbers with whole numbers and doubles with doubles compare as they are (sorting
+    // a column compares these); mixed kinds exactly.
+    const bool wholeA = A.Type() == TVarType::Int32 || A.Type() == TVarType::Int64;
+    const bool wholeB = B.Type() == TVarType::Int32 || B.Type() == TVarType::Int64;
+    if (wholeA && wholeB)
+        return Compare3(A.Type() == TVarType::Int32 ? qint64(A.Int32()) : A.Int64(),
+                        B.Type() == TVarType::Int32 ? qint64(B.Int32()) : B.Int64());
+    if (A.Type() == TVarType::Double && B.Type() == TVarType::Double)
+        return CompareDoubles(A.Double(), B.Double());
+    return CompareExact(ExactNumber(A), ExactNumber(B));
 }
 
 QString NewGuidString()

@@ -16,9 +16,15 @@
 #ifdef KRD_HAVE_SIMDJSON
 #include <simdjson.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -348,6 +354,15 @@ bool IsNullText(const char *AText, size_t ALength)
         return true;
     return e - b == 4 && (AText[b] | 0x20) == 'n' && (AText[b + 1] | 0x20) == 'u' && (AText[b + 2] | 0x20) == 'l'
         && (AText[b + 3] | 0x20) == 'l';
+}
+
+// The first character that is not JSON white space ('\0' when there is none).
+char FirstNonBlank(const char *AText, size_t ALength)
+{
+    for (size_t i = 0; i < ALength; ++i)
+        if (AText[i] != ' ' && AText[i] != '\t' && AText[i] != '\r' && AText[i] != '\n')
+            return AText[i];
+    return '\0';
 }
 
 bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b)
@@ -812,6 +827,31 @@ void PutString(TByteArrayOutput &AOut, const char *AText, size_t ALength)
     char *out = AOut.Claim(2 + ALength * 6);
     *out++ = '"';
     const char *const end = AText + ALength;
+    // Runs without a byte to escape are copied 16 and 8 bytes at a time.
+#if defined(__SSE2__)
+    while (end - AText >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(AText));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);   // below 0x20
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        if (_mm_movemask_epi8(_mm_or_si128(control, special)) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+        AText += 16;
+        out += 16;
+    }
+#endif
+    while (end - AText >= 8) {
+        quint64 word;
+        std::memcpy(&word, AText, 8);
+        constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        const quint64 quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+        const quint64 found = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+        if (found & highs)
+            break;
+        std::memcpy(out, AText, 8);
+        AText += 8;
+        out += 8;
+    }
     while (AText != end) {
         const unsigned char c = static_cast<unsigned char>(*AText++);
         if (Q_LIKELY(!escape[c])) {
@@ -1908,6 +1948,184 @@ private:
     std::vector<size_t> FStarts;
 };
 
+#ifdef KRD_HAVE_SIMDJSON
+// Walks a JSON text for the commas between the elements of its root array, so a long list
+// can be parsed a piece at a time. It only tracks strings and nesting: each piece's parse
+// checks the rest.
+struct TScanState
+{
+    qint64 Depth;
+    bool InString;
+    bool Escaped;
+};
+
+// One byte; true on a comma between root elements.
+inline bool ScanStep(TScanState &AState, char AChar)
+{
+    if (AState.InString) {
+        if (AState.Escaped)
+            AState.Escaped = false;
+        else if (AChar == '\\')
+            AState.Escaped = true;
+        else if (AChar == '"')
+            AState.InString = false;
+        return false;
+    }
+    switch (AChar) {
+    case '"':
+        AState.InString = true;
+        break;
+    case '{':
+    case '[':
+        ++AState.Depth;
+        break;
+    case '}':
+    case ']':
+        --AState.Depth;
+        break;
+    case ',':
+        return AState.Depth == 1;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Bits set few per block: counted one by one.
+inline int SparseBitCount(quint64 ABits)
+{
+    int count = 0;
+    for (; ABits; ABits &= ABits - 1)
+        ++count;
+    return count;
+}
+
+// The 64-byte blocks from APos while a whole one ends by AEnd: the bits of quotes, backslashes,
+// opening and closing brackets ('[' and '{' differ by one bit, as do ']' and '}') of each,
+// then the strings they open and close (each bit from an opening quote up to its closing one)
+// and the nesting outside them. A block with a backslash goes byte by byte.
+#define KRD_SCAN_BLOCKS(BLOCK_BITS, PREFIX_XOR, BIT_COUNT)                                          \
+    while (APos + 64 <= AEnd) {                                                                     \
+        const char *p = AText + APos;                                                               \
+        quint64 quote, escape, open, close;                                                         \
+        BLOCK_BITS                                                                                  \
+        if (escape || AState.Escaped) {                                                             \
+            for (const char *e = p + 64; p < e; ++p)                                                \
+                ScanStep(AState, *p);                                                               \
+        } else {                                                                                    \
+            quint64 inside = PREFIX_XOR(quote);                                                     \
+            if (AState.InString)                                                                    \
+                inside = ~inside;                                                                   \
+            AState.Depth += BIT_COUNT(open & ~inside) - BIT_COUNT(close & ~inside);                 \
+            AState.InString = (inside >> 63) != 0;                                                  \
+        }                                                                                           \
+        APos += 64;                                                                                 \
+    }                                                                                               \
+    return APos;
+
+inline quint64 PrefixXor(quint64 ABits)
+{
+    for (int shift = 1; shift < 64; shift *= 2)
+        ABits ^= ABits << shift;
+    return ABits;
+}
+
+#if defined(__SSE2__)
+size_t ScanBlocks(const char *AText, size_t APos, size_t AEnd, TScanState &AState)
+{
+    KRD_SCAN_BLOCKS(
+        {
+            quote = escape = open = close = 0;
+            for (int i = 0; i < 4; ++i) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+                const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+                const int at = 16 * i;
+                quote |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))))) << at;
+                escape |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))))) << at;
+                open |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{'))))) << at;
+                close |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))))) << at;
+            }
+        },
+        PrefixXor, SparseBitCount)
+}
+#else
+size_t ScanBlocks(const char *AText, size_t APos, size_t AEnd, TScanState &AState)
+{
+    for (; APos + 64 <= AEnd; ++APos)
+        ScanStep(AState, AText[APos]);
+    return APos;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KRD_SCAN_AVX2
+__attribute__((target("avx2,pclmul,popcnt"))) size_t ScanBlocksAvx2(const char *AText, size_t APos, size_t AEnd,
+                                                                     TScanState &AState)
+{
+    const auto prefixXor = [](quint64 ABits) __attribute__((target("avx2,pclmul,popcnt"))) {
+        return quint64(_mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_set_epi64x(0, qint64(ABits)), _mm_set1_epi8(char(0xFF)), 0)));
+    };
+    const auto count = [](quint64 ABits) __attribute__((target("avx2,pclmul,popcnt"))) { return int(_mm_popcnt_u64(ABits)); };
+    KRD_SCAN_BLOCKS(
+        {
+            const auto bits = [](__m256i AEqual) __attribute__((target("avx2,pclmul,popcnt"))) {
+                return quint64(quint32(_mm256_movemask_epi8(AEqual)));
+            };
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+            const __m256i lowFolded = _mm256_or_si256(low, _mm256_set1_epi8(0x20));
+            const __m256i highFolded = _mm256_or_si256(high, _mm256_set1_epi8(0x20));
+            quote = bits(_mm256_cmpeq_epi8(low, _mm256_set1_epi8('"')))
+                    | bits(_mm256_cmpeq_epi8(high, _mm256_set1_epi8('"'))) << 32;
+            escape = bits(_mm256_cmpeq_epi8(low, _mm256_set1_epi8('\\')))
+                     | bits(_mm256_cmpeq_epi8(high, _mm256_set1_epi8('\\'))) << 32;
+            open = bits(_mm256_cmpeq_epi8(lowFolded, _mm256_set1_epi8('{')))
+                   | bits(_mm256_cmpeq_epi8(highFolded, _mm256_set1_epi8('{'))) << 32;
+            close = bits(_mm256_cmpeq_epi8(lowFolded, _mm256_set1_epi8('}')))
+                    | bits(_mm256_cmpeq_epi8(highFolded, _mm256_set1_epi8('}'))) << 32;
+        },
+        prefixXor, count)
+}
+#endif
+#undef KRD_SCAN_BLOCKS
+
+class TRootArrayScan
+{
+public:
+    TRootArrayScan(const char *AText, size_t ALength) : FText(AText), FLength(ALength) {}
+
+    // Moves to the first comma between root elements at or after ATarget: true with Pos()
+    // on it, false when the text ends first.
+    bool NextBoundary(size_t ATarget)
+    {
+        // Whole blocks before the target only change the nesting: counted 64 bytes at a time.
+        const size_t blockEnd = qMin(ATarget, FLength);
+        if (FPos + 64 <= blockEnd) {
+#if defined(KRD_SCAN_AVX2)
+            static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")
+                                     && __builtin_cpu_supports("popcnt");
+            FPos = avx2 ? ScanBlocksAvx2(FText, FPos, blockEnd, FState) : ScanBlocks(FText, FPos, blockEnd, FState);
+#else
+            FPos = ScanBlocks(FText, FPos, blockEnd, FState);
+#endif
+        }
+        for (; FPos < FLength; ++FPos)
+            if (ScanStep(FState, FText[FPos]) && FPos >= ATarget)
+                return true;
+        return false;
+    }
+
+    size_t Pos() const { return FPos; }
+    void Skip() { ++FPos; }
+
+private:
+    const char *FText;
+    size_t FLength;
+    size_t FPos = 0;
+    TScanState FState{0, false, false};
+};
+#endif
+
 // Reads straight from the parser's events into the objects, without a tree of the whole
 // text. It handles the usual shapes (nested objects that name their class first, arrays of
 // objects, scalars); any other value of a member is gathered into a small tree and read by
@@ -2116,6 +2334,70 @@ private:
     static constexpr size_t KeptLimit = 128 * 1024;
     static constexpr size_t FastParserLimit = 1024 * 1024;
 
+    // A list too long for the kept parser is parsed a run of elements at a time, each run
+    // wrapped in brackets of its own: the kept parser serves every run, and a run's strings
+    // are used up before the next is parsed (what is kept of a text is copied).
+    static constexpr size_t RunTarget = KeptLimit / 2;
+
+    bool RunSimdjsonPieces(const char *AText, size_t ALength, simdjson::dom::parser &AKept, std::vector<char> &AKeptBuffer)
+    {
+        if (AKept.capacity() < KeptLimit && AKept.allocate(KeptLimit) != simdjson::SUCCESS)
+            return false;
+        std::unique_ptr<simdjson::dom::parser> ownParser;
+        std::vector<char> ownBuffer;
+        TRootArrayScan scan(AText, ALength);
+        if (!StartArray())
+            return false;
+        rapidjson::SizeType count = 0;
+        size_t start = 0;
+        for (bool first = true;; first = false) {
+            const bool more = scan.NextBoundary(start + RunTarget);
+            const size_t end = more ? scan.Pos() : ALength;
+            // The first run holds the root's own opening bracket, the last its closing one.
+            const size_t length = (first ? 0 : 1) + (end - start) + (more ? 1 : 0);
+            simdjson::dom::parser *parser = &AKept;
+            std::vector<char> *buffer = &AKeptBuffer;
+            if (length > KeptLimit) {
+                // An element longer than a run: a parser of its own, given back at once.
+                if (length > FastParserLimit)
+                    return false;
+                ownParser = std::make_unique<simdjson::dom::parser>();
+                parser = ownParser.get();
+                buffer = &ownBuffer;
+            }
+            if (buffer->size() < length + simdjson::SIMDJSON_PADDING)
+                buffer->resize(length + simdjson::SIMDJSON_PADDING);
+            char *out = buffer->data();
+            if (!first)
+                *out++ = '[';
+            std::memcpy(out, AText + start, end - start);
+            out += end - start;
+            if (more)
+                *out++ = ']';
+            std::memset(out, 0, simdjson::SIMDJSON_PADDING);
+            simdjson::dom::element root;
+            simdjson::dom::array elements;
+            if (parser->parse(reinterpret_cast<const uint8_t *>(buffer->data()), length, false).get(root) != simdjson::SUCCESS
+                || root.get_array().get(elements) != simdjson::SUCCESS)
+                return false;
+            // "[]" between two commas is no element: the text is not a list.
+            if (elements.begin() == elements.end())
+                return false;
+            for (simdjson::dom::element element : elements) {
+                if (!Feed(element))
+                    return false;
+                ++count;
+            }
+            ownParser.reset();
+            ownBuffer = std::vector<char>();
+            if (!more)
+                break;
+            scan.Skip();
+            start = scan.Pos();
+        }
+        return EndArray(count) && FDone;
+    }
+
     bool RunSimdjson(const char *AText, size_t ALength)
     {
         // The text is copied into a buffer with the zeroed tail the parser reads past the end.
@@ -2137,6 +2419,17 @@ private:
                     Flag = false;
             }
         } inUse{keptInUse, useKept};
+        if (!useKept && FListItems && !keptInUse && FirstNonBlank(AText, ALength) == '[') {
+            keptInUse = true;
+            TInUse pieces{keptInUse, true};
+            try {
+                return RunSimdjsonPieces(AText, ALength, keptParser, keptBuffer);
+            } catch (...) {
+                return false;
+            }
+        }
+        if (!useKept && ALength > FastParserLimit)
+            return false;
         if (useKept) {
             keptInUse = true;
         } else {
@@ -2183,7 +2476,7 @@ private:
             if (skip < ALength && static_cast<unsigned char>(AText[skip]) == mark)
                 ++skip;
 #ifdef KRD_HAVE_SIMDJSON
-        if (JsonFastParser && ALength - skip <= FastParserLimit) {
+        if (JsonFastParser && (ALength - skip <= FastParserLimit || FListItems)) {
             if (RunSimdjson(AText + skip, ALength - skip))
                 return true;
             // An object filled in part cannot be taken back: the caller starts again with a new one.
@@ -2478,6 +2771,23 @@ private:
     }
 
     // The pending object's first member was its class name.
+    // The class a nested object's class name chooses, remembered for the next objects of the
+    // list: they mostly name the same few classes.
+    const TClassInfo &ChosenClass(const TClassInfo &ADeclared, TPending AKind, std::string_view AName)
+    {
+        for (const TClassChoice &choice : FClassChoices)
+            if (choice.Declared == &ADeclared && choice.Kind == AKind && choice.Name == AName)
+                return *choice.Chosen;
+        const TClassInfo &chosen = AKind == pMember ? TObjectReader::MemberClass(ADeclared, AName)
+                                                    : TObjectReader::ElementClass(ADeclared, AName);
+        TClassChoice &choice = FClassChoices[FNextClassChoice++ % FClassChoices.size()];
+        choice.Declared = &ADeclared;
+        choice.Kind = AKind;
+        choice.Name.assign(AName);
+        choice.Chosen = &chosen;
+        return chosen;
+    }
+
     bool PendingClassName(const char *AText, rapidjson::SizeType ALength)
     {
         const std::string_view name(AText, ALength);
@@ -2490,15 +2800,13 @@ private:
             void *address = field.Address(frame.Object);
             accessor.SetObject(address, nullptr);
             const TClassInfo &declared = *accessor.DeclaredClass();
-            std::unique_ptr<TSerializableObject> object =
-                TObjectReader::Create(TObjectReader::MemberClass(declared, name), declared);
+            std::unique_ptr<TSerializableObject> object = TObjectReader::Create(ChosenClass(declared, pMember, name), declared);
             frame.Field = -1;
             TSerializableObject &target = *object;
             PushObject(target, std::move(object), &field, true);
         } else {
             const TClassInfo &declared = *frame.ArrayField->RttiField().DeclaredClass();
-            std::unique_ptr<TSerializableObject> object =
-                TObjectReader::Create(TObjectReader::ElementClass(declared, name), declared);
+            std::unique_ptr<TSerializableObject> object = TObjectReader::Create(ChosenClass(declared, pElement, name), declared);
             TSerializableObject &target = *object;
             PushObject(target, std::move(object), nullptr, true);
         }
@@ -2557,6 +2865,15 @@ private:
     TCaptureTarget FCaptureTarget = ctMember;
     TValueBuilder FCapture;
     TJsonAllocator FScratchAllocator{256};   // scalars are copied without it
+    struct TClassChoice
+    {
+        const TClassInfo *Declared = nullptr;
+        TPending Kind = pNone;
+        std::string Name;
+        const TClassInfo *Chosen = nullptr;
+    };
+    std::array<TClassChoice, 8> FClassChoices;
+    size_t FNextClassChoice = 0;
     bool FDone = false;
     static constexpr int MaxNesting = 256;
     int FNesting = 0;

@@ -76,8 +76,7 @@ void TfrmBaseEdit::showEvent(QShowEvent *AEvent)
         const QSize room = AvailableClientSize(this);
         if (minimumWidth() > room.width() || minimumHeight() > room.height())
             setMinimumSize(minimumSize().boundedTo(room));   // a fixed size that is too large
-        ScrollWhenTooLarge(this, ui->lytBase, pcBase);
-        FitWindowToScreen(this);
+        KeepFittedToScreen(this, ui->lytBase, pcBase);
     }
     QDialog::showEvent(AEvent);
 }

@@ -19,10 +19,13 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,13 +127,24 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     // Sessions the animal took part in.
     FdsMilkTests = new TtvnListGridModel<TMPRBasic>(
         [](const TMPRBasic &AMPR, int AItemCode) { return AItemCode == 1 ? GridDate(AMPR.MCDate) : Variant::Null(); }, this);
-    TtvnGridColumn mprDate(1, QStringLiteral("Date"), QStringLiteral("Animal in MPR"));
+    TtvnGridColumn mprDate(1, Translate(QStringLiteral("Date")), QStringLiteral("Animal in MPR"));
     mprDate.Format = [](const Variant &AValue) { return GridDateText(AValue, QStringLiteral("dd-MM-yyyy")); };
     FdsMilkTests->SetColumns({mprDate});
     ui->grdtvMilkTests->setModel(FdsMilkTests);
     ui->grdtvMilkTests->BandedHeader()->SetBandCaption(QStringLiteral("Animal in MPR"), Translate(QStringLiteral("Animal in MPR")));
     ui->grdtvMilkTests->verticalHeader()->hide();
     ui->grdtvMilkTests->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    {
+        // The narrow list keeps its band caption and a date whole at any scale.
+        QHeaderView *header = ui->grdtvMilkTests->horizontalHeader();
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int caption = header->fontMetrics().horizontalAdvance(Translate(QStringLiteral("Animal in MPR")));
+        const int date = ui->grdtvMilkTests->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000")) + 8;
+        const int scrollBar = ui->grdtvMilkTests->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->grdtvMilkTests);
+        const int width = std::max(caption + margin, date) + scrollBar + 2 * ui->grdtvMilkTests->frameWidth();
+        ui->grdtvMilkTests->setMinimumWidth(width);
+        ui->grdtvMilkTests->setMaximumWidth(std::max(ui->grdtvMilkTests->maximumWidth(), width));
+    }
     ui->grdtvMilkTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     // Reproductions, with the descriptions of their type and source.
@@ -152,9 +166,9 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
         },
         this);
     std::vector<TtvnGridColumn> reproductionColumns{
-        TtvnGridColumn(rcType, QStringLiteral("Type")), TtvnGridColumn(rcDate, QStringLiteral("Date")),
-        TtvnGridColumn(rcInsType, QStringLiteral("Ins. type")), TtvnGridColumn(rcSource, QStringLiteral("Source")),
-        TtvnGridColumn(rcCreated, QStringLiteral("Created")), TtvnGridColumn(rcUpdated, QStringLiteral("Updated"))};
+        TtvnGridColumn(rcType, Translate(QStringLiteral("Type"))), TtvnGridColumn(rcDate, Translate(QStringLiteral("Date"))),
+        TtvnGridColumn(rcInsType, Translate(QStringLiteral("Ins. type"))), TtvnGridColumn(rcSource, Translate(QStringLiteral("Source"))),
+        TtvnGridColumn(rcCreated, Translate(QStringLiteral("Created"))), TtvnGridColumn(rcUpdated, Translate(QStringLiteral("Updated")))};
     for (TtvnGridColumn &column : reproductionColumns)
         if (column.ItemCode != rcType && column.ItemCode != rcInsType && column.ItemCode != rcSource)
             column.Format = [](const Variant &AValue) { return GridDateText(AValue, QStringLiteral("dd-MM-yyyy")); };

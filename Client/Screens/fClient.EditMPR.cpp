@@ -188,7 +188,7 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
     grdtvLog = ui->grdtvLog;
 
     // The layout items by caption: label and editor.
-    for (QFormLayout *form : {ui->lytLeft, ui->lytRight, ui->lytSorting})
+    for (QFormLayout *form : {ui->lytLeft, ui->lytRight, ui->lytProgress, ui->lytSorting})
         for (int row = 0; row < form->rowCount(); ++row) {
             auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
             QWidget *field = form->itemAt(row, QFormLayout::FieldRole)->widget();

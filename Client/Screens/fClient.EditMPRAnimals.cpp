@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -600,6 +601,14 @@ void TfrmEditMPRAnimals::FitColumns()
     const QFontMetrics metrics(grdMPRAnimals->font());
     const int padding = metrics.horizontalAdvance(QLatin1Char('0')) * 2 + 8;
     std::vector<std::pair<int, int>> widths;   // logical column, width
+    // Texts repeat down a column and across columns (yields, dates, codes): each is measured once.
+    QHash<QString, int> advances;
+    const auto advanceOf = [&](const QString &AText) {
+        auto it = advances.constFind(AText);
+        if (it == advances.cend())
+            it = advances.insert(AText, metrics.horizontalAdvance(AText));
+        return *it;
+    };
     int total = 0;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
@@ -612,7 +621,7 @@ void TfrmEditMPRAnimals::FitColumns()
         } else {
             for (int row = 0; row < std::min(rows, 500); ++row) {
                 const QString text = FProxy->index(row, column).data(Qt::DisplayRole).toString();
-                width = std::max(width, metrics.horizontalAdvance(text) + padding);
+                width = std::max(width, advanceOf(text) + padding);
             }
         }
         widths.emplace_back(column, width);

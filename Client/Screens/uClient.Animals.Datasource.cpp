@@ -2,6 +2,7 @@
 
 #include "cxtvnDateEdit.h"
 #include "cxtvnEditors.h"
+#include "Shared.TranslationManager.h"
 #include "uClient.Clock.h"
 #include "uKRD.Global.h"
 #include "uSOClasses.h"
@@ -264,10 +265,10 @@ void TLactationDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AMod
 
 TdsLactations::TdsLactations(QObject *AParent) : TtvnGridModel(AParent)
 {
-    TtvnGridColumn lactNo(icLactNo, QStringLiteral("Lact. no."));
-    TtvnGridColumn calving(icCalvingDate, QStringLiteral("Calvingdate"));
-    TtvnGridColumn dryOff(icDryOffDate, QStringLiteral("Dryoff date"));
-    TtvnGridColumn calves(icCalves, QStringLiteral("Calves"));
+    TtvnGridColumn lactNo(icLactNo, TranslateText(QStringLiteral("Lact. no.")));
+    TtvnGridColumn calving(icCalvingDate, TranslateText(QStringLiteral("Calvingdate")));
+    TtvnGridColumn dryOff(icDryOffDate, TranslateText(QStringLiteral("Dryoff date")));
+    TtvnGridColumn calves(icCalves, TranslateText(QStringLiteral("Calves")));
     for (TtvnGridColumn *column : {&lactNo, &calving, &dryOff, &calves})
         column->Editable = true;
     for (TtvnGridColumn *column : {&calving, &dryOff})

@@ -62,6 +62,7 @@ void TMPRAnimalDatasource::SetAnimalList(IList<TMPRDailyYieldForm> AList)
 {
     beginResetModel();
     FAnimalList = std::move(AList);
+    FStartTimes.clear();
     endResetModel();
 }
 
@@ -269,8 +270,13 @@ Variant TMPRAnimalDatasource::GetValue(int ARow, int AItemCode) const
     }
     case icTimes: {
         QString text;
-        for (const auto &yield : a.Yields)
-            text += DateTimeToQt(TDateTime(StartValue(*yield))).time().toString(FormatSettings().LongTimeFormat);
+        for (const auto &yield : a.Yields) {
+            const double start = StartValue(*yield);
+            auto it = FStartTimes.constFind(start);
+            if (it == FStartTimes.cend())
+                it = FStartTimes.insert(start, DateTimeToQt(TDateTime(start)).time());
+            text += it->toString(FormatSettings().LongTimeFormat);
+        }
         return Variant(text);
     }
     case icConfirmedCount: return NullableVariant(a.ConfirmedCount);

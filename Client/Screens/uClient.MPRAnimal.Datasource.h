@@ -7,6 +7,9 @@
 #include "uRestObjects.MilkYields.h"
 #include "uSO.h"
 
+#include <QHash>
+#include <QTime>
+
 #include <functional>
 #include <vector>
 
@@ -111,4 +114,7 @@ private:
     TMPR *FMPR = nullptr;
     bool FShowSeperatedSampleIdents = false;
     TCapabilityProc FHasCapability;
+    // The local time of day of each milking start shown: the list's starts mostly repeat, and
+    // each conversion asks the C library for the zone again.
+    mutable QHash<double, QTime> FStartTimes;
 };

@@ -99,6 +99,25 @@ TcxtvnDateEdit::TcxtvnDateEdit(QWidget *AParent) : QLineEdit(AParent)
 
 TcxtvnDateEdit::~TcxtvnDateEdit() = default;
 
+QSize TcxtvnDateEdit::minimumSizeHint() const
+{
+    // The widest date of a year: every month, on a two-digit day.
+    const QFontMetrics fm = fontMetrics();
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, fm.horizontalAdvance(DateText(DateFromQt(QDate(2000, month, 28)).Value)));
+    constexpr int CHorizontalMargins = 2 * 2 + 1;   // beside the text, and the cursor
+    // QLineEdit's own minimum has room for one widest character beside its frame and buttons.
+    QSize size = QLineEdit::minimumSizeHint();
+    size.setWidth(size.width() - fm.maxWidth() + widest + CHorizontalMargins);
+    return size;
+}
+
+QSize TcxtvnDateEdit::sizeHint() const
+{
+    return QLineEdit::sizeHint().expandedTo(minimumSizeHint());
+}
+
 QChar TcxtvnDateEdit::DateSeparator()
 {
     for (QChar c : FormatSettings().ShortDateFormat)

@@ -94,6 +94,10 @@ public:
     // Validates the typed text now (as on Enter or leaving the edit).
     void ValidateEdit();
 
+    // Room for any date in the chosen language's month names beside the drop-down button.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     // The edit value changed (once per change).
     void EditValueChanged();

@@ -19,6 +19,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QUrl>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -425,7 +426,32 @@ void TcxCheckBox::nextCheckState()
 
 // ---- TcxComboBox ----
 
-TcxComboBox::TcxComboBox(QWidget *AParent) : QComboBox(AParent) {}
+namespace {
+
+// The width a combo box needs to show a text of ATextWidth whole, as QComboBox measures.
+int ComboWidthFor(const QComboBox *ACombo, int ATextWidth)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(ACombo);
+    option.editable = ACombo->isEditable();
+    option.frame = ACombo->hasFrame();
+    option.iconSize = ACombo->iconSize();
+    const QSize contents(ATextWidth, std::max(qCeil(QFontMetricsF(ACombo->fontMetrics()).height()), 14) + 2);
+    return ACombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, ACombo).width();
+}
+
+} // namespace
+
+TcxComboBox::TcxComboBox(QWidget *AParent) : QComboBox(AParent)
+{
+    // The lists arrive after the box is shown: its size follows them.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+QSize TcxComboBox::minimumSizeHint() const
+{
+    return QSize(sizeHint().width(), QComboBox::minimumSizeHint().height());
+}
 
 void TcxComboBox::AddItem(const QString &AText)
 {
@@ -496,6 +522,7 @@ void TcxComboBox::Clear()
 
 TcxCheckComboBox::TcxCheckComboBox(QWidget *AParent) : QComboBox(AParent), FModel(new QStandardItemModel(this))
 {
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setModel(FModel);
     view()->viewport()->installEventFilter(this);
     view()->installEventFilter(this);
@@ -525,6 +552,7 @@ void TcxCheckComboBox::AddItem(const QString &ADescription, qint64 ATag, const Q
         FModel->appendRow(item);
         setCurrentIndex(-1);
     }
+    updateGeometry();
     update();
 }
 
@@ -534,6 +562,7 @@ void TcxCheckComboBox::ClearItems()
     FModel->clear();
     if (hadChecked)
         Changed();
+    updateGeometry();
     update();
 }
 
@@ -562,6 +591,18 @@ void TcxCheckComboBox::SetItemChecked(int AIndex, bool AValue)
         item->setCheckState(AValue ? Qt::Checked : Qt::Unchecked);   // itemChanged reports it
 }
 
+QSize TcxCheckComboBox::sizeHint() const
+{
+    QSize size = QComboBox::sizeHint();
+    size.setWidth(std::max(size.width(), ComboWidthFor(this, fontMetrics().boundingRect(CheckedText()).width())));
+    return size;
+}
+
+QSize TcxCheckComboBox::minimumSizeHint() const
+{
+    return QSize(sizeHint().width(), QComboBox::minimumSizeHint().height());
+}
+
 QString TcxCheckComboBox::CheckedText() const
 {
     QStringList texts;
@@ -575,6 +616,7 @@ void TcxCheckComboBox::EndUpdate()
 {
     if (FUpdateCount > 0 && --FUpdateCount == 0 && FChangedInUpdate) {
         FChangedInUpdate = false;
+        updateGeometry();
         update();
         Q_EMIT CheckedChanged();
     }
@@ -586,6 +628,7 @@ void TcxCheckComboBox::Changed()
         FChangedInUpdate = true;
         return;
     }
+    updateGeometry();
     update();
     Q_EMIT CheckedChanged();
 }

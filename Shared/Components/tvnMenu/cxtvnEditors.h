@@ -262,6 +262,9 @@ class TcxComboBox : public QComboBox
 public:
     explicit TcxComboBox(QWidget *AParent = nullptr);
 
+    // Never narrower than its longest item: a layout short of room does not cut a value.
+    QSize minimumSizeHint() const override;
+
     void AddItem(const QString &AText);
     void AddItem(const QString &AText, qint64 AObject);
     void AddItem(const QString &AText, const TSerializableObject *ARow);
@@ -309,6 +312,10 @@ public:
     void SetItemChecked(int AIndex, bool AValue);
     // The closed box's text.
     QString CheckedText() const;
+
+    // Room for the longest item and for the checked descriptions.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // An update bracket: no change signal until the last EndUpdate.
     void BeginUpdate() { ++FUpdateCount; }

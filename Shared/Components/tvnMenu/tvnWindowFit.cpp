@@ -1,11 +1,15 @@
 #include "tvnWindowFit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,7 +24,87 @@ QMargins FrameOf(const QWidget *AWindow)
                     frame.bottom() - client.bottom());
 }
 
+// Fits its window again when what the window shows needs more room later (a list or the
+// record arrives after the window is shown).
+class TWindowFitWatcher : public QObject
+{
+public:
+    TWindowFitWatcher(QWidget *AWindow, QBoxLayout *ALayout, QWidget *AContent)
+        : QObject(AWindow), FWindow(AWindow), FLayout(ALayout), FContent(AContent)
+    {
+        AWindow->installEventFilter(this);
+        Watch();
+    }
+
+protected:
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override
+    {
+        Q_UNUSED(AObject);
+        if (AEvent->type() == QEvent::LayoutRequest && !FPending) {
+            FPending = true;
+            QTimer::singleShot(0, this, [this] {
+                FPending = false;
+                Refit();
+            });
+        }
+        return false;
+    }
+
+private:
+    QScrollArea *Scroll() const
+    {
+        return FContent && FContent->parentWidget() ? qobject_cast<QScrollArea *>(FContent->parentWidget()->parentWidget())
+                                                    : nullptr;
+    }
+    void Watch()
+    {
+        if (QScrollArea *scroll = Scroll()) {
+            scroll->viewport()->installEventFilter(this);
+            FContent->installEventFilter(this);
+        }
+    }
+    void Refit()
+    {
+        if (!FWindow || !FContent || !FWindow->isVisible())
+            return;
+        if (!Scroll() && ScrollWhenTooLarge(FWindow, FLayout, FContent))
+            Watch();
+        else if (QScrollArea *scroll = Scroll())
+            GrowToContent(FWindow, scroll);
+        FitWindowToScreen(FWindow);
+    }
+
+    QPointer<QWidget> FWindow;
+    QPointer<QBoxLayout> FLayout;
+    QPointer<QWidget> FContent;
+    bool FPending = false;
+};
+
 } // namespace
+
+void GrowToContent(QWidget *AWindow, QScrollArea *AScroll)
+{
+    if (!AWindow || !AScroll || !AScroll->widget())
+        return;
+    const QSize room = AvailableClientSize(AWindow);
+    const QSize content = AScroll->widget()->minimumSizeHint().expandedTo(AScroll->widget()->minimumSize());
+    const QSize viewport = AScroll->viewport()->size();
+    QSize wanted = AWindow->size();
+    wanted.rwidth() += std::max(0, content.width() - viewport.width());
+    wanted.rheight() += std::max(0, content.height() - viewport.height());
+    const QSize grown = AWindow->size().expandedTo(wanted.boundedTo(room));
+    if (grown != AWindow->size())
+        AWindow->resize(grown);
+}
+
+void KeepFittedToScreen(QWidget *AWindow, QBoxLayout *ALayout, QWidget *AContent)
+{
+    if (!AWindow || !ALayout || !AContent)
+        return;
+    ScrollWhenTooLarge(AWindow, ALayout, AContent);
+    FitWindowToScreen(AWindow);
+    new TWindowFitWatcher(AWindow, ALayout, AContent);
+}
 
 QRect AvailableGeometryFor(const QWidget *AWindow)
 {
@@ -116,5 +200,15 @@ QScrollArea *ScrollWhenTooLarge(QWidget *AWindow, QBoxLayout *ALayout, QWidget *
     scroll->setWidget(AContent);
     AContent->show();
     ALayout->activate();
+    // The window takes the room its content needs, as far as the screen has it: less room
+    // would squeeze nothing (the content keeps its minimum) but hide more behind the scroll bars.
+    QSize wanted = needed;
+    if (needed.height() > room.height())
+        wanted.rwidth() += scroll->verticalScrollBar()->sizeHint().width();
+    if (needed.width() > room.width())
+        wanted.rheight() += scroll->horizontalScrollBar()->sizeHint().height();
+    const QSize grown = AWindow->size().expandedTo(wanted).boundedTo(room);
+    if (grown != AWindow->size())
+        AWindow->resize(grown);
     return scroll;
 }

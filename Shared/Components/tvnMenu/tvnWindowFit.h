@@ -28,5 +28,15 @@ void FitWindowToScreen(QWidget *AWindow);
 
 // When the window's minimum size is larger than the available area, puts AContent (an item
 // of ALayout) inside a scroll area in its place, so the window can shrink and the rest of it
-// (the buttons) stays reachable. Returns the scroll area, or nil when nothing had to change.
+// (the buttons) stays reachable. The content keeps its minimum size (its fields keep the room
+// their values need) and scrolls; the window grows towards the size the content needs as far
+// as the area allows. Returns the scroll area, or nil when nothing had to change.
 QScrollArea *ScrollWhenTooLarge(QWidget *AWindow, QBoxLayout *ALayout, QWidget *AContent);
+
+// Grows the window so that the content of AScroll needs no scroll bars, as far as the
+// available area allows (never shrinks it).
+void GrowToContent(QWidget *AWindow, QScrollArea *AScroll);
+
+// ScrollWhenTooLarge and FitWindowToScreen now, and again whenever the window's content
+// needs more room later (its lists and record arrive after it is shown).
+void KeepFittedToScreen(QWidget *AWindow, QBoxLayout *ALayout, QWidget *AContent);

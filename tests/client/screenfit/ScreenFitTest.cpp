@@ -9,6 +9,10 @@
 #include "Shared.ClientMenuManager.h"
 #include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.h"
+#include "cxtvnDateEdit.h"
+#include "cxtvnEditors.h"
+#include "cxtvnIntegerEdit.h"
+#include "tvnBandedHeaderView.h"
 #include "Shared.TranslationManager.h"
 #include "fClient.Main.h"
 #include "tvnActionMenu.h"
@@ -21,8 +25,10 @@
 #include "uClient.TDIManager.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -30,17 +36,20 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QtMath>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -80,6 +89,52 @@ int WidestLine(const QFontMetrics &AMetrics, const QString &AText)
 QString NameOf(QWidget *AWidget, const QString &AText)
 {
     return AWidget->objectName().isEmpty() ? QStringLiteral("'%1'").arg(AText) : AWidget->objectName();
+}
+
+// The width a combo box needs to show a text of ATextWidth whole (as its own size hint
+// counts it).
+int ComboNeed(const QComboBox *ACombo, int ATextWidth)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(ACombo);
+    option.editable = ACombo->isEditable();
+    option.frame = ACombo->hasFrame();
+    option.iconSize = ACombo->iconSize();
+    const QSize contents(ATextWidth, std::max(qCeil(QFontMetricsF(ACombo->fontMetrics()).height()), 14) + 2);
+    return ACombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, ACombo).width();
+}
+
+// The room a line edit gives its text: its contents without the frame, the text margins and
+// the buttons inside it (a date editor's drop-down button, a clear button).
+int LineEditTextRoom(const QLineEdit *AEdit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(AEdit);
+    option.rect = AEdit->rect();
+    option.lineWidth = AEdit->hasFrame() ? AEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, AEdit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    QRect room = AEdit->style()->subElementRect(QStyle::SE_LineEditContents, &option, AEdit);
+    room = room.marginsRemoved(AEdit->textMargins());
+    for (QWidget *button : AEdit->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!button->isVisibleTo(AEdit))
+            continue;
+        if (button->geometry().center().x() > AEdit->width() / 2)
+            room.setRight(std::min(room.right(), button->geometry().left() - 1));
+        else
+            room.setLeft(std::max(room.left(), button->geometry().right() + 1));
+    }
+    constexpr int CHorizontalMargin = 2;   // the line edit's own space beside its text
+    return room.width() - 2 * CHorizontalMargin;
+}
+
+// An editor of a date, a time or a number: what it shows must be read whole.
+bool IsValueEditor(const QLineEdit *AEdit)
+{
+    return qobject_cast<const QAbstractSpinBox *>(AEdit->parentWidget()) ||
+           qobject_cast<const TcxtvnDateEdit *>(AEdit) || qobject_cast<const TcxCurrencyEdit *>(AEdit) ||
+           qobject_cast<const TcxtvnIntegerEdit *>(AEdit) || qobject_cast<const TcxMaskEdit *>(AEdit) ||
+           AEdit->validator() || !AEdit->inputMask().isEmpty();
 }
 
 // The controls of AWindow (below ARoot) whose text is wider than the room they give it.
@@ -136,6 +191,33 @@ void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QS
             const int have = std::min(label.width(), group->width() - std::max(0, label.left()));
             if (have < need)
                 fault(w, title, have, need);
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            // Its shown text and, in the open list, its longest item.
+            auto *checks = qobject_cast<TcxCheckComboBox *>(combo);
+            QString widest = checks ? checks->CheckedText() : combo->currentText();
+            // Measured as the combo box measures its items.
+            int widestWidth = fm.boundingRect(widest).width();
+            for (int i = 0; i < combo->count(); ++i) {
+                const int width = fm.boundingRect(combo->itemText(i)).width() +
+                                  (combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4);
+                if (width > widestWidth) {
+                    widest = combo->itemText(i);
+                    widestWidth = width;
+                }
+            }
+            if (widest.isEmpty())
+                continue;
+            const int need = ComboNeed(combo, widestWidth);
+            if (combo->width() < need)
+                fault(w, widest, combo->width(), need);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (!IsValueEditor(edit) || edit->displayText().isEmpty())
+                continue;
+            QWidget *owner = qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ? edit->parentWidget() : edit;
+            const int need = fm.horizontalAdvance(edit->displayText()) + 1;   // and the cursor
+            const int have = LineEditTextRoom(edit);
+            if (have < need)
+                fault(owner, edit->displayText(), have, need);
         } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model())
                 continue;
@@ -149,6 +231,19 @@ void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QS
                 const int need = WidestLine(header->fontMetrics(), text) + margin;
                 if (header->sectionSize(i) < need)
                     fault(w, QStringLiteral("column %1 %2").arg(i).arg(text), header->sectionSize(i), need);
+            }
+            // A band's caption over the columns it spans.
+            auto *banded = qobject_cast<TtvnBandedHeaderView *>(header);
+            if (!banded || banded->BandRowHeight() == 0)
+                continue;
+            for (const QString &band : banded->Bands()) {
+                const QRect rect = banded->BandRect(band);
+                const QString caption = banded->BandCaption(band);
+                if (rect.isEmpty() || caption.isEmpty())
+                    continue;
+                const int need = WidestLine(header->fontMetrics(), caption) + margin;
+                if (rect.width() < need)
+                    fault(w, QStringLiteral("band %1").arg(caption), rect.width(), need);
             }
         }
     }

@@ -173,6 +173,35 @@ TEST_F(SerializationTest, StringsAreEscapedAsRapidJsonEscapesThem)
     }
 }
 
+// Long runs are copied several bytes at a time: a character to escape at any place of a
+// text of any length still comes out as RapidJSON writes it.
+TEST_F(SerializationTest, CharactersToEscapeAnywhereInLongTexts)
+{
+    const QString specials[] = {QString(1, QChar(u'\0')), QStringLiteral("\x1f"), QStringLiteral("\""), QStringLiteral("\\"),
+                                QStringLiteral("\x7f"), QStringLiteral("\u00e9"), QStringLiteral("\n")};
+    for (int length = 1; length <= 40; ++length) {
+        for (int at = 0; at < length; ++at) {
+            for (const QString &special : specials) {
+                QString text;
+                for (int i = 0; i < length; ++i)
+                    text += i == at ? special : QString(1, QChar(u'a' + i % 26));
+                TSampleOther o;
+                o.Text = text;
+                const QByteArray utf8 = text.toUtf8();
+                rapidjson::StringBuffer expected;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(expected);
+                writer.StartObject();
+                writer.Key("ClassName");
+                writer.String("TSampleOther");
+                writer.Key("Text");
+                writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+                writer.EndObject();
+                ASSERT_EQ(Serialize::ToJsonUtf8(&o), QByteArray(expected.GetString())) << length << " " << at;
+            }
+        }
+    }
+}
+
 TEST_F(SerializationTest, ToJsonOfNilIsEmpty)
 {
     EXPECT_EQ(Serialize::ToJson(nullptr), QString());

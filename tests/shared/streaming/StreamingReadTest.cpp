@@ -392,3 +392,43 @@ TEST_P(StreamingReadTest, KeysDifferingInOneByteAreOtherKeys)
         }
     }
 }
+
+// A long list is parsed a run of elements at a time: whatever its texts hold (brackets,
+// commas and escaped quotes in strings, at any place in the text), it reads as the tree reads
+// it, and a fault anywhere, in any run, fails it as the tree's read does.
+TEST_P(StreamingReadTest, LongListsReadAsTheTreeReadsThem)
+{
+    TObjectList<TSampleAnimal> animals;
+    for (int i = 0; i < 1500; ++i) {
+        std::unique_ptr<TSampleAnimal> animal = MakeAnimal(i);
+        animal->Name = QStringLiteral("\"],[{\\\"x\\\":1},\\\\ %1 %2").arg(i).arg(QString(i % 97, u'{'));
+        animal->Tags = {QString(i % 61, u'\\'), QStringLiteral("]},{\"")};
+        animals.push_back(std::move(animal));
+    }
+    // One element longer than a run.
+    animals[700]->Name = QString(200 * 1024, u'[');
+    const QByteArray written = Serialize::ListToJsonUtf8(animals, true, false);
+    ASSERT_GT(written.size(), 1024 * 1024);
+    EXPECT_EQ(StreamList<TSampleAnimal>(written), written);
+    EXPECT_EQ(StreamList<TSampleAnimal>("\n [ " + written.mid(1) + " \n"), written);
+
+    const qsizetype middle = written.indexOf("},{", written.size() / 2) + 1;
+    const qsizetype late = written.indexOf("},{", written.size() - 300 * 1024) + 1;
+    const QByteArray faults[] = {
+        written.left(middle) + "," + written.mid(middle),          // an empty element
+        written.left(late) + "]" + written.mid(late),              // a bracket too many
+        written.left(written.size() - 1),                          // no end
+        written + "]",                                             // text after the end
+        written.left(middle) + "null" + written.mid(middle),       // a value without its comma
+        written.left(middle) + ",null" + written.mid(middle),      // a null element
+        written.left(middle) + ",[]" + written.mid(middle),        // an element not an object
+        written.left(middle) + ",{}" + written.mid(middle),        // an empty object
+        written.left(written.size() - 1) + ",]",                   // a comma at the end
+        "[," + written.mid(1),                                     // a comma at the start
+    };
+    for (bool ignoreErrors : {true, false}) {
+        JsonIgnoreParseErrors = ignoreErrors;
+        for (const QByteArray &text : faults)
+            EXPECT_EQ(StreamList<TSampleAnimal>(text), TreeList<TSampleAnimal>(text)) << text.mid(middle - 20, 60).toStdString();
+    }
+}
