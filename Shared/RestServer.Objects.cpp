@@ -14,10 +14,11 @@ void CheckValidateKind(TSerializableObject &AObject, const TJsonValue &AJson)
 {
     if (AJson.IsObject() && AJson.HasMember("Kind"))
         return;
+    // Its own text is not taken either: "Saved" without "Kind" would say the opposite of
+    // what is shown.
     auto &answer = static_cast<TSOBaseRestValidate &>(AObject);
     answer.Kind = vrkError;
-    if (answer.Message.trimmed().isEmpty())
-        answer.Message = TranslateText(QStringLiteral("The server's answer could not be read."));
+    answer.Message = TranslateText(QStringLiteral("The server's answer could not be read."));
 }
 
 } // namespace

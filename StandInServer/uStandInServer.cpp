@@ -528,6 +528,15 @@ void TStandInServer::AddRoute(const QByteArray &AVerb, const QString &APattern, 
     FRoutes.append(std::move(route));
 }
 
+QStringList TStandInServer::RouteNames() const
+{
+    QMutexLocker lock(&FRouteMutex);
+    QStringList names;
+    for (const TRoute &route : FRoutes)
+        names << QString::fromLatin1(route.Verb) + QStringLiteral(" /") + route.Segments.join(QLatin1Char('/'));
+    return names;
+}
+
 void TStandInServer::AddControlRoute(const QByteArray &AVerb, const QString &APattern, TStandInHandler AHandler)
 {
     TRoute route{AVerb.toUpper(), Segments(APattern), std::move(AHandler), false};

@@ -138,6 +138,8 @@ public:
     // the same verb and pattern replaces the earlier one.
     void AddRoute(const QByteArray &AVerb, const QString &APattern, TStandInHandler AHandler,
                   bool ARequireAuth = true);
+    // The routes of the API as "VERB /pattern", for tests that must cover every one.
+    QStringList RouteNames() const;
     // Routes below /__control, answered only when the control resource is enabled; no login.
     void AddControlRoute(const QByteArray &AVerb, const QString &APattern, TStandInHandler AHandler);
     // For handlers: a 403 answer when the request's user lacks the right.

@@ -21,7 +21,7 @@ IList<T> ScreenRead(const IHTTPResponse &AResponse)
 {
     TRestResult result;
     result.SetResponse(AResponse);
-    return ListOfAnswer<T>(result);
+    return ScreenRestDetail::ListOfAnswer<T>(result);
 }
 
 } // namespace BenchAnswer

@@ -425,17 +425,9 @@ void TfrmEditAnimal::LoadAnimal(qint64 AAnimalID)
         ->NewAction()
         ->SetRestURI(QStringLiteral("/farms/animals/editform"))
         ->SetQueryParams([AAnimalID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ANIMALID"), QString::number(AAnimalID)); })
-        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
-            if (!AResult->GetSuccessful())
-                return;
-            loaded = RecordOfAnswer<TAnimalEditForm>(*AResult);
-            if (!loaded)
-                unreadable = FailureText(*AResult);
-        });
+        ->Get([&](const std::shared_ptr<IRestResult> &AResult) { loaded = LoadedRecord<TAnimalEditForm>(*AResult, unreadable); });
     if (!loaded) {
-        if (!unreadable.isNull())
-            ShowMessageDialog(Translate(QStringLiteral("Animal")), Translate(QStringLiteral("Error: ")) + unreadable, mtError,
-                              {mdbOK}, mdbOK, false, 460, true);
+        ShowLoadFailure(unreadable);
         // Nothing to save into until an animal is loaded.
         btnSave->setEnabled(FAnimal != nullptr && !FSaving);
         return;
@@ -518,20 +510,23 @@ void TfrmEditAnimal::FillEditors()
 void TfrmEditAnimal::LoadAnimals()
 {
     IList<TAnimal> list;
-    bool loaded = false;
+    QString failure;
     const qint64 farm = FFarmID;
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/farms/animals"))
         ->SetQueryParams([farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); })
-        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
-            if (AResult->GetSuccessful()) {
-                list = ListOfAnswer<TAnimal>(*AResult);
-                loaded = true;
-            }
-        });
-    if (loaded)
-        FdsAnimals->SetAnimalList(list);
+        ->Get([&](const std::shared_ptr<IRestResult> &AResult) { list = LoadedList<TAnimal>(*AResult, failure); });
+    // A list that failed to load shows empty, never the list of before.
+    FdsAnimals->SetAnimalList(list);
+    ShowLoadFailure(failure);
+}
+
+void TfrmEditAnimal::ShowLoadFailure(const QString &AFailure)
+{
+    if (!AFailure.isEmpty())
+        ShowMessageDialog(Translate(QStringLiteral("Animal")), Translate(QStringLiteral("Error: ")) + AFailure, mtError,
+                          {mdbOK}, mdbOK, false, 460, true);
 }
 
 void TfrmEditAnimal::LoadMPRList()
@@ -539,7 +534,7 @@ void TfrmEditAnimal::LoadMPRList()
     const qint64 animal = FAnimal && FAnimal->ID.HasValue() ? FAnimal->ID.Value() : 0;
     const qint64 farm = FFarmID;
     IList<TMPRBasic> list;
-    bool loaded = false;
+    QString failure;
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/mprlist/animal"))
@@ -547,14 +542,9 @@ void TfrmEditAnimal::LoadMPRList()
             AParams->Add(QStringLiteral("ANIMALID"), QString::number(animal));
             AParams->Add(QStringLiteral("FARMID"), QString::number(farm));
         })
-        ->Get([&](const std::shared_ptr<IRestResult> &AResult) {
-            if (AResult->GetSuccessful()) {
-                list = ListOfAnswer<TMPRBasic>(*AResult);
-                loaded = true;
-            }
-        });
-    if (loaded)
-        FdsMilkTests->SetList(list);
+        ->Get([&](const std::shared_ptr<IRestResult> &AResult) { list = LoadedList<TMPRBasic>(*AResult, failure); });
+    FdsMilkTests->SetList(list);
+    ShowLoadFailure(failure);
 }
 
 void TfrmEditAnimal::LoadReproductions()
@@ -564,16 +554,20 @@ void TfrmEditAnimal::LoadReproductions()
     const qint64 id = FAnimal->ID.Value();
     FdsReproductions->SetList(nullptr);
     FReproductions.reset();
+    QString failure;
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/farms/animals/reproductions"))
         ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ANIMALID"), QString::number(id)); })
-        ->Get([this](const std::shared_ptr<IRestResult> &AResult) {
-            if (AResult->GetSuccessful() && AResult->GetHTTPStatus() == 200)
-                FReproductions = RecordOfAnswer<TAnimalReproductionForm>(*AResult);
+        ->Get([this, &failure](const std::shared_ptr<IRestResult> &AResult) {
+            // No content: the animal has no reproductions.
+            if (AResult->GetHTTPStatus() != 204)
+                FReproductions = LoadedRecord<TAnimalReproductionForm>(*AResult, failure);
         });
-    if (!FReproductions)
+    if (!FReproductions) {
+        ShowLoadFailure(failure);
         return;
+    }
     auto list = std::make_shared<TObjectList<TAnimalReproduction>>();
     for (auto &reproduction : FReproductions->Reproductions)
         list->push_back(std::move(reproduction));
@@ -663,7 +657,7 @@ void TfrmEditAnimal::Save()
                 return;
             }
             const std::unique_ptr<TKRDRestValidate<TAnimalEditForm>> answer =
-                RecordOfAnswer<TKRDRestValidate<TAnimalEditForm>>(*AResult);
+                ReadRecord<TKRDRestValidate<TAnimalEditForm>>(*AResult);
             if (!answer) {
                 error(FailureText(*AResult));
                 return;

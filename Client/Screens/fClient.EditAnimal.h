@@ -54,6 +54,7 @@ public:
 
     void LoadAnimal(qint64 AAnimalID);
     void LoadAnimals();
+    void ShowLoadFailure(const QString &AFailure);
     void LoadMPRList();
     void LoadReproductions();
     // Copies the editors into Animal and posts it; the answer closes the dialog or keeps it

@@ -72,14 +72,11 @@ void TfrmEditCompanies::LoadCompanies()
 {
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/company"))->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
-    IList<TCompanyBase> companies;
-    try {
-        companies = ListOfAnswer<TCompanyBase>(*result);
-    } catch (const std::exception &) {
-        return;
-    }
+    // A list that failed to load shows empty, with what failed said.
+    QString failure;
+    const IList<TCompanyBase> companies = LoadedList<TCompanyBase>(result, failure);
+    if (!failure.isEmpty())
+        ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + failure, mtError);
     const QSignalBlocker blocker(cbCompany);
     cbCompany->clear();
     FCompanies = companies;
@@ -96,8 +93,11 @@ void TfrmEditCompanies::CompanyChosen(int AIndex)
     if (AIndex < 0 || !FCompanies)
         return;
     const auto *company = static_cast<const TCompanyBase *>(cbCompany->itemData(AIndex).value<void *>());
-    if (company && company->ID.HasValue())
-        LoadCompany(company->ID.Value());
+    // The company of before never stays on screen under the chosen one's name.
+    if (company && company->ID.HasValue() && !LoadCompany(company->ID.Value())) {
+        FdsCompany->SetCompany(nullptr);
+        UpdateActions();
+    }
 }
 
 bool TfrmEditCompanies::LoadCompany(qint64 AID)
@@ -108,9 +108,14 @@ bool TfrmEditCompanies::LoadCompany(qint64 AID)
         ->SetRestURI(QStringLiteral("/company/editform"))
         ->SetQueryParams([AID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("COMPANYID"), QString::number(AID)); })
         ->Get(result);
-    if (!result || !result->GetSuccessful())
+    QString failure;
+    std::unique_ptr<TCompanyEditFormFull> company = LoadedRecord<TCompanyEditFormFull>(result, failure);
+    if (!company) {
+        if (!failure.isEmpty())
+            ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + failure, mtError);
         return false;
-    FdsCompany->SetCompany(RecordOfAnswer<TCompanyEditFormFull>(*result));
+    }
+    FdsCompany->SetCompany(std::move(company));
     return true;
 }
 
@@ -147,7 +152,7 @@ void TfrmEditCompanies::Save()
         ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + FailureText(result), mtError);
         return;
     }
-    auto answer = RecordOfAnswer<TKRDRestValidate<TCompanyEditFormFull>>(*result);
+    auto answer = ReadRecord<TKRDRestValidate<TCompanyEditFormFull>>(*result);
     if (!answer || !IsOkKind(answer->Kind)) {
         ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *result), mtError);
         return;

@@ -62,11 +62,21 @@ void TfrmEditConceptionService::LoadService()
         ->SetRestURI(QStringLiteral("/conceptionservices"))
         ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ID"), QString::number(id)); })
         ->Get(result);
-    if (!result || !result->GetSuccessful())
+    QString failure;
+    auto service = LoadedRecord<TConceptionService>(result, failure);
+    // Another service (or none) answered for this one is not this service.
+    if (service && service->ID.GetValueOrDefault(0) != id) {
+        service.reset();
+        failure = UnreadableAnswerText();
+    }
+    if (!service) {
+        // Empty editors saved over the service would wipe it.
+        btnSave->setEnabled(false);
+        if (!failure.isEmpty())
+            ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + failure, mtError,
+                              {mdbOK}, mdbOK, false, 460, true);
         return;
-    const auto service = RecordOfAnswer<TConceptionService>(*result);
-    if (!service)
-        return;
+    }
     TEditorValueUtility::SetEditorValue(edName, service->Name);
     TEditorValueUtility::SetEditorValue(edUsername, service->Username);
     TEditorValueUtility::SetEditorValue(edPassword, NullableString(service->Password()));
@@ -103,7 +113,7 @@ void TfrmEditConceptionService::Save()
                 }
                 return;
             }
-            const auto answer = RecordOfAnswer<TKRDRestValidate<TConceptionService>>(*AResult);
+            const auto answer = ReadRecord<TKRDRestValidate<TConceptionService>>(*AResult);
             if (!answer) {
                 ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + FailureText(*AResult),
                                   mtError, {mdbOK}, mdbOK, false, 460, true);
@@ -111,7 +121,7 @@ void TfrmEditConceptionService::Save()
             }
             // Only a plain OK saves the service; a warning is refused like an error, and the
             // dialog stays open with the user's input.
-            if (answer->Kind != vrkOK) {
+            if (!AnswerSaysSaved(answer.get(), *AResult)) {
                 ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult), mtError,
                                   {mdbOK}, mdbOK, false, 460, true);
                 return;

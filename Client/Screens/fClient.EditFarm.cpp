@@ -66,7 +66,7 @@ std::unique_ptr<T> GetFarmForm(const QString &AURI, qint64 AID, QString &vFailur
                 }
                 return;
             }
-            loaded = RecordOfAnswer<T>(*AResult);
+            loaded = ReadRecord<T>(*AResult);
             if (!loaded)
                 vFailure = FailureText(*AResult);
         });
@@ -371,6 +371,11 @@ void TfrmEditFarm::DownloadFarm(qint64 AID)
 {
     QString failure;
     std::unique_ptr<TFarmEditForm> loaded = GetFarmForm<TFarmEditForm>(QStringLiteral("/farms/editform"), AID, failure);
+    // A stored farm answered as another one (or as none) is not this farm.
+    if (loaded && AID > 0 && loaded->ID.GetValueOrDefault(0) != AID) {
+        loaded.reset();
+        failure = UnreadableAnswerText();
+    }
     if (loaded) {
         FFarm = std::move(loaded);
         FillFarmEditors();
@@ -741,8 +746,8 @@ std::unique_ptr<TKRDRestValidate<T>> TfrmEditFarm::TakeSaveAnswer(const std::sha
         return nullptr;
     }
     std::unique_ptr<TKRDRestValidate<T>> answer =
-        RecordOfAnswer<TKRDRestValidate<T>>(*AResult);
-    if (!answer || answer->Kind != vrkOK) {
+        ReadRecord<TKRDRestValidate<T>>(*AResult);
+    if (!AnswerSaysSaved(answer.get(), *AResult)) {
         ShowError(QStringLiteral("Settings"), AnswerFailureText(answer.get(), *AResult));
         if (self)
             SetSaveRunning(false);
@@ -835,7 +840,7 @@ bool TfrmEditFarm::SynchronizeFarm()
             return;
         std::unique_ptr<TFarm> farm;
         if (AResult->GetSuccessful())
-            farm = RecordOfAnswer<TFarm>(*AResult);
+            farm = ReadRecord<TFarm>(*AResult);
         else
             AResult->SetErrorHandled(!ReportedByMainWindow(AResult->GetHTTPStatus()));
         if (!farm || !farm->ID.HasValue()) {

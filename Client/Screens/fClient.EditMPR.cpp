@@ -343,7 +343,10 @@ void TfrmEditMPR::LoadMPR()
         result.reset();
     }
     if (result && result->GetSuccessful())
-        FMPR = RecordOfAnswer<TMPREditForm>(*result);
+        FMPR = ReadRecord<TMPREditForm>(*result);
+    // A stored session answered as another one (or as none) cannot be edited under this one.
+    if (FMPR && id > 0 && FMPR->MPRID.GetValueOrDefault(0) != id)
+        FMPR.reset();
     if (!FMPR) {
         // Without a session there is nothing to save.
         btnSave->setEnabled(false);
@@ -663,8 +666,8 @@ void TfrmEditMPR::Save()
                 self->btnSave->setEnabled(true);
                 return;
             }
-            const auto answer = RecordOfAnswer<TKRDRestValidate<TMPREditForm>>(*AResult);
-            if (!answer || answer->Kind != vrkOK) {
+            const auto answer = ReadRecord<TKRDRestValidate<TMPREditForm>>(*AResult);
+            if (!AnswerSaysSaved(answer.get(), *AResult)) {
                 ShowMessageDialog(caption,
                                   self->Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult),
                                   mtError, {mdbOK}, mdbOK, false, 460, true);
@@ -739,7 +742,7 @@ void TfrmEditMPR::DropYieldsNoSample()
         ->Post([self](const std::shared_ptr<IRestResult> &AResult) {
             if (AResult->GetSuccessful()) {
                 const auto answer =
-                    RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(*AResult);
+                    ReadRecord<TKRDRestValidate<TSerializableObject>>(*AResult);
                 ShowMessageDialog(TranslateText(QStringLiteral("Yields")), answer ? answer->Message : QString(),
                                   answer ? ValidateKindToDialogType(answer->Kind) : mtInformation, {mdbOK}, mdbOK, false, 460,
                                   true);
@@ -773,7 +776,7 @@ void TfrmEditMPR::LoadLog()
                 self->FLog.reset();
                 return;
             }
-            self->FLog = RecordOfAnswer<TMPRLogEntriesForm>(*AResult);
+            self->FLog = ReadRecord<TMPRLogEntriesForm>(*AResult);
             model->SetLog(self->FLog.get());
             self->grdtvLog->resizeRowsToContents();
         });

@@ -511,8 +511,10 @@ void TfrmEditMPRAnimals::LoadMPR(qint64 AMPRID)
     } catch (...) {
         return;   // reported by the server-error procedure; no session
     }
-    if (result && result->GetSuccessful())
-        FMPR = RecordOfAnswer<TMPREditForm>(*result);
+    QString failure;
+    FMPR = LoadedRecord<TMPREditForm>(result, failure);
+    if (!failure.isEmpty())
+        ShowFailure(Translate(QStringLiteral("Error: ")) + failure);
 }
 
 void TfrmEditMPRAnimals::BuildColumns()
@@ -743,7 +745,7 @@ void TfrmEditMPRAnimals::LoadMPRProgress()
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const std::unique_ptr<TMPRProgress> progress = RecordOfAnswer<TMPRProgress>(*result);
+    const std::unique_ptr<TMPRProgress> progress = ReadRecord<TMPRProgress>(*result);
     if (progress && progress->MPR.GetValueOrDefault(false)) {
         const QString second = Translate(QStringLiteral("Editing the MPR data will cause the server to recreate the MPR."));
         ShowMessageBox(Translate(QStringLiteral("This MPR has already been calculated.")) + QLatin1Char('\n') + second,
@@ -794,11 +796,15 @@ void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
         })
         ->SetBusyManager(BusyManagerOrNone())
         ->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
-    IList<TMPRDailyYieldForm> list = ListOfAnswer<TMPRDailyYieldForm>(*result);
-    if (!list)
+    QString failure;
+    IList<TMPRDailyYieldForm> list = LoadedList<TMPRDailyYieldForm>(result, failure);
+    if (!failure.isEmpty())
+        ShowFailure(Translate(QStringLiteral("Error: ")) + failure);
+    if (!list) {
+        if (!result || !result->GetSuccessful())
+            return;
         list = std::make_shared<TObjectList<TMPRDailyYieldForm>>();
+    }
     if (!list->empty()) {
         ApplyCodeLists(*list->back());
         const int most = [&list] {

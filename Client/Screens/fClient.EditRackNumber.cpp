@@ -179,8 +179,19 @@ void TfrmEditRackNumbers::Load()
             if (!self)
                 return;
             self->FLoaded = true;
-            if (AResult && AResult->GetSuccessful()) {
-                self->FdsRacks->SetData(ListOfAnswer<TRackData>(*AResult));
+            QString failure;
+            if (IList<TRackData> list = LoadedList<TRackData>(*AResult, failure)) {
+                self->FdsRacks->SetData(list);
+                return;
+            }
+            self->FdsRacks->SetData(nullptr);
+            if (AResult->GetHTTPStatus() != 404) {
+                // A list that failed to load is never saved back as empty.
+                self->btnSave->setEnabled(false);
+                if (!failure.isEmpty())
+                    ShowMessageDialog(self->Translate(QStringLiteral("Rack numbers")),
+                                      self->Translate(QStringLiteral("Error: ")) + failure, mtError, {mdbOK}, mdbOK, false, 460,
+                                      true);
                 return;
             }
             ShowMessageDialog(self->Translate(QStringLiteral("Rack numbers")),
@@ -214,7 +225,7 @@ void TfrmEditRackNumbers::Save()
         ShowMessageDialog(caption, Translate(QStringLiteral("Failed!")), mtError, {mdbOK}, mdbOK, false, 460, true);
         return;   // stays open with the user's changes
     }
-    const auto answer = RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(*result);
+    const auto answer = ReadRecord<TKRDRestValidate<TSerializableObject>>(*result);
     if (!answer) {
         ShowMessageDialog(caption, Translate(QStringLiteral("Failed!")), mtError, {mdbOK}, mdbOK, false, 460, true);
         return;

@@ -163,12 +163,12 @@ void TfrmEditSampler::LoadSamplers()
 {
     FdsSamplers->SetData(nullptr);
     IList<TSampler> list;
+    QString failure;
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/samplerlist"))->Get(
-        [&list](const std::shared_ptr<IRestResult> &AResult) {
-            if (AResult->GetSuccessful())
-                list = ListOfAnswer<TSampler>(*AResult);
-        });
+        [&list, &failure](const std::shared_ptr<IRestResult> &AResult) { list = LoadedList<TSampler>(*AResult, failure); });
     FdsSamplers->SetData(list);
+    if (!failure.isEmpty())
+        ShowSamplerError(*this, failure);
     if (FCurrentID != 0)
         FocusSampler(FCurrentID);
     UpdateActions();
@@ -204,12 +204,12 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
                 return;
             }
             std::unique_ptr<TKRDRestValidate<TSampler>> answer =
-                RecordOfAnswer<TKRDRestValidate<TSampler>>(*AResult);
+                ReadRecord<TKRDRestValidate<TSampler>>(*AResult);
             if (!answer) {
                 ShowSamplerError(*this, FailureText(*AResult));
                 return;
             }
-            if (answer->Kind != vrkOK) {
+            if (!AnswerSaysSaved(answer.get(), *AResult)) {
                 ShowSamplerError(*this, AnswerFailureText(answer.get(), *AResult));
                 return;
             }

@@ -144,7 +144,7 @@ void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
     if (result && result->GetSuccessful()) {
         IList<TAnimal> list;
         try {
-            list = ListOfAnswer<TAnimal>(*result);
+            list = ReadList<TAnimal>(*result);
         } catch (...) {
             list.reset();
         }
@@ -187,7 +187,7 @@ bool TFrmClientFarms::PostAnimals()
         ->Post(result);
     const QString caption = Translate(QStringLiteral("Animals"));
     const auto answer = result && result->GetSuccessful()
-                            ? RecordOfAnswer<TKRDRestValidate<TAnimal>>(*result)
+                            ? ReadRecord<TKRDRestValidate<TAnimal>>(*result)
                             : nullptr;
     if (!answer) {
         // The edits and their flag stay, so nothing is lost. A failed answer says what went

@@ -174,7 +174,7 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
     if (result && result->GetSuccessful()) {
         IList<TMPRResult> list;
         try {
-            list = ListOfAnswer<TMPRResult>(*result);
+            list = ReadList<TMPRResult>(*result);
         } catch (...) {
             list.reset();
         }
@@ -184,6 +184,10 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
             hideCellCount();
             grdtvMPR->resizeColumnsToContents();
             grdtvMPR->setUpdatesEnabled(true);
+        } else {
+            // No sessions of before stay under this farm.
+            FMPRModel->SetSessions(std::make_shared<TObjectList<TMPRResult>>());
+            ShowPageMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + FailureText(*result), mtError);
         }
         return;
     }
@@ -292,7 +296,7 @@ void TFrmClientFarms::SendSampleOrders(qint64 AMPRID)
                 return;
             }
             const auto answer =
-                RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(*AResult);
+                ReadRecord<TKRDRestValidate<TSerializableObject>>(*AResult);
             if (answer)
                 ShowPageMessage(caption, answer->Message, mtInformation);
         });
@@ -331,9 +335,11 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
                                 self->Translate(QStringLiteral("Sampleform not found.")), mtInformation);
                 return;
             }
-            const auto file = RecordOfAnswer<TResultFile>(*AResult);
+            const auto file = ReadRecord<TResultFile>(*AResult);
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
+            else
+                ShowPageMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
         });
 }
 
@@ -392,7 +398,7 @@ void TFrmClientFarms::PrintMPRReport(bool APrint, qint64 AMPRID)
             if (AResult->GetContentType().startsWith(QLatin1String("application/octet-stream"), Qt::CaseInsensitive)) {
                 self->ShowArchive(AResult->GetContentBytes());
             } else if (const auto answer =
-                           RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult)) {
+                           ReadRecord<TKRDRestValidate<TResultFile>>(*AResult)) {
                 const QString caption = self->Translate(QStringLiteral("MPR"));
                 if (!IsOkKind(answer->Kind))
                     ShowPageMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));
@@ -423,7 +429,7 @@ void TFrmClientFarms::PublishMPR(qint64 AMPRID)
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || AResult->GetSuccessful())
                 return;
-            const auto answer = RecordOfAnswer<TSOBaseRestValidate>(*AResult);
+            const auto answer = ReadRecord<TSOBaseRestValidate>(*AResult);
             if (!answer)
                 return;
             AResult->SetErrorHandled(true);
@@ -453,9 +459,11 @@ void TFrmClientFarms::SendMPRMail(quint8 AMailType, qint64 AMPRID)
                 ShowPageMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
                 return;
             }
-            const auto answer = RecordOfAnswer<TKRDRestValidate<TMailSendItem>>(*AResult);
+            const auto answer = ReadRecord<TKRDRestValidate<TMailSendItem>>(*AResult);
             if (answer)
                 ShowPageMessage(caption, answer->Message, mtInformation);
+            else
+                ShowPageMessage(caption, FailureText(*AResult), mtError);
         });
 }
 
@@ -472,8 +480,10 @@ void TFrmClientFarms::PrintMCResultsReport(qint64 AMPRID)
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || !AResult->GetSuccessful())
                 return;
-            const auto file = RecordOfAnswer<TResultFile>(*AResult);
+            const auto file = ReadRecord<TResultFile>(*AResult);
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
+            else
+                ShowPageMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
         });
 }

@@ -108,7 +108,7 @@ void MakeReadOnlyCheck(QWidget *AEditor)
 
 QString ValidateMessage(const IRestResult &AResult, TValidateResultKind &AKind, bool &ARead)
 {
-    const auto answer = RecordOfAnswer<TKRDRestValidate<TSerializableObject>>(AResult);
+    const auto answer = ReadRecord<TKRDRestValidate<TSerializableObject>>(AResult);
     ARead = answer != nullptr;
     if (!answer)
         return {};
@@ -558,7 +558,7 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
             if (status == 200 || status == 204) {
                 IList<TFarmSearch> list;
                 try {
-                    list = ListOfAnswer<TFarmSearch>(*AResult);
+                    list = ReadList<TFarmSearch>(*AResult);
                 } catch (...) {
                     list.reset();
                 }
@@ -1131,7 +1131,7 @@ void TFrmClientFarms::EndJob(const QString &AChannel)
 
 void TFrmClientFarms::WorkerStarted(QPushButton *AButton, const std::shared_ptr<IRestResult> &AResult)
 {
-    const auto response = RecordOfAnswer<TKRDWorkerResponse>(*AResult);
+    const auto response = ReadRecord<TKRDWorkerResponse>(*AResult);
     if (!response)
         return;
     // A job that ended before its start was answered has no worker left to show.
@@ -1375,8 +1375,11 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
     // An answer that cannot be read fails like a refused one: nothing of the former farm may
     // stay on screen under this farm's caption.
     auto form = result && result->GetSuccessful()
-                    ? RecordOfAnswer<TFarmOverviewForm>(*result)
+                    ? ReadRecord<TFarmOverviewForm>(*result)
                     : nullptr;
+    // Another farm's overview (or one without its farm) is not this farm's.
+    if (form && form->ID.GetValueOrDefault(0) != AFarmID)
+        form.reset();
     if (!form) {
         lblFarmNameUBN->setText(Translate(QStringLiteral("<Empty>")));
         FUBN.clear();
@@ -1571,7 +1574,7 @@ void TFrmClientFarms::LoadMPRProgress(qint64 AMPRID)
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const auto progress = RecordOfAnswer<TMPRProgress>(*result);
+    const auto progress = ReadRecord<TMPRProgress>(*result);
     if (progress)
         ShowMPRProgress(progress.get());
 }
@@ -1627,9 +1630,11 @@ void TFrmClientFarms::MailAccount()
                 ShowScreenMessage(caption, self->Translate(QStringLiteral("Connection error")), mtError);
                 return;
             }
-            const auto answer = RecordOfAnswer<TKRDRestValidate<TFarm>>(*AResult);
-            if (!answer)
+            const auto answer = ReadRecord<TKRDRestValidate<TFarm>>(*AResult);
+            if (!answer) {
+                ShowScreenMessage(caption, FailureText(*AResult), mtError);
                 return;
+            }
             if (answer->Kind == vrkOK)
                 ShowScreenMessage(caption, answer->Message, mtInformation);
             else if (answer->Kind == vrkError)
@@ -1680,7 +1685,7 @@ void TFrmClientFarms::UploadSampleFile()
             self->SetFormIsBusy(false);
             const QString caption = self->Translate(QStringLiteral("Upload sample file"));
             const auto answer = AResult->GetSuccessful()
-                                    ? RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult)
+                                    ? ReadRecord<TKRDRestValidate<TResultFile>>(*AResult)
                                     : nullptr;
             if (!answer) {
                 ShowScreenMessage(caption, self->Translate(QStringLiteral("Upload failed!")), mtError);
@@ -1716,10 +1721,12 @@ void TFrmClientFarms::UploadEMMFile()
                 return;
             AResult->SetErrorHandled(true);
             self->SetFormIsBusy(false);
-            const auto answer = RecordOfAnswer<TKRDRestValidate<TPublicTextFile>>(*AResult);
+            const auto answer = ReadRecord<TKRDRestValidate<TPublicTextFile>>(*AResult);
             if (answer)
                 ShowScreenMessage(self->Translate(QStringLiteral("Upload EMM file")), answer->Message,
                                   ValidateKindToDialogType(answer->Kind));
+            else
+                ShowScreenMessage(self->Translate(QStringLiteral("Upload EMM file")), FailureText(*AResult), mtError);
             self->LoadFarm(self->FCurrentID);
         });
 }
@@ -1750,13 +1757,15 @@ void TFrmClientFarms::UploadRobotFile()
                 return;
             AResult->SetErrorHandled(true);
             self->SetFormIsBusy(false);
-            const auto answer = RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult);
+            const auto answer = ReadRecord<TKRDRestValidate<TResultFile>>(*AResult);
             if (answer) {
                 ShowScreenMessage(self->Translate(QStringLiteral("Upload robot file")), answer->Message,
                                   ValidateKindToDialogType(answer->Kind));
                 // The rack numbers only for a file that was read.
                 if (IsOkKind(answer->Kind) && answer->Data && answer->Data->MPRID.HasValue())
                     ExecuteEditRackNumbers(answer->Data->MPRID.Value());
+            } else {
+                ShowScreenMessage(self->Translate(QStringLiteral("Upload robot file")), FailureText(*AResult), mtError);
             }
             if (self)
                 self->LoadFarm(self->FCurrentID);
@@ -1805,7 +1814,7 @@ void TFrmClientFarms::LoadCRVRackPositions(qint64 AMPRID)
             AResult->SetErrorHandled(true);
             const QString caption = self->Translate(QStringLiteral("Racks"));
             const auto answer = AResult->GetSuccessful()
-                                    ? RecordOfAnswer<TKRDRestValidate<TRackData>>(*AResult)
+                                    ? ReadRecord<TKRDRestValidate<TRackData>>(*AResult)
                                     : nullptr;
             if (answer)
                 ShowScreenMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));

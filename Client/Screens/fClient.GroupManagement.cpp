@@ -234,6 +234,11 @@ void TfrmClientGroupManageMain::GroupsLoaded(qint64 AID, const std::shared_ptr<I
         }
     }
     FGroups->SetRows(std::move(rows));
+    // A list that failed to load shows empty, with what failed said.
+    QString failure;
+    if (AResult && !LoadedList<TKRDGroup>(*AResult, failure) && !failure.isEmpty())
+        ShowMessageDialog(Translate(QStringLiteral("Group")), Translate(QStringLiteral("Error: ")) + failure, mtError, {mdbOK},
+                          mdbOK, false, 460, true);
     if (AID > 0)
         FRecordIndex = FGroups->FindRow(TGroupGridModel::icId, Variant(AID));
     FocusRecordIndex();

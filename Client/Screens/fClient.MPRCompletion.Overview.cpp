@@ -13,6 +13,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
 #include "uClient.TDIManager.h"
+#include "uMessageDialog.h"
 #include "uSO.h"
 
 #include "ui_fClient.MPRCompletion.Overview.h"
@@ -320,11 +321,12 @@ void TfrmMPRCompletionOverview::LoadOverview(bool AShowComplete, const QDate &AS
                 AParams->Add(QStringLiteral("ENDDATE"), QueryDate(AEnd));
         })
         ->Get(result);
-    if (!result || !result->GetSuccessful())
+    QString failure;
+    const auto form = LoadedRecord<TMPRCompletionOverviewForm>(result, failure);
+    if (!form) {
+        ShowLoadFailure(failure);
         return;
-    const auto form = RecordOfAnswer<TMPRCompletionOverviewForm>(*result);
-    if (!form)
-        return;
+    }
     // The period the server answers for; a date it leaves out is no date.
     SetEditDate(deStart, form->StartDate.HasValue() ? DateToQt(form->StartDate.Value()) : QDate());
     SetEditDate(deEnd, form->EndDate.HasValue() ? DateToQt(form->EndDate.Value()) : QDate());
@@ -372,7 +374,7 @@ void TfrmMPRCompletionOverview::LoadICARFrequencyFormFilterData()
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/mpr/overview/icarfrequency"))->GetASync([self](const std::shared_ptr<IRestResult> &AResult) {
         if (!self || !AResult || !AResult->GetSuccessful())
             return;
-        const auto filter = RecordOfAnswer<TMPRICARFrequencyOverviewFormRequestData>(*AResult);
+        const auto filter = ReadRecord<TMPRICARFrequencyOverviewFormRequestData>(*AResult);
         if (!filter)
             return;
         TKRDCodeListUtility::Fill(filter->MPRTypeCodeList, self->cbMPRType, false, clfDescription1, {}, true);
@@ -419,13 +421,21 @@ void TfrmMPRCompletionOverview::LoadICARFrequencyOverview(int AYear, int AStartN
         ->SetContentJson(&request)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
-    if (!result || !result->GetSuccessful())
+    QString failure;
+    auto form = LoadedRecord<TMPRICARFrequencyOverviewForm>(result, failure);
+    if (!form) {
+        ShowLoadFailure(failure);
         return;
-    auto form = RecordOfAnswer<TMPRICARFrequencyOverviewForm>(*result);
-    if (!form)
-        return;
+    }
     auto list = std::make_shared<TObjectList<TMPRICARFrequencyOverview>>(std::move(form->Items));
     FFrequency->SetList(list);
+}
+
+void TfrmMPRCompletionOverview::ShowLoadFailure(const QString &AFailure)
+{
+    if (!AFailure.isEmpty())
+        ShowMessageDialog(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + AFailure, mtError,
+                          {mdbOK}, mdbOK, false, 460, true);
 }
 
 void TfrmMPRCompletionOverview::OpenFocusedSession()

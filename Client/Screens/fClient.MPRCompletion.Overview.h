@@ -86,6 +86,7 @@ public:
     void RefreshFrequency();
     // The session dialog for the focused overview row.
     void OpenFocusedSession();
+    void ShowLoadFailure(const QString &AFailure);
     // The farm screen for the focused frequency row.
     void ShowFocusedHerd();
     // Shows the farm on the farm screen, opening that screen when it is not open.

@@ -358,11 +358,10 @@ void TFrmClientPlanning::LoadSamplerList()
             self->FSamplerHandlerAttached = false;
             self->cbSamplers->clear();
             self->cbSamplers->blockSignals(true);
-            try {
-                self->FSamplerList = ListOfAnswer<TSampler>(*AResult);
-            } catch (const std::exception &) {
-                self->FSamplerList.reset();
-            }
+            QString failure;
+            self->FSamplerList = LoadedList<TSampler>(*AResult, failure);
+            if (!failure.isEmpty())
+                self->ShowMessage(QStringLiteral("Sampler"), self->Translate(QStringLiteral("Error: ")) + failure, mtError);
             if (self->FSamplerList)
                 for (const auto &sampler : *self->FSamplerList)
                     if (sampler)
@@ -394,14 +393,16 @@ void TFrmClientPlanning::LoadList()
     GetRestActionManager()->NewAction()->SetRestURI(path)->SetContentJson(&search)->Post(result);
     if (!result)
         return;
-    if (!result->GetSuccessful()) {
+    QString failure;
+    const std::unique_ptr<TPlanningItemsForm> form = LoadedRecord<TPlanningItemsForm>(result, failure);
+    if (!form) {
         if (result->GetHTTPStatus() == 404)
             ShowMessage(QStringLiteral("Server"), Translate(QStringLiteral("Connection to server lost!")), mtError);
+        else if (!failure.isEmpty())
+            ShowMessage(QStringLiteral("Planning"), Translate(QStringLiteral("Error: ")) + failure, mtError);
+        UpdateActions();
         return;
     }
-    const std::unique_ptr<TPlanningItemsForm> form = RecordOfAnswer<TPlanningItemsForm>(*result);
-    if (!form)
-        return;
     std::vector<TPlanningRow> rows;
     rows.reserve(form->PlanningItems.size());
     for (const auto &item : form->PlanningItems) {
@@ -467,9 +468,11 @@ void TFrmClientPlanning::PreviewPlanning()
             if (!self || !AResult->GetSuccessful())
                 return;
             const std::unique_ptr<TKRDRestValidate<TPlanningReport>> answer =
-                RecordOfAnswer<TKRDRestValidate<TPlanningReport>>(*AResult);
-            if (!answer)
+                ReadRecord<TKRDRestValidate<TPlanningReport>>(*AResult);
+            if (!answer) {
+                self->ShowMessage(QStringLiteral("Preview planning"), FailureText(*AResult), mtError);
                 return;
+            }
             const bool hasReport = answer->Data && answer->Data->Report && answer->Data->Report->FileContent
                                    && answer->Data->Report->FileContent->Size() > 0;
             // An error (or a missing report) is told, not swallowed.

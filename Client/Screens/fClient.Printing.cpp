@@ -297,12 +297,15 @@ void TFrmPrinting::LoadList(TResultGridModel *AModel, bool AFinished, bool APrin
     }
     IList<TResultFileExt> list;
     try {
-        list = ListOfAnswer<TResultFileExt>(*result);
+        list = ReadList<TResultFileExt>(*result);
     } catch (const std::exception &) {
         list.reset();
     }
-    if (!list)
+    if (!list) {
+        ShowMessage(AFinished ? QStringLiteral("Finished MPR report") : QStringLiteral("Expired MPR report"), FailureText(*result),
+                    mtError);
         return;
+    }
     std::vector<TResultRow> rows;
     rows.reserve(list->size());
     for (const auto &file : *list) {
@@ -345,7 +348,7 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
             }
             std::unique_ptr<TKRDRestValidate<TResultFile>> answer;
             try {
-                answer = RecordOfAnswer<TKRDRestValidate<TResultFile>>(*AResult);
+                answer = ReadRecord<TKRDRestValidate<TResultFile>>(*AResult);
             } catch (const std::exception &) {
                 answer.reset();
             }
@@ -477,9 +480,11 @@ void TFrmPrinting::CowcountClick()
         ->GetASync([self, day](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || !AResult->GetSuccessful())
                 return;
-            const std::unique_ptr<TPublicResultFile> file = RecordOfAnswer<TPublicResultFile>(*AResult);
-            if (!file)
+            const std::unique_ptr<TPublicResultFile> file = ReadRecord<TPublicResultFile>(*AResult);
+            if (!file) {
+                self->ShowMessage(QStringLiteral("Save Cowcount"), FailureText(*AResult), mtError);
                 return;
+            }
             // A file without a name still gets saved, under the day's default name.
             const QString name = file->FileName.HasValue() && !file->FileName.Value().isEmpty()
                                      ? file->FileName.Value()

@@ -292,11 +292,14 @@ void TfrmSystemSettings::LoadGeneralSettings()
             AParams->Add(QStringLiteral("TESTMODE"), testMode ? QStringLiteral("True") : QStringLiteral("False"));
         })
         ->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
+    // Settings that failed to load show nothing (and leave nothing to save), never those of before.
+    QString failure;
+    std::unique_ptr<TSettingsForm> form = LoadedRecord<TSettingsForm>(result, failure);
     TtvnGridRowKeeper keeper(grdSettings);
-    FGeneralSettings->SetSettingsForm(RecordOfAnswer<TSettingsForm>(*result));
+    FGeneralSettings->SetSettingsForm(std::move(form));
     keeper.Restore();
+    if (!failure.isEmpty())
+        ShowSettingsMessage(Translate(QStringLiteral("Setting")), Translate(QStringLiteral("Error: ")) + failure, mtError);
 }
 
 void TfrmSystemSettings::LoadConceptionServices()
@@ -311,12 +314,13 @@ void TfrmSystemSettings::LoadConceptionServices()
                                 mtInformation);
         return;
     }
-    IList<TConceptionService> list;
-    try {
-        list = ListOfAnswer<TConceptionService>(*result);
-    } catch (const std::exception &) {
-        ShowSettingsMessage(Translate(QStringLiteral("Conception Service")), Translate(QStringLiteral("There is no data!")),
-                            mtInformation);
+    QString failure;
+    const IList<TConceptionService> list = LoadedList<TConceptionService>(result, failure);
+    if (!list) {
+        FConceptionServices->SetConceptionServicesList(std::make_shared<TObjectList<TConceptionService>>());
+        UpdateActions();
+        ShowSettingsMessage(Translate(QStringLiteral("Conception Service")), Translate(QStringLiteral("Error: ")) + failure,
+                            mtError);
         return;
     }
     TtvnGridRowKeeper keeper(grdConceptionServices);
@@ -371,7 +375,7 @@ void TfrmSystemSettings::SaveSettings()
                 }
                 return;
             }
-            const auto answer = RecordOfAnswer<TKRDRestValidate<TSettingsContainer>>(*AResult);
+            const auto answer = ReadRecord<TKRDRestValidate<TSettingsContainer>>(*AResult);
             if (answer && IsOkKind(answer->Kind)) {
                 ShowSettingsMessage(self->Translate(QStringLiteral("Setting")), self->Translate(QStringLiteral("Saved ")),
                                     mtInformation);

@@ -389,6 +389,11 @@ void TfrmClientUserManageMain::UsersLoaded(TUserGrid AGrid, qint64 AID, const st
 {
     --FPendingRefreshes;
     FUsers->SetRows(ReadRows(AResult));
+    // A list that failed to load shows empty, with what failed said.
+    QString failure;
+    if (AResult && !LoadedList<TKRDUser>(*AResult, failure) && !failure.isEmpty())
+        ShowMessageDialog(Translate(QStringLiteral("User")), Translate(QStringLiteral("Error: ")) + failure, mtError, {mdbOK},
+                          mdbOK, false, 460, true);
     if (AID > 0) {
         // The id is focused in the grid of its kind only; the other grid forgets its place.
         int found = -1;

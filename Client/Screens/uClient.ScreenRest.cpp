@@ -107,14 +107,15 @@ QString FailureText(const IRestResult &AResult)
         const QString text = Usable(AResult.GetContent());
         return TranslateText(text.isEmpty() ? QStringLiteral("Unable to connect to server.") : text);
     }
+    // A successful status whose answer cannot be used is still a failure; what such an answer
+    // says of itself is not taken ("Saved" without "Kind").
+    if (status >= 200 && status < 300)
+        return UnreadableAnswerText();
     QString message = JsonMessage(AResult.GetContentBytes());
     if (message.isEmpty() && IsPlainText(AResult.GetContentType()))
         message = Usable(AResult.GetContent());
     if (!message.isEmpty())
         return message;
-    // A successful status whose answer cannot be used is still a failure.
-    if (status >= 200 && status < 300)
-        return UnreadableAnswerText();
     const QString statusText = AResult.GetHTTPStatusMsg().trimmed();
     return statusText.isEmpty() ? TranslateText(QStringLiteral("The server answered with status %1.")).arg(status)
                                 : statusText;
@@ -132,6 +133,9 @@ QString PlainTextAnswer(const IRestResult &AResult)
 
 QString AnswerFailureText(const TSOBaseRestValidate *AAnswer, const IRestResult &AResult)
 {
+    // A failed status says what failed in its own body.
+    if (!AResult.GetSuccessful())
+        return FailureText(AResult);
     if (AAnswer && !AAnswer->Message.trimmed().isEmpty())
         return AAnswer->Message;
     if (AAnswer && AResult.GetSuccessful())

@@ -54,8 +54,10 @@ QString ShortDate(const QXNullable<TDateTime> &AValue);
 // Lets AAction show its progress on the busy manager, where one is registered.
 void ShowBusyProgress(TRestAction *AAction);
 
-// The answer's JSON read from its bytes as they came (no UTF-16 text made of them on the way):
-// a list of T, or a record T. Failures throw as Deserialize's readers do.
+// The answer's JSON read from its bytes as they came (no UTF-16 text made of them on the way).
+// These throw as Deserialize's readers do; screens use ReadRecord and ReadList below, which
+// give nullptr instead, so an unreadable answer never escapes a user's action.
+namespace ScreenRestDetail {
 template <class T>
 IList<T> ListOfAnswer(const IRestResult &AResult)
 {
@@ -66,6 +68,19 @@ template <class T>
 std::unique_ptr<T> RecordOfAnswer(const IRestResult &AResult)
 {
     return Deserialize::CreateFromJSonUtf8<T>(AResult.GetContentUtf8(), true);
+}
+} // namespace ScreenRestDetail
+
+// The answer's content read as a T, whatever its status (a refusal's validate answer is read
+// too); nullptr when it cannot be read.
+template <class T>
+std::unique_ptr<T> ReadRecord(const IRestResult &AResult)
+{
+    try {
+        return ScreenRestDetail::RecordOfAnswer<T>(AResult);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
 }
 
 // AContent read as a T; nullptr when it cannot be read.
@@ -85,11 +100,7 @@ std::unique_ptr<T> ReadRecord(const std::shared_ptr<IRestResult> &AResult)
 {
     if (!AResult || !AResult->GetSuccessful())
         return nullptr;
-    try {
-        return RecordOfAnswer<T>(*AResult);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
+    return ReadRecord<T>(*AResult);
 }
 
 // AContent read as a list of T; nullptr when it cannot be read.
@@ -108,10 +119,59 @@ template <class T>
 IList<T> ReadList(const IRestResult &AResult)
 {
     try {
-        return ListOfAnswer<T>(AResult);
+        return ScreenRestDetail::ListOfAnswer<T>(AResult);
     } catch (const std::exception &) {
         return nullptr;
     }
+}
+
+// A load's answer read as a T or a list of T. On a failed or unreadable answer: nullptr, and
+// AFailure says what failed, except where the main window reports the failure itself (the
+// answer is then left to it). A list's 204 is an empty list.
+template <class T>
+std::unique_ptr<T> LoadedRecord(IRestResult &AResult, QString &AFailure)
+{
+    std::unique_ptr<T> record = AResult.GetSuccessful() ? ReadRecord<T>(AResult) : nullptr;
+    if (!record && !ReportedByMainWindow(AResult.GetHTTPStatus())) {
+        AResult.SetErrorHandled(true);
+        AFailure = FailureText(AResult);
+    }
+    return record;
+}
+
+template <class T>
+IList<T> LoadedList(IRestResult &AResult, QString &AFailure)
+{
+    IList<T> list;
+    if (AResult.GetSuccessful())
+        list = AResult.GetHTTPStatus() == 204 ? std::make_shared<TObjectList<T>>() : ReadList<T>(AResult);
+    if (!list && !ReportedByMainWindow(AResult.GetHTTPStatus())) {
+        AResult.SetErrorHandled(true);
+        AFailure = FailureText(AResult);
+    }
+    return list;
+}
+
+// The same for the answer of a synchronous request that hands its result back (Get(result)):
+// no one else reports its failure, so every failure is said, a refusal of rights too.
+template <class T>
+std::unique_ptr<T> LoadedRecord(const std::shared_ptr<IRestResult> &AResult, QString &AFailure)
+{
+    std::unique_ptr<T> record = ReadRecord<T>(AResult);
+    if (!record)
+        AFailure = FailureText(AResult);
+    return record;
+}
+
+template <class T>
+IList<T> LoadedList(const std::shared_ptr<IRestResult> &AResult, QString &AFailure)
+{
+    IList<T> list;
+    if (AResult && AResult->GetSuccessful())
+        list = AResult->GetHTTPStatus() == 204 ? std::make_shared<TObjectList<T>>() : ReadList<T>(*AResult);
+    if (!list)
+        AFailure = FailureText(AResult);
+    return list;
 }
 
 // The synchronous GET of a record; nullptr when it fails or cannot be read.

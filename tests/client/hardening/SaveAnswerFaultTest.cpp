@@ -29,6 +29,9 @@ struct TAnswerFault
 const TAnswerFault AnswerFaults[] = {
     {"200 object without Kind", 200, R"({})", "application/json"},
     {"200 record without Kind", 200, R"({"Data":{"ID":1,"Name":"x"},"Message":""})", "application/json"},
+    // Read whole, with its "Kind": only the save's own judgement of the answer refuses it.
+    {"200 saying it failed", 200, R"({"Kind":4,"Message":"The UBN belongs to another farm","Data":{"ID":1,"SamplerID":1}})",
+     "application/json"},
     {"200 html", 200, "<html><body>Maintenance</body></html>", "text/html"},
     {"200 empty", 200, "", "application/json"},
     {"200 array", 200, "[1,2]", "application/json"},

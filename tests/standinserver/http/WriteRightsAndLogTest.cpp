@@ -110,6 +110,28 @@ TEST_F(WriteRightsAndLogTest, EveryWriteRouteRefusesTheReadOnlyAccounts)
     EXPECT_EQ(Call({"GET", "/conceptionservices", ""}, QStringLiteral("admin")).Status, 200);
 }
 
+// Routes that take a POST only to read: a search or a report asked for with a body.
+const char *const ReadsByPost[] = {
+    "POST /login",           "POST /mcresult/overviewreport", "POST /mpr/overview/icarfrequency", "POST /mpr/preview",
+    "POST /planning/planned", "POST /planning/unplanned",      "POST /planning/report",
+};
+
+TEST_F(WriteRightsAndLogTest, TheTableHoldsEveryWriteRouteOfTheServer)
+{
+    QStringList listed;
+    for (const TWriteCase &c : WriteCases)
+        listed << QString::fromLatin1(c.Verb) + QLatin1Char(' ') + QString::fromLatin1(c.Path);
+    for (const char *read : ReadsByPost)
+        listed << QString::fromLatin1(read);
+    const QStringList routes = Server().RouteNames();
+    EXPECT_GT(routes.size(), 40);
+    for (const QString &route : routes) {
+        if (route.startsWith(QLatin1String("GET ")))
+            continue;
+        EXPECT_TRUE(listed.contains(route)) << route.toStdString() << " is checked for the write right by no case";
+    }
+}
+
 TEST_F(WriteRightsAndLogTest, TheLogHoldsNoPasswordAndNoCredentials)
 {
     QTemporaryDir folder;
