@@ -319,12 +319,13 @@ TEST_F(TCompletionOverviewScreenTest, AnAnswerWithoutDatesEmptiesTheEditorsDates
     DoubleClick(screen->grdOverview);
     EXPECT_EQ(opened, 0);
 
-    // A refused frequency request leaves the grid empty and says nothing.
+    // A refused frequency request leaves the grid empty and says that it failed.
     FServer->Server().AddFault(TStandInFault::StatusJson("POST", QStringLiteral("/mpr/overview/icarfrequency"), 400, QJsonObject{}));
     FPresenter->Records.clear();
     screen->pcOverview->setCurrentWidget(screen->tsFrequency);
     EXPECT_EQ(screen->Frequency()->RowCount(), 0);
-    EXPECT_TRUE(FPresenter->Records.isEmpty());
+    ASSERT_EQ(FPresenter->Records.size(), 1);
+    EXPECT_TRUE(FPresenter->Records.first().Text.startsWith(QStringLiteral("Error: "))) << FPresenter->Records.first().Text.toStdString();
 }
 
 TEST_F(TCompletionOverviewScreenTest, TheDefaultPeriodCountsCalendarDaysAcrossADaylightSavingChange)
