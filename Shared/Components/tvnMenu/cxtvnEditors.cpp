@@ -448,9 +448,6 @@ void TcxCheckBox::nextCheckState()
 
 // ---- TcxComboBox ----
 
-namespace {
-
-// The width a combo box needs to show a text of ATextWidth whole, as QComboBox measures.
 int ComboWidthFor(const QComboBox *ACombo, int ATextWidth)
 {
     QStyleOptionComboBox option;
@@ -461,8 +458,6 @@ int ComboWidthFor(const QComboBox *ACombo, int ATextWidth)
     const QSize contents(ATextWidth, std::max(qCeil(QFontMetricsF(ACombo->fontMetrics()).height()), 14) + 2);
     return ACombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, ACombo).width();
 }
-
-} // namespace
 
 TcxComboBox::TcxComboBox(QWidget *AParent) : QComboBox(AParent)
 {

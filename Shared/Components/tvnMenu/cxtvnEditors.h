@@ -30,6 +30,9 @@ class TSerializableObject;
 // "Value too low"); every editor that corrects or refuses a number or date says it so.
 void ShowValueOutOfRange(bool ATooHigh);
 
+// The width a combo box needs to show a text of ATextWidth whole, as QComboBox measures.
+int ComboWidthFor(const QComboBox *ACombo, int ATextWidth);
+
 // ---- number input of line edits ----
 
 // The numbers a line edit takes: at most MaxDigits digits before the decimal separator and

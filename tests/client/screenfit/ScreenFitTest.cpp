@@ -91,19 +91,6 @@ QString NameOf(QWidget *AWidget, const QString &AText)
     return AWidget->objectName().isEmpty() ? QStringLiteral("'%1'").arg(AText) : AWidget->objectName();
 }
 
-// The width a combo box needs to show a text of ATextWidth whole (as its own size hint
-// counts it).
-int ComboNeed(const QComboBox *ACombo, int ATextWidth)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(ACombo);
-    option.editable = ACombo->isEditable();
-    option.frame = ACombo->hasFrame();
-    option.iconSize = ACombo->iconSize();
-    const QSize contents(ATextWidth, std::max(qCeil(QFontMetricsF(ACombo->fontMetrics()).height()), 14) + 2);
-    return ACombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, ACombo).width();
-}
-
 // The room a line edit gives its text: its contents without the frame, the text margins and
 // the buttons inside it (a date editor's drop-down button, a clear button).
 int LineEditTextRoom(const QLineEdit *AEdit)
@@ -208,7 +195,7 @@ void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QS
             }
             if (widest.isEmpty())
                 continue;
-            const int need = ComboNeed(combo, widestWidth);
+            const int need = ComboWidthFor(combo, widestWidth);
             if (combo->width() < need)
                 fault(w, widest, combo->width(), need);
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {

@@ -76,6 +76,21 @@ struct JsonCase
     const char *Expected;
 };
 
+// A sample object holding only AText, as RapidJSON's own writer writes it.
+QByteArray RapidJsonOfSampleText(const QString &AText)
+{
+    const QByteArray utf8 = AText.toUtf8();
+    rapidjson::StringBuffer expected;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(expected);
+    writer.StartObject();
+    writer.Key("ClassName");
+    writer.String("TSampleOther");
+    writer.Key("Text");
+    writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+    writer.EndObject();
+    return QByteArray(expected.GetString(), qsizetype(expected.GetSize()));
+}
+
 } // namespace
 
 TEST_F(SerializationTest, WritesTheExpectedJsonTexts)
@@ -160,16 +175,7 @@ TEST_F(SerializationTest, StringsAreEscapedAsRapidJsonEscapesThem)
     for (const QString &text : texts) {
         TSampleOther o;
         o.Text = text;
-        const QByteArray utf8 = text.toUtf8();
-        rapidjson::StringBuffer expected;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(expected);
-        writer.StartObject();
-        writer.Key("ClassName");
-        writer.String("TSampleOther");
-        writer.Key("Text");
-        writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
-        writer.EndObject();
-        EXPECT_EQ(Serialize::ToJsonUtf8(&o), QByteArray(expected.GetString())) << text.toStdString();
+        EXPECT_EQ(Serialize::ToJsonUtf8(&o), RapidJsonOfSampleText(text)) << text.toStdString();
     }
 }
 
@@ -187,16 +193,7 @@ TEST_F(SerializationTest, CharactersToEscapeAnywhereInLongTexts)
                     text += i == at ? special : QString(1, QChar(u'a' + i % 26));
                 TSampleOther o;
                 o.Text = text;
-                const QByteArray utf8 = text.toUtf8();
-                rapidjson::StringBuffer expected;
-                rapidjson::Writer<rapidjson::StringBuffer> writer(expected);
-                writer.StartObject();
-                writer.Key("ClassName");
-                writer.String("TSampleOther");
-                writer.Key("Text");
-                writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
-                writer.EndObject();
-                ASSERT_EQ(Serialize::ToJsonUtf8(&o), QByteArray(expected.GetString())) << length << " " << at;
+                ASSERT_EQ(Serialize::ToJsonUtf8(&o), RapidJsonOfSampleText(text)) << length << " " << at;
             }
         }
     }
