@@ -125,6 +125,26 @@ IList<T> ReadList(const IRestResult &AResult)
     }
 }
 
+namespace ScreenRestDetail {
+
+// A load's list: a 204 is an empty list.
+template <class T>
+IList<T> LoadList(const IRestResult &AResult)
+{
+    return AResult.GetHTTPStatus() == 204 ? std::make_shared<TObjectList<T>>() : ReadList<T>(AResult);
+}
+
+// A failed load's text, unless the main window reports that failure itself.
+inline void TakeLoadFailure(IRestResult &AResult, QString &AFailure)
+{
+    if (ReportedByMainWindow(AResult.GetHTTPStatus()))
+        return;
+    AResult.SetErrorHandled(true);
+    AFailure = FailureText(AResult);
+}
+
+} // namespace ScreenRestDetail
+
 // A load's answer read as a T or a list of T. On a failed or unreadable answer: nullptr, and
 // AFailure says what failed, except where the main window reports the failure itself (the
 // answer is then left to it). A list's 204 is an empty list.
@@ -132,23 +152,17 @@ template <class T>
 std::unique_ptr<T> LoadedRecord(IRestResult &AResult, QString &AFailure)
 {
     std::unique_ptr<T> record = AResult.GetSuccessful() ? ReadRecord<T>(AResult) : nullptr;
-    if (!record && !ReportedByMainWindow(AResult.GetHTTPStatus())) {
-        AResult.SetErrorHandled(true);
-        AFailure = FailureText(AResult);
-    }
+    if (!record)
+        ScreenRestDetail::TakeLoadFailure(AResult, AFailure);
     return record;
 }
 
 template <class T>
 IList<T> LoadedList(IRestResult &AResult, QString &AFailure)
 {
-    IList<T> list;
-    if (AResult.GetSuccessful())
-        list = AResult.GetHTTPStatus() == 204 ? std::make_shared<TObjectList<T>>() : ReadList<T>(AResult);
-    if (!list && !ReportedByMainWindow(AResult.GetHTTPStatus())) {
-        AResult.SetErrorHandled(true);
-        AFailure = FailureText(AResult);
-    }
+    IList<T> list = AResult.GetSuccessful() ? ScreenRestDetail::LoadList<T>(AResult) : nullptr;
+    if (!list)
+        ScreenRestDetail::TakeLoadFailure(AResult, AFailure);
     return list;
 }
 
@@ -166,9 +180,7 @@ std::unique_ptr<T> LoadedRecord(const std::shared_ptr<IRestResult> &AResult, QSt
 template <class T>
 IList<T> LoadedList(const std::shared_ptr<IRestResult> &AResult, QString &AFailure)
 {
-    IList<T> list;
-    if (AResult && AResult->GetSuccessful())
-        list = AResult->GetHTTPStatus() == 204 ? std::make_shared<TObjectList<T>>() : ReadList<T>(*AResult);
+    IList<T> list = AResult && AResult->GetSuccessful() ? ScreenRestDetail::LoadList<T>(*AResult) : nullptr;
     if (!list)
         AFailure = FailureText(AResult);
     return list;
