@@ -1280,8 +1280,11 @@ void TfrmEditMPRAnimals::RemoveAnimals()
         ShowFailure(result && result->GetSuccessful() ? UnreadableAnswerText() : FailureText(result));
         return;
     }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        // A later row may take the freed record's place: it is not edited by being there.
+        FEditedRows.remove(FMPRDatasource->Animal(*it));
         FMPRDatasource->DeleteRecord(*it);
+    }
     ShowMessageDialog(Translate(QStringLiteral("MPR")), answer, mtInformation, {mdbOK}, mdbOK, false, 460, true);
 }
 
