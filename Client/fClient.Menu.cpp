@@ -1,6 +1,7 @@
 #include "fClient.Menu.h"
 
 #include "Shared.TDIManager.Intf.h"
+#include "Shared.TranslationManager.h"
 #include "dClient.Main.Menu.h"
 #include "tvnGradientPanel.h"
 #include "tvnImageList.h"
@@ -82,7 +83,8 @@ void TfrmClientMenu::LoadMenu()
         auto *tile = new TtvnTile(tvnTileControl, tvnTileControl);
         tile->SetAction(item->Action());
         tile->SetFormID(item->FormID());
-        tile->SetCaption(item->Caption());
+        // The server names the items in English, as the program writes its own texts.
+        tile->SetCaption(TranslateText(item->Caption()));
         tile->SetEnabled(item->Enabled());
         bool isNumber = false;
         const int number = item->MenuNumber().toInt(&isNumber);
