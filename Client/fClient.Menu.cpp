@@ -49,6 +49,12 @@ TfrmClientMenu::TfrmClientMenu(QWidget *AParent)
     FdmMenuActions = new TdmClientMenu(this);
     tvnTileControl->SetImageList(FdmMenuActions->ilMainMenu);
     LoadMenu();
+    // A language chosen after the tiles were made (the login's) shows on them too.
+    connect(TTranslationManager::Instance().get(), &TTranslationManager::LanguageChanged, this, [this] {
+        for (int i = 0; i < tvnTileControl->TileCount(); ++i)
+            if (TtvnTile *tile = tvnTileControl->GetTile(i); tile && tile->Action())
+                tile->SetCaption(TranslateText(tile->Action()->Caption()));
+    });
 }
 
 TfrmClientMenu::~TfrmClientMenu()

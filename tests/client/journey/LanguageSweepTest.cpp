@@ -360,11 +360,17 @@ TEST_F(LanguageShellTest, TheTileMenuAndTheScreensItOpensAreDutchAndEveryTileHas
         screen.Add(QStringLiteral("tab"), GetTDIManager()->GetTabControl()->TabCaption(index));
         screen.Add(QStringLiteral("lblTopBarCaption"), FWindow->lblTopBarCaption->text());
         screen.Collect(GetTDIManager()->GetActiveForm());
-        EXPECT_EQ(TDictionaryTexts::Plain(GetTDIManager()->GetTabControl()->TabCaption(index)), tile->Caption());
+        EXPECT_EQ(TDictionaryTexts::Plain(GetTDIManager()->GetTabControl()->TabCaption(index)).toStdString(), tile->Caption().toStdString());
         faults << Faults(screen.Texts(), dictionary, server);
     }
     faults << Faults(shell.Texts(), dictionary, server);
     faults.removeDuplicates();
+
+    // The tiles follow a change of language.
+    TTranslationManager::Instance()->SetLanguageISO(QStringLiteral("en"));
+    EXPECT_EQ(tiles->GetTile(0)->Caption().toStdString(), "Farms");
+    TTranslationManager::Instance()->SetLanguageISO(QStringLiteral("nl"));
+    EXPECT_EQ(tiles->GetTile(0)->Caption().toStdString(), "Bedrijven");
     for (const QString &fault : std::as_const(faults))
         std::cout << "FAULT: " << fault.toStdString() << std::endl;
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts are not shown in Dutch";
