@@ -31,8 +31,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QValidator>
 #include <QFile>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
@@ -54,17 +58,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 constexpr char CChildVariable[] = "KRD_SCREENFIT_CHILD";
 
-// Clipped texts that belong to a screen's own form and are not mended yet, by "window/control"
+// Clipped texts and other faults that belong to a screen's own form and are not mended yet, by "window/control"
 // (a control without a name is known by its text). Remove an entry once its form is mended.
 const QSet<QString> &KnownFaults()
 {
     static const QSet<QString> faults{
+        // The animal number sits left of the right-aligned numbers beside it.
+        QStringLiteral("Animal/edtNumber"),
+        QStringLiteral("Animal 1/edtNumber"),
     };
     return faults;
 }
@@ -123,6 +131,56 @@ bool IsValueEditor(const QLineEdit *AEdit)
            qobject_cast<const TcxtvnDateEdit *>(AEdit) || qobject_cast<const TcxCurrencyEdit *>(AEdit) ||
            qobject_cast<const TcxtvnIntegerEdit *>(AEdit) || qobject_cast<const TcxMaskEdit *>(AEdit) ||
            AEdit->validator() || !AEdit->inputMask().isEmpty() || AEdit->isReadOnly();
+}
+
+// The layout that holds AWidget as one of its items (nullptr when none does).
+QLayout *HoldingLayout(QWidget *AWidget)
+{
+    QWidget *parent = AWidget->parentWidget();
+    if (!parent || !parent->layout())
+        return nullptr;
+    std::function<QLayout *(QLayout *)> find = [&](QLayout *ALayout) -> QLayout * {
+        for (int i = 0; i < ALayout->count(); ++i) {
+            QLayoutItem *item = ALayout->itemAt(i);
+            if (item->widget() == AWidget)
+                return ALayout;
+            if (QLayout *inner = item->layout())
+                if (QLayout *found = find(inner))
+                    return found;
+        }
+        return nullptr;
+    };
+    return find(parent->layout());
+}
+
+// A date or a choice in a row of controls (not in a form's field column, whose fields share
+// the column's width) that stretches far beyond its widest value: the row's free room belongs
+// to a spacer, not to the editor.
+void CheckTooWide(QWidget *AWidget, int AHave, int ANeed, const QString &AKey, const QString &AText,
+                  QStringList &AFaults)
+{
+    constexpr int CTimes = 3;
+    constexpr int CSlack = 200;
+    if (ANeed <= 0 || AHave <= CTimes * ANeed || AHave - ANeed <= CSlack)
+        return;
+    if (!qobject_cast<QHBoxLayout *>(HoldingLayout(AWidget)))
+        return;
+    if (KnownFaults().contains(AKey))
+        return;
+    AFaults << QStringLiteral("%1 (%2) \"%3\": %4 px, far too wide for %5")
+                   .arg(AKey, QLatin1String(AWidget->metaObject()->className()), AText)
+                   .arg(AHave)
+                   .arg(ANeed);
+}
+
+// An editor of a number: numbers line up at the right, in every editor of a screen alike.
+bool IsNumberEditor(const QLineEdit *AEdit)
+{
+    const QValidator *validator = AEdit->validator();
+    return qobject_cast<const TcxSpinEdit *>(AEdit->parentWidget()) || qobject_cast<const QSpinBox *>(AEdit->parentWidget()) ||
+           qobject_cast<const QDoubleSpinBox *>(AEdit->parentWidget()) || qobject_cast<const TcxtvnIntegerEdit *>(AEdit) ||
+           qobject_cast<const TcxCurrencyEdit *>(AEdit) || qobject_cast<const TcxNumberValidator *>(validator) ||
+           qobject_cast<const QIntValidator *>(validator) || qobject_cast<const QDoubleValidator *>(validator);
 }
 
 // The controls of AWindow (below ARoot) whose text is wider than the room they give it.
@@ -198,7 +256,16 @@ void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QS
             const int need = ComboWidthFor(combo, widestWidth);
             if (combo->width() < need)
                 fault(w, widest, combo->width(), need);
+            CheckTooWide(combo, combo->width(), need, AWindowName + QLatin1Char('/') + NameOf(w, widest), widest,
+                         AFaults);
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (IsNumberEditor(edit) && !(edit->alignment() & Qt::AlignRight)) {
+                QWidget *owner = qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ? edit->parentWidget() : edit;
+                const QString key = AWindowName + QLatin1Char('/') + NameOf(owner, edit->displayText());
+                if (!KnownFaults().contains(key))
+                    AFaults << QStringLiteral("%1 (%2) \"%3\": a number not aligned to the right like the others")
+                                   .arg(key, QLatin1String(owner->metaObject()->className()), edit->displayText());
+            }
             if (!IsValueEditor(edit) || edit->displayText().isEmpty())
                 continue;
             QWidget *owner = qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ? edit->parentWidget() : edit;
@@ -206,6 +273,9 @@ void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QS
             const int have = LineEditTextRoom(edit);
             if (have < need)
                 fault(owner, edit->displayText(), have, need);
+            if (qobject_cast<TcxtvnDateEdit *>(edit))
+                CheckTooWide(edit, have, need, AWindowName + QLatin1Char('/') + NameOf(owner, edit->displayText()),
+                             edit->displayText(), AFaults);
         } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model())
                 continue;
