@@ -289,7 +289,7 @@ void TfrmLogin::BuildForm()
     const QString buttonStyle = QStringLiteral(
         "QPushButton { background-color: rgb(139,0,0); color: white; font-family: Tahoma; font-size: 15px;"
         " border: 1px solid rgb(90,0,0); padding: 4px 14px; }"
-        "QPushButton:disabled { color: rgb(200,160,160); }");
+        "QPushButton:disabled { color: rgb(215,180,180); }");
     btnOK->setStyleSheet(buttonStyle);
     btnCancel->setStyleSheet(buttonStyle);
     connect(btnOK, &QPushButton::clicked, actnOK, &QAction::trigger);

@@ -214,14 +214,15 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     LoadAnimalsForm();
     LoadMPRForm();
 
-    // Look: white text on the grey screen, dark-red page buttons (grey when disabled).
+    // Look: white text on the grey screen, dark-red page buttons (grey when disabled, with dark
+    // text that still reads).
     pnlNavigator->setObjectName(QStringLiteral("pnlNavigator"));
     setStyleSheet(QStringLiteral(
         "#pnlNavigator { background: rgb(128,128,128); }"
         "#lblFarmNameUBN { color: white; }"
         "QTabWidget QPushButton { background: rgb(139,0,0); color: white; border: 1px solid rgb(96,0,0);"
         "  padding: 4px 12px; }"
-        "QTabWidget QPushButton:disabled { background: rgb(160,160,160); color: rgb(230,230,230);"
+        "QTabWidget QPushButton:disabled { background: rgb(160,160,160); color: rgb(48,48,48);"
         "  border-color: rgb(140,140,140); }"
         "QTabWidget QPushButton:focus { border: 1px solid white; }"));
     QFont labelFont(QStringLiteral("Tahoma"));

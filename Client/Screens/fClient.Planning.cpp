@@ -47,7 +47,7 @@ QString DateText(const Variant &AValue)
 void StyleButton(QPushButton *AButton)
 {
     AButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #8b0000; color: white; border: none; padding: 4px 14px; }"
-                                          "QPushButton:disabled { background-color: #b58080; color: #e8e8e8; }"
+                                          "QPushButton:disabled { background-color: #c8a0a0; color: #4a1010; }"
                                           "QPushButton:hover { background-color: #a01010; }"));
 }
 
