@@ -260,6 +260,7 @@ void CheckFrame(QWidget *AWindow, const QString &AWindowName, QStringList &AFaul
 // means a row of it is wider than the screen gives. Lists and editors scroll on their own.
 void CheckScrolling(QWidget *AWindow, const QString &AWindowName, QStringList &AFaults)
 {
+    QTest::qWait(50);   // the window lays itself out again (and shows or hides its scroll bars)
     for (QScrollArea *area : AWindow->findChildren<QScrollArea *>()) {
         if (area->window() != AWindow || !area->isVisibleTo(AWindow) || !area->horizontalScrollBar()->isVisibleTo(AWindow))
             continue;
