@@ -192,12 +192,19 @@ void TtvnBandedHeaderView::PaintBand(QPainter &APainter, const QString &ABand, c
     QStyleOptionHeader option;
     initStyleOption(&option);
     option.rect = ARect;
-    option.text = BandCaption(ABand);
     option.textAlignment = Qt::AlignCenter;
     option.position = QStyleOptionHeader::Middle;
     option.sortIndicator = QStyleOptionHeader::None;
     option.orientation = Qt::Horizontal;
-    style()->drawControl(QStyle::CE_Header, &option, &APainter, this);
+    style()->drawControl(QStyle::CE_HeaderSection, &option, &APainter, this);
+    // The caption is centred over the part of the band that is seen: a band cut by the
+    // grid's edge still names its columns.
+    const QRect seen = ARect.intersected(viewport()->rect());
+    if (seen.isEmpty())
+        return;
+    option.rect = seen;
+    option.text = BandCaption(ABand);
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, &APainter, this);
 }
 
 void TtvnBandedHeaderView::paintSection(QPainter *APainter, const QRect &ARect, int ALogicalIndex) const

@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
@@ -57,6 +58,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -126,6 +128,46 @@ bool IsValueEditor(const QLineEdit *AEdit)
            qobject_cast<const TcxtvnDateEdit *>(AEdit) || qobject_cast<const TcxCurrencyEdit *>(AEdit) ||
            qobject_cast<const TcxtvnIntegerEdit *>(AEdit) || qobject_cast<const TcxMaskEdit *>(AEdit) ||
            AEdit->validator() || !AEdit->inputMask().isEmpty() || AEdit->isReadOnly();
+}
+
+// The layout that holds AWidget as one of its items (nullptr when none does).
+QLayout *HoldingLayout(QWidget *AWidget)
+{
+    QWidget *parent = AWidget->parentWidget();
+    if (!parent || !parent->layout())
+        return nullptr;
+    std::function<QLayout *(QLayout *)> find = [&](QLayout *ALayout) -> QLayout * {
+        for (int i = 0; i < ALayout->count(); ++i) {
+            QLayoutItem *item = ALayout->itemAt(i);
+            if (item->widget() == AWidget)
+                return ALayout;
+            if (QLayout *inner = item->layout())
+                if (QLayout *found = find(inner))
+                    return found;
+        }
+        return nullptr;
+    };
+    return find(parent->layout());
+}
+
+// A date or a choice in a row of controls (not in a form's field column, whose fields share
+// the column's width) that stretches far beyond its widest value: the row's free room belongs
+// to a spacer, not to the editor.
+void CheckTooWide(QWidget *AWidget, int AHave, int ANeed, const QString &AKey, const QString &AText,
+                  QStringList &AFaults)
+{
+    constexpr int CTimes = 3;
+    constexpr int CSlack = 200;
+    if (ANeed <= 0 || AHave <= CTimes * ANeed || AHave - ANeed <= CSlack)
+        return;
+    if (!qobject_cast<QHBoxLayout *>(HoldingLayout(AWidget)))
+        return;
+    if (KnownFaults().contains(AKey))
+        return;
+    AFaults << QStringLiteral("%1 (%2) \"%3\": %4 px, far too wide for %5")
+                   .arg(AKey, QLatin1String(AWidget->metaObject()->className()), AText)
+                   .arg(AHave)
+                   .arg(ANeed);
 }
 
 // The controls of AWindow (below ARoot) whose text is wider than the room they give it.
@@ -201,6 +243,8 @@ void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QS
             const int need = ComboWidthFor(combo, widestWidth);
             if (combo->width() < need)
                 fault(w, widest, combo->width(), need);
+            CheckTooWide(combo, combo->width(), need, AWindowName + QLatin1Char('/') + NameOf(w, widest), widest,
+                         AFaults);
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             if (!IsValueEditor(edit) || edit->displayText().isEmpty())
                 continue;
@@ -209,6 +253,9 @@ void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QS
             const int have = LineEditTextRoom(edit);
             if (have < need)
                 fault(owner, edit->displayText(), have, need);
+            if (qobject_cast<TcxtvnDateEdit *>(edit))
+                CheckTooWide(edit, have, need, AWindowName + QLatin1Char('/') + NameOf(owner, edit->displayText()),
+                             edit->displayText(), AFaults);
         } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model())
                 continue;

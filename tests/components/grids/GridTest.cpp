@@ -464,6 +464,33 @@ TEST(BandedHeaderView, BandRowGeometryAndClicks)
     EXPECT_TRUE(header.BandRect("General").isNull());
 }
 
+// A band cut by the grid's right edge shows its caption in the part that is seen, not
+// centred over columns scrolled out of view.
+TEST(BandedHeaderView, ACutBandShowsItsCaptionInItsVisiblePart)
+{
+    TGridFixture grid({{1, "a"}});
+    TtvnBandedHeaderView &header = grid.Header();
+    header.SetBandCaption("Log", "Logboek");
+    for (int c = 0; c < header.count(); ++c)
+        header.resizeSection(c, 120);
+    const int band = header.BandRowHeight();
+    ASSERT_GT(band, 0);
+    // 70 px of the band are seen; the whole band is wider than the grid's remaining room.
+    const QRect log = header.BandRect("Log");
+    ASSERT_GT(log.width(), 200);
+    grid.View.resize(grid.View.width() - (header.width() - (log.left() + 70)), grid.View.height());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(header.width(), header.BandRect("Log").left() + 70);
+    const QImage image = header.grab().toImage();
+    const QRect seen = QRect(header.BandRect("Log").left(), 0, 70, band).adjusted(3, 3, -3, -3);
+    int ink = 0;
+    for (int y = seen.top(); y <= seen.bottom(); ++y)
+        for (int x = seen.left(); x <= seen.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+                ++ink;
+    EXPECT_GT(ink, 10) << "no caption in the band's visible part";
+}
+
 TEST(GridView, TabAndEnterMoveToTheNextEditableCellAndOpenIt)
 {
     TGridFixture grid({{3, "Anna"}, {1, "Bella"}, {2, "Clara"}});
