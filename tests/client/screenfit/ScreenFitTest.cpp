@@ -31,6 +31,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QValidator>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,11 +68,14 @@ namespace {
 
 constexpr char CChildVariable[] = "KRD_SCREENFIT_CHILD";
 
-// Clipped texts that belong to a screen's own form and are not mended yet, by "window/control"
+// Clipped texts and other faults that belong to a screen's own form and are not mended yet, by "window/control"
 // (a control without a name is known by its text). Remove an entry once its form is mended.
 const QSet<QString> &KnownFaults()
 {
     static const QSet<QString> faults{
+        // The animal number sits left of the right-aligned numbers beside it.
+        QStringLiteral("Animal/edtNumber"),
+        QStringLiteral("Animal 1/edtNumber"),
     };
     return faults;
 }
@@ -170,6 +176,16 @@ void CheckTooWide(QWidget *AWidget, int AHave, int ANeed, const QString &AKey, c
                    .arg(ANeed);
 }
 
+// An editor of a number: numbers line up at the right, in every editor of a screen alike.
+bool IsNumberEditor(const QLineEdit *AEdit)
+{
+    const QValidator *validator = AEdit->validator();
+    return qobject_cast<const TcxSpinEdit *>(AEdit->parentWidget()) || qobject_cast<const QSpinBox *>(AEdit->parentWidget()) ||
+           qobject_cast<const QDoubleSpinBox *>(AEdit->parentWidget()) || qobject_cast<const TcxtvnIntegerEdit *>(AEdit) ||
+           qobject_cast<const TcxCurrencyEdit *>(AEdit) || qobject_cast<const TcxNumberValidator *>(validator) ||
+           qobject_cast<const QIntValidator *>(validator) || qobject_cast<const QDoubleValidator *>(validator);
+}
+
 // The controls of AWindow (below ARoot) whose text is wider than the room they give it.
 void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QStringList &AFaults)
 {
@@ -246,6 +262,13 @@ void CheckTexts(QWidget *AWindow, QWidget *ARoot, const QString &AWindowName, QS
             CheckTooWide(combo, combo->width(), need, AWindowName + QLatin1Char('/') + NameOf(w, widest), widest,
                          AFaults);
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (IsNumberEditor(edit) && !(edit->alignment() & Qt::AlignRight)) {
+                QWidget *owner = qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ? edit->parentWidget() : edit;
+                const QString key = AWindowName + QLatin1Char('/') + NameOf(owner, edit->displayText());
+                if (!KnownFaults().contains(key))
+                    AFaults << QStringLiteral("%1 (%2) \"%3\": a number not aligned to the right like the others")
+                                   .arg(key, QLatin1String(owner->metaObject()->className()), edit->displayText());
+            }
             if (!IsValueEditor(edit) || edit->displayText().isEmpty())
                 continue;
             QWidget *owner = qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ? edit->parentWidget() : edit;
