@@ -826,7 +826,8 @@ QWidget *TSharedTDIManager::OpenForm(TtvnMMAction *AAction, qintptr AParam, bool
     const QString packageFile = AAction->PackageFile();
     const bool modal = AAction->Modal();
     const int formID = AAction->FormID();
-    const QString caption = AAction->Caption();
+    // The server names the screens in English; the tab, like the tile, shows the user's language.
+    const QString caption = Tr(AAction->Caption());
 
     SetTabControlEnabled(false);
     DoBeforeCreateForm(AAction);

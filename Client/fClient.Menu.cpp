@@ -1,6 +1,7 @@
 #include "fClient.Menu.h"
 
 #include "Shared.TDIManager.Intf.h"
+#include "Shared.TranslationManager.h"
 #include "dClient.Main.Menu.h"
 #include "tvnGradientPanel.h"
 #include "tvnImageList.h"
@@ -48,6 +49,12 @@ TfrmClientMenu::TfrmClientMenu(QWidget *AParent)
     FdmMenuActions = new TdmClientMenu(this);
     tvnTileControl->SetImageList(FdmMenuActions->ilMainMenu);
     LoadMenu();
+    // A language chosen after the tiles were made (the login's) shows on them too.
+    connect(TTranslationManager::Instance().get(), &TTranslationManager::LanguageChanged, this, [this] {
+        for (int i = 0; i < tvnTileControl->TileCount(); ++i)
+            if (TtvnTile *tile = tvnTileControl->GetTile(i); tile && tile->Action())
+                tile->SetCaption(TranslateText(tile->Action()->Caption()));
+    });
 }
 
 TfrmClientMenu::~TfrmClientMenu()
@@ -82,7 +89,8 @@ void TfrmClientMenu::LoadMenu()
         auto *tile = new TtvnTile(tvnTileControl, tvnTileControl);
         tile->SetAction(item->Action());
         tile->SetFormID(item->FormID());
-        tile->SetCaption(item->Caption());
+        // The server names the items in English, as the program writes its own texts.
+        tile->SetCaption(TranslateText(item->Caption()));
         tile->SetEnabled(item->Enabled());
         bool isNumber = false;
         const int number = item->MenuNumber().toInt(&isNumber);

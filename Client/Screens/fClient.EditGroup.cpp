@@ -122,7 +122,7 @@ void TfrmEditGroup::LoadRightCodes()
     ui->chlFarmRights->setUpdatesEnabled(false);
     for (const std::unique_ptr<TSOQXCode> &code : codes->Rights)
         AddCheckItem(code->code < FirstFarmRight ? ui->chlUserRights : ui->chlFarmRights,
-                     code->description2.GetValueOrDefault(), code->code);
+                     Translate(code->description2.GetValueOrDefault()), code->code);
     ui->chlUserRights->setUpdatesEnabled(true);
     ui->chlFarmRights->setUpdatesEnabled(true);
     FCodesLoaded = true;

@@ -1,5 +1,7 @@
 #include "uClient.Sampler.Datasource.h"
 
+#include "Shared.TranslationManager.h"
+
 #include <algorithm>
 
 
@@ -33,7 +35,7 @@ bool SetSamplerValue(TSampler &ASampler, int AItemCode, const Variant &AValue)
 TdsSamplers::TdsSamplers(QObject *AParent) : TtvnListGridModel<TSampler>(&SamplerValue, AParent)
 {
     SetSetter(&SetSamplerValue);
-    TtvnGridColumn name(icSamplerNAME, QStringLiteral("Name"));
+    TtvnGridColumn name(icSamplerNAME, TranslateText(QStringLiteral("Name")));
     name.Sort = TtvnGridSort::gsNatural;
     name.Editable = true;
     TtvnGridColumn id(icSamplerID, QStringLiteral("ID"));

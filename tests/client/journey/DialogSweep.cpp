@@ -97,7 +97,13 @@ QList<TFieldPlace> FieldsOf(QWidget *AWindow)
             ++ordinal;
         }
     };
-    take({}, -1);
+    ForEachPage(AWindow, take);
+    return places;
+}
+
+void ForEachPage(QWidget *AWindow, const std::function<void(const QString &ATabs, int APage)> &AVisit)
+{
+    AVisit({}, -1);
     for (QTabWidget *tabs : AWindow->findChildren<QTabWidget *>()) {
         if (!tabs->isVisible() || tabs->objectName().isEmpty())
             continue;
@@ -105,11 +111,10 @@ QList<TFieldPlace> FieldsOf(QWidget *AWindow)
         for (int page = 0; page < tabs->count(); ++page) {
             ClickTab(tabs, page);
             if (tabs->currentIndex() == page)
-                take(tabs->objectName(), page);
+                AVisit(tabs->objectName(), page);
         }
         ClickTab(tabs, first);
     }
-    return places;
 }
 
 QWidget *ShowField(QWidget *AWindow, const TFieldPlace &APlace)

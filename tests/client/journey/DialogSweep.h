@@ -36,6 +36,10 @@ struct TFieldPlace
 // for each the fields newly visible on it: the controls that take the focus with Tab, that
 // are shown and enabled, except push buttons and tab bars.
 QList<TFieldPlace> FieldsOf(QWidget *AWindow);
+// Calls AVisit with every page of AWindow shown in turn (every tab of every shown tab widget,
+// each shown by clicking its tab; first once with the pages as they are, with no tab widget and
+// page -1), then shows the pages that were shown before.
+void ForEachPage(QWidget *AWindow, const std::function<void(const QString &ATabs, int APage)> &AVisit);
 // Shows the field's page by clicking its tab, and gives the field (nullptr when gone).
 QWidget *ShowField(QWidget *AWindow, const TFieldPlace &APlace);
 
