@@ -211,6 +211,9 @@ bool TfrmLogin::Execute()
 bool TfrmLogin::Execute(const QStringList &AArguments)
 {
     TfrmLogin dialog(AArguments);
+    // Placed where the dialog would place itself before its window exists: moved once the
+    // window exists, the window system reports the move back and the frame is asked for again.
+    dialog.adjustPosition(dialog.parentWidget());
     return dialog.exec() == QDialog::Accepted;
 }
 

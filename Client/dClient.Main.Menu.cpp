@@ -48,13 +48,6 @@ QImage Icon(int AIndex)
         p.drawEllipse(QPointF(32, 32), 22, 22);
         p.drawPolyline(QPolygonF({QPointF(21, 33), QPointF(29, 41), QPointF(44, 24)}));
         break;
-    case 4:     // companies: an office building
-        p.drawRect(QRectF(16, 10, 32, 46));
-        for (const qreal y : {20.0, 31.0})
-            for (const qreal x : {25.0, 39.0})
-                p.drawLine(QPointF(x - 2, y), QPointF(x + 2, y));
-        p.drawRect(QRectF(27, 42, 10, 14));
-        break;
     case 6:     // planning: a calendar
         p.drawRect(QRectF(10, 14, 44, 40));
         p.drawLine(QPointF(10, 26), QPointF(54, 26));
@@ -137,7 +130,6 @@ int TdmClientMenu::IconIndexOfFormID(int AFormID)
     case 15: return 7;
     case 16: return 2;
     case 17: return 8;
-    case 18: return 4;
     case 19: return 3;
     default: return -1;
     }

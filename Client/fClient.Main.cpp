@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -294,7 +295,13 @@ void TfrmClientMain::FirstShow()
     SetVersionInfo();
     LoadCompanyLayout();
     TfrmSplash::CloseSplash();
-    raise();
+    // A window not yet on the screen comes up in front; raised before that, the window system
+    // reports a change of its place back and the frame is asked for again. It is raised once
+    // it is shown.
+    if (windowHandle() && windowHandle()->isExposed())
+        raise();
+    else
+        new TAfterFirstPaint(this, [this] { raise(); }, 1000);
     activateWindow();
 }
 

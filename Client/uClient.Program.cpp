@@ -36,11 +36,16 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +56,39 @@ QString LockFileName(const QString &AName)
         folder = QDir::tempPath();
     return folder + QLatin1Char('/') + AName + QStringLiteral(".lock");
 }
+
+// The running copy's mark: a lock on a file, held until the process ends. The system lets go
+// of it however the process ends, so no stale mark is left to judge, and nothing has to be
+// written to the disk first.
+class TRunningCopyLock
+{
+public:
+    explicit TRunningCopyLock(const QString &AFileName)
+    {
+        FHandle = ::open(QFile::encodeName(AFileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FHandle >= 0 && ::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+            FHeldByAnother = errno == EWOULDBLOCK;
+            ::close(FHandle);
+            FHandle = -1;
+        }
+    }
+    // The file stays: removed, a copy that opened it just before could take the lock on a
+    // file no later copy sees.
+    ~TRunningCopyLock()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+    }
+    TRunningCopyLock(const TRunningCopyLock &) = delete;
+    TRunningCopyLock &operator=(const TRunningCopyLock &) = delete;
+
+    // Another copy holds it (a file that cannot be made at all does not stop this copy).
+    bool HeldByAnother() const { return FHeldByAnother; }
+
+private:
+    int FHandle = -1;
+    bool FHeldByAnother = false;
+};
 
 // Tells the running copy to come to the front.
 void ActivateRunningCopy(const QString &AName)
@@ -124,9 +162,8 @@ int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClient
     RegisterManagers(*GetManagerContainer());
 
     // One running copy: a second start brings the first one to the front and ends.
-    QLockFile lock(LockFileName(name));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+    const TRunningCopyLock lock(LockFileName(name));
+    if (lock.HeldByAnother()) {
         ActivateRunningCopy(name);
         FreeManagerContainer();
         return 0;

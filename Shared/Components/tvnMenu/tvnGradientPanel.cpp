@@ -1,7 +1,6 @@
 #include "tvnGradientPanel.h"
 
 #include <QFontMetrics>
-#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -137,14 +136,20 @@ void TtvnGradientPanel::PaintTo(QPainter *APainter)
         switch (direction) {
         case drLeftRight:
         case drTopBottom: {
-            // One line of the gradient, repeated across the panel as a brush: a line per
-            // pixel cost a fill each.
+            // A solid fill per run of equal colour: a patterned fill over the whole panel
+            // is split by Qt over its thread pool, which a panel's paint does not need.
             const bool across = direction == drLeftRight;
-            QImage line(across ? w : 1, across ? 1 : h, QImage::Format_RGB32);
-            for (int i = 0; i < (across ? w : h); ++i)
-                line.setPixel(across ? i : 0, across ? 0 : i, ToQColor(GradientAt(begin, end, divisor, i)).rgb());
-            APainter->setBrushOrigin(0, 0);
-            APainter->fillRect(QRect(0, 0, w, h), QBrush(line));
+            const int length = across ? w : h;
+            int first = 0;
+            QRgb colour = ToQColor(GradientAt(begin, end, divisor, 0)).rgb();
+            for (int i = 1; i <= length; ++i) {
+                const QRgb next = i < length ? ToQColor(GradientAt(begin, end, divisor, i)).rgb() : colour;
+                if (i < length && next == colour)
+                    continue;
+                APainter->fillRect(across ? QRect(first, 0, i - first, h) : QRect(0, first, w, i - first), QColor(colour));
+                first = i;
+                colour = next;
+            }
             break;
         }
         case drSquare:
@@ -174,6 +179,11 @@ void TtvnGradientPanel::PaintTo(QPainter *APainter)
         }
     }
 
+    // Without a caption no font is needed (finding one is the costly part of a first paint).
+    if (FCaption.isEmpty() && FTopCaption.isEmpty()) {
+        APainter->restore();
+        return;
+    }
     APainter->setPen(palette().color(QPalette::WindowText));
     APainter->setFont(font());
     const QFontMetrics metrics(font(), APainter->device());

@@ -67,7 +67,21 @@ QStringList WrapLines(const QFontMetrics &AMetrics, int AWidth, const QString &A
     for (const QString &paragraph : paragraphs) {
         const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QString line;
-        for (const QString &word : words) {
+        for (QString word : words) {
+            // A word longer than a line (a Dutch compound, say) is broken with a hyphen rather
+            // than cut short.
+            while (word.size() > 1 && AMetrics.horizontalAdvance(word) > AWidth) {
+                int fits = word.size() - 1;
+                while (fits > 1 && AMetrics.horizontalAdvance(word.left(fits) + QLatin1Char('-')) > AWidth)
+                    --fits;
+                if (fits <= 1)
+                    break;
+                if (!line.isEmpty())
+                    lines << line;
+                lines << word.left(fits) + QLatin1Char('-');
+                line.clear();
+                word = word.mid(fits);
+            }
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
             if (line.isEmpty() || AMetrics.horizontalAdvance(candidate) <= AWidth) {
                 line = candidate;

@@ -50,7 +50,7 @@ TEST(TileClickTest, TabCaptionsDecideBetweenSelectingAndOpening)
 
 TEST(TileClickTest, IconsFollowTheFormIdTable)
 {
-    const QList<QPair<int, int>> table{{12, 0}, {13, 1}, {14, 6}, {15, 7}, {16, 2}, {17, 8}, {19, 3}, {18, 4}, {0, -1}, {20, -1}};
+    const QList<QPair<int, int>> table{{12, 0}, {13, 1}, {14, 6}, {15, 7}, {16, 2}, {17, 8}, {19, 3}, {18, -1}, {0, -1}, {20, -1}};
     for (const auto &[formId, icon] : table)
         EXPECT_EQ(TdmClientMenu::IconIndexOfFormID(formId), icon) << formId;
     TdmClientMenu actions;

@@ -220,6 +220,12 @@ TEST(KRDTile, PictureStaysAboveTheCaption)
         {"Completion and ICAR frequency overview of every recording session of the farm and of every "
          "sample", 4},
     };
+    // A word longer than the line is broken with a hyphen over two lines, not cut short.
+    const QString compound = QStringLiteral("Voortgangsoverzicht");
+    const int compoundWidth = QFontMetrics(p.font(), p.device()).horizontalAdvance(compound);
+    EXPECT_EQ(MeasureWrappedText(&p, compoundWidth * 2 / 3, compound), 2 * h);
+    EXPECT_EQ(MeasureWrappedText(&p, compoundWidth * 2 / 3, QStringLiteral("Ga naar ") + compound), 3 * h);
+    EXPECT_EQ(MeasureWrappedText(&p, compoundWidth, compound), h);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Caption);
         // T = (7, 5, 233, 117) in a tile 240 x 130; its wrapped height decides the caption's top.

@@ -6,6 +6,7 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -58,14 +59,15 @@ QJsonObject SampleDictionary()
                        {QStringLiteral("Translations"), rows}};
 }
 
-// A ZIP archive with the given entries.
-void WriteZip(const QString &APath, const QList<QPair<QString, QByteArray>> &AEntries)
+// A ZIP archive with the given entries, deflated or (AStored) stored as they are.
+void WriteZip(const QString &APath, const QList<QPair<QString, QByteArray>> &AEntries, bool AStored = false)
 {
     QuaZip zip(APath);
     ASSERT_TRUE(zip.open(QuaZip::mdCreate));
     for (const auto &entry : AEntries) {
         QuaZipFile file(&zip);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first), nullptr, 0,
+                              AStored ? 0 : Z_DEFLATED, AStored ? 0 : Z_DEFAULT_COMPRESSION));
         file.write(entry.second);
         file.close();
     }
@@ -82,10 +84,11 @@ protected:
     }
     void TearDown() override { TTranslationManager::ReleaseInstance(); }
 
-    QString WriteDictionary(const QJsonObject &AJson, const QString &AName = QStringLiteral("Language.udic"))
+    QString WriteDictionary(const QJsonObject &AJson, const QString &AName = QStringLiteral("Language.udic"),
+                            bool AStored = false)
     {
         const QString path = FDir.filePath(AName);
-        WriteZip(path, {{QStringLiteral("translation.json"), QJsonDocument(AJson).toJson()}});
+        WriteZip(path, {{QStringLiteral("translation.json"), QJsonDocument(AJson).toJson()}}, AStored);
         return path;
     }
 
@@ -126,6 +129,23 @@ TEST_F(TranslationTest, UnreadableFileIsAnError)
          [](const QString &APath) { WriteZip(APath, {{QStringLiteral("translation.json"), QByteArray("{\"LanguageCount\": 2,")}}); }},
         {"json array",
          [](const QString &APath) { WriteZip(APath, {{QStringLiteral("translation.json"), QByteArray("[1, 2]")}}); }},
+        {"damaged entry",
+         [&](const QString &APath) {
+             WriteZip(APath, {{QStringLiteral("other.json"), valid}, {QStringLiteral("translation.json"), valid}});
+             // A few bytes of the packed text, behind the entry's own header.
+             QFile file(APath);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             QByteArray bytes = file.readAll();
+             const qsizetype name = bytes.indexOf("translation.json");
+             ASSERT_GE(name, 30);
+             ASSERT_EQ(bytes.mid(name - 30, 4), QByteArray("PK\x03\x04", 4));
+             const qsizetype data = name + 16 + (uchar(bytes[name - 2]) | uchar(bytes[name - 1]) << 8);
+             ASSERT_LT(data + 16, bytes.size());
+             for (qsizetype i = data + 8; i < data + 16; ++i)
+                 bytes[i] = char(bytes[i] ^ 0x5A);
+             file.seek(0);
+             file.write(bytes);
+         }},
         {"row not an array",
          [](const QString &APath) {
              WriteZip(APath, {{QStringLiteral("translation.json"),
@@ -178,6 +198,15 @@ TEST_F(TranslationTest, LanguagesAreReadFromTheFile)
     EXPECT_EQ(manager.GetLanguageISO(), QStringLiteral("nl"));
     EXPECT_EQ(manager.GetLanguage(3), nullptr);
     EXPECT_EQ(manager.GetLanguage(-1), nullptr);
+    EXPECT_EQ(manager.Dictionary().GetTranslationCount(), 8);
+}
+
+TEST_F(TranslationTest, AStoredEntryIsReadAsADeflatedOne)
+{
+    TTranslationManager manager;
+    ASSERT_TRUE(manager.LoadDictionary(WriteDictionary(SampleDictionary(), QStringLiteral("Stored.udic"), true), 1043));
+    ASSERT_EQ(manager.GetLanguageCount(), 3);
+    EXPECT_EQ(manager.Dictionary().Translate(QStringLiteral("Cancel")), QStringLiteral("Annuleren"));
     EXPECT_EQ(manager.Dictionary().GetTranslationCount(), 8);
 }
 
