@@ -54,6 +54,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -884,10 +885,47 @@ int FillFarmSearchTree(QTreeWidget *ATree, const IList<TFarmSearch> &AFarms, con
     // as Unicode does (all but a few languages), a case-insensitive search finds the same.
     const bool plainCase = locale.toLower(QStringLiteral("I\u0130")) == QStringLiteral("i\u0130").toLower();
     const QStringMatcher matcher(text, Qt::CaseInsensitive);   // its tables made once, not per farm
+    // Case folding makes ASCII its ASCII lower case: an ASCII text is found in an ASCII value by
+    // comparing lower case, without the matcher's folding per character (names and UBNs mostly
+    // are ASCII); any other value goes to the matcher.
+    const auto asciiLower = [](char16_t AChar) { return AChar >= u'A' && AChar <= u'Z' ? char16_t(AChar + 32) : AChar; };
+    std::u16string asciiText;
+    bool textAscii = true;
+    for (const QChar c : text) {
+        textAscii = textAscii && c.unicode() < 0x80;
+        asciiText += asciiLower(c.unicode());
+    }
+    const auto containsAscii = [&](const QString &AValue, bool &AAscii) {
+        const char16_t *value = reinterpret_cast<const char16_t *>(AValue.constData());
+        const qsizetype length = AValue.size();
+        for (qsizetype i = 0; i < length; ++i)
+            if (value[i] >= 0x80) {
+                AAscii = false;
+                return false;
+            }
+        AAscii = true;
+        const qsizetype n = qsizetype(asciiText.size());
+        for (qsizetype at = 0; at + n <= length; ++at) {
+            qsizetype i = 0;
+            while (i < n && asciiLower(value[at + i]) == asciiText[size_t(i)])
+                ++i;
+            if (i == n)
+                return true;
+        }
+        return false;
+    };
     const auto holds = [&](const QXNullable<QString> &AValue) {
         if (!AValue.HasValue())
             return false;
-        return plainCase ? matcher.indexIn(AValue.Value()) >= 0 : locale.toLower(AValue.Value()).contains(text);
+        if (!plainCase)
+            return locale.toLower(AValue.Value()).contains(text);
+        bool ascii = false;
+        if (textAscii) {
+            const bool found = containsAscii(AValue.Value(), ascii);
+            if (ascii)
+                return found;
+        }
+        return matcher.indexIn(AValue.Value()) >= 0;
     };
     const auto matches = [&](const TFarmSearch &AFarm) { return holds(AFarm.UBN) || holds(AFarm.Name); };
 
@@ -942,6 +980,7 @@ int FillFarmSearchTree(QTreeWidget *ATree, const IList<TFarmSearch> &AFarms, con
         ATree->clear();
         if (!text.isEmpty() && AFarms) {
             QList<QTreeWidgetItem *> children;
+            children.reserve(qsizetype(AFarms->size()));
             for (const auto &farm : *AFarms)
                 if (matches(*farm))
                     children.append(new TFarmSearchItem(farm.get()));

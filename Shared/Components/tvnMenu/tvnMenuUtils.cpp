@@ -58,6 +58,8 @@ const QFont &MenuFont()
 
 namespace {
 
+const QChar SoftHyphen(0x00AD);
+
 QStringList WrapLines(const QFontMetrics &AMetrics, int AWidth, const QString &AText)
 {
     QStringList lines;
@@ -69,18 +71,30 @@ QStringList WrapLines(const QFontMetrics &AMetrics, int AWidth, const QString &A
         QString line;
         for (QString word : words) {
             // A word longer than a line (a Dutch compound, say) is broken with a hyphen rather
-            // than cut short.
+            // than cut short: at its last soft hyphen (the compound's joint) where that fits,
+            // else where the line ends.
             while (word.size() > 1 && AMetrics.horizontalAdvance(word) > AWidth) {
-                int fits = word.size() - 1;
-                while (fits > 1 && AMetrics.horizontalAdvance(word.left(fits) + QLatin1Char('-')) > AWidth)
-                    --fits;
+                int fits = -1;
+                int rest = -1;
+                for (qsizetype i = word.lastIndexOf(SoftHyphen); i > 0; i = word.lastIndexOf(SoftHyphen, i - 1))
+                    if (AMetrics.horizontalAdvance(word.left(i) + QLatin1Char('-')) <= AWidth) {
+                        fits = int(i);
+                        rest = fits + 1;
+                        break;
+                    }
+                if (fits < 0) {
+                    fits = word.size() - 1;
+                    while (fits > 1 && AMetrics.horizontalAdvance(word.left(fits) + QLatin1Char('-')) > AWidth)
+                        --fits;
+                    rest = fits;
+                }
                 if (fits <= 1)
                     break;
                 if (!line.isEmpty())
                     lines << line;
                 lines << word.left(fits) + QLatin1Char('-');
                 line.clear();
-                word = word.mid(fits);
+                word = word.mid(rest);
             }
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
             if (line.isEmpty() || AMetrics.horizontalAdvance(candidate) <= AWidth) {
@@ -99,6 +113,11 @@ QStringList WrapLines(const QFontMetrics &AMetrics, int AWidth, const QString &A
 }
 
 } // namespace
+
+QStringList WrappedLines(QPainter *ACanvas, int AWidth, const QString &AText)
+{
+    return WrapLines(QFontMetrics(ACanvas->font(), ACanvas->device()), AWidth, AText);
+}
 
 int MeasureWrappedText(QPainter *ACanvas, int AWidth, const QString &AText)
 {

@@ -25,9 +25,10 @@ TColor GradientColor(int AMin, int AMax, int APosition, TColor AStartColor, TCol
 void InitItemPaintData(TtvnItemPaintData &APaintData);
 
 // Word-wrapped text as the platform draws it with word break, centring, no prefix and
-// end and word ellipsis: lines break at blanks, a word wider than the line ends in "...".
-// Measure gives the height of all lines at AWidth with the painter's font; Draw draws
+// end and word ellipsis: lines break at blanks, a word wider than the line breaks with a
+// hyphen (at a soft hyphen where one fits). Lines gives the lines, Measure gives the height of all lines at AWidth with the painter's font; Draw draws
 // them centred from ARect's top.
+QStringList WrappedLines(QPainter *ACanvas, int AWidth, const QString &AText);
 int MeasureWrappedText(QPainter *ACanvas, int AWidth, const QString &AText);
 void DrawWrappedText(QPainter *ACanvas, const TRect &ARect, const QString &AText);
 

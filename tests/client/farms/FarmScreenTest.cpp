@@ -404,6 +404,49 @@ TEST_F(FarmScreenTest, SearchFollowsEveryKeystroke)
     EXPECT_TRUE(box->text().isEmpty());
 }
 
+// Names beyond ASCII are found without regard to case as ASCII ones are: an ASCII text in a
+// name with other letters (the Kelvin sign folds to "k"), and a text with such letters.
+TEST_F(FarmScreenTest, SearchFindsNamesBeyondAsciiWithoutRegardToCase)
+{
+    QJsonArray farms = FServer->Server().Store().Array(QStringLiteral("farms"));
+    ASSERT_GE(farms.size(), 3);
+    const QStringList names = {QStringLiteral("Hoeve \u00C6r\u00F8"), QStringLiteral("De \u212Aampen"),
+                               QStringLiteral("STRA\u00DFE Hoeve")};
+    for (int i = 0; i < names.size(); ++i) {
+        QJsonObject farm = farms[i].toObject();
+        farm[QStringLiteral("name")] = names[i];
+        farms[i] = farm;
+    }
+    FServer->Server().Store().SetValue(QStringLiteral("farms"), farms);
+    Open();
+    const struct
+    {
+        QString Typed;
+        QStringList Names;
+    } cases[] = {
+        {QStringLiteral("hoeve"), {names[0], names[2]}},
+        {QStringLiteral("kampen"), {names[1]}},
+        {QStringLiteral("\u00E6R\u00D8"), {names[0]}},
+        {QStringLiteral("stra\u00DF"), {names[2]}},
+    };
+    QLineEdit *box = Farms->edSearch;
+    QTreeWidget *list = Farms->tlSearchResult;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, c.Typed);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QStringList shown;
+        for (int i = 0; i < list->topLevelItem(0)->childCount(); ++i)
+            shown << list->topLevelItem(0)->child(i)->text(0).section(QStringLiteral(": "), 1);
+        shown.sort();
+        QStringList want = c.Names;
+        want.sort();
+        EXPECT_EQ(shown, want);
+    }
+}
+
 TEST_F(FarmScreenTest, SearchKeysMoveBetweenBoxAndList)
 {
     Open();

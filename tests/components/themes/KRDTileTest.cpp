@@ -226,6 +226,10 @@ TEST(KRDTile, PictureStaysAboveTheCaption)
     EXPECT_EQ(MeasureWrappedText(&p, compoundWidth * 2 / 3, compound), 2 * h);
     EXPECT_EQ(MeasureWrappedText(&p, compoundWidth * 2 / 3, QStringLiteral("Ga naar ") + compound), 3 * h);
     EXPECT_EQ(MeasureWrappedText(&p, compoundWidth, compound), h);
+    // A soft hyphen marks where the compound breaks; the hyphen is drawn only there.
+    const QString marked = QStringLiteral("Voortgangs\u00ADoverzicht");
+    EXPECT_EQ(WrappedLines(&p, compoundWidth * 2 / 3, marked), (QStringList{QStringLiteral("Voortgangs-"), QStringLiteral("overzicht")}));
+    EXPECT_EQ(WrappedLines(&p, compoundWidth * 2, marked), QStringList{marked});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Caption);
         // T = (7, 5, 233, 117) in a tile 240 x 130; its wrapped height decides the caption's top.
