@@ -87,7 +87,7 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     pages->hide();
     SetButtonModalResult(btnSave, mrNone);
     connect(btnSave, &QPushButton::clicked, this, &TfrmEditAnimal::Save);
-    resize(1080, 470);
+    resize(920, 560);
 
     for (QLabel *value : {ui->lblCreated, ui->lblModified, ui->lblCreatedByVal, ui->lblUpdatedByVal})
         value->setProperty("krdNoTranslate", true);

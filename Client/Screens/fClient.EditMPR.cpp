@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -132,6 +133,8 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
     lcGeneral = new QTabWidget;
     ui->setupUi(lcGeneral);
     pcBase->addTab(lcGeneral, QStringLiteral("General"));
+    // The layout's own tabs begin with "General": one row of tabs, not that caption twice.
+    pcBase->tabBar()->hide();
     resize(742, 629);
 
     cbResearch = ui->cbResearch;

@@ -45,6 +45,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QStyleOptionComboBox>
@@ -322,6 +325,48 @@ void CheckFrame(QWidget *AWindow, const QString &AWindowName, QStringList &AFaul
                        .arg(area.height());
 }
 
+// A window that fits the screen shows its content without sideways scrolling: a shown
+// horizontal scroll bar of its own scroll area (a dialog's pages, a screen in the tabbed area)
+// means a row of it is wider than the screen gives. Lists and editors scroll on their own.
+void CheckScrolling(QWidget *AWindow, const QString &AWindowName, QStringList &AFaults)
+{
+    QTest::qWait(50);   // the window lays itself out again (and shows or hides its scroll bars)
+    for (QScrollArea *area : AWindow->findChildren<QScrollArea *>()) {
+        if (area->window() != AWindow || !area->isVisibleTo(AWindow) || !area->horizontalScrollBar()->isVisibleTo(AWindow))
+            continue;
+        const int need = area->widget() ? area->widget()->minimumSizeHint().expandedTo(area->widget()->minimumSize()).width() : 0;
+        AFaults << QStringLiteral("%1/%2: scrolls sideways, %3 px for %4").arg(AWindowName, area->objectName())
+                       .arg(area->viewport()->width()).arg(need);
+    }
+    for (QScrollBar *bar : AWindow->findChildren<QScrollBar *>(QStringLiteral("TDIHorizontalScrollBar")))
+        if (bar->isVisibleTo(AWindow))
+            AFaults << QStringLiteral("%1: the screen scrolls sideways, %2 px more than the window has")
+                           .arg(AWindowName).arg(bar->maximum());
+}
+
+// Nested page controls: an inner row of tabs must not repeat the caption of the tab it sits on
+// (two rows that both read "General").
+void CheckTabCaptions(QWidget *AWindow, const QString &AWindowName, QStringList &AFaults)
+{
+    for (QTabWidget *outer : AWindow->findChildren<QTabWidget *>()) {
+        if (outer->window() != AWindow || !outer->isVisibleTo(AWindow) || !outer->tabBar()->isVisibleTo(AWindow) ||
+            !outer->currentWidget())
+            continue;
+        const QString caption = Plain(outer->tabText(outer->currentIndex()));
+        QList<QTabWidget *> inner = outer->currentWidget()->findChildren<QTabWidget *>();
+        if (auto *self = qobject_cast<QTabWidget *>(outer->currentWidget()))
+            inner.prepend(self);
+        for (QTabWidget *tabs : inner) {
+            if (!tabs->isVisibleTo(AWindow) || !tabs->tabBar()->isVisibleTo(AWindow))
+                continue;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i) && Plain(tabs->tabText(i)) == caption)
+                    AFaults << QStringLiteral("%1/%2: the tab \"%3\" repeats the caption of the tab it is on")
+                                   .arg(AWindowName, tabs->objectName(), caption);
+        }
+    }
+}
+
 void Screenshot(QWidget *AWindow, const QString &AName)
 {
     const QString dir = qEnvironmentVariable("KRD_SCREENSHOT_DIR");
@@ -379,6 +424,8 @@ void CheckHiddenPages(QWidget *AWindow, QWidget *ARoot, const QString &AWindowNa
                 QTest::qWait(400);   // a page may load its list when it shows
                 const QString name = AWindowName + QLatin1Char('.') + page->objectName();
                 CheckTexts(AWindow, page, name, AFaults);
+                CheckScrolling(AWindow, name, AFaults);
+                CheckTabCaptions(AWindow, name, AFaults);
                 AScreenshot(page->objectName());
             }
             CheckHiddenPages(AWindow, page, AWindowName + QLatin1Char('.') + page->objectName(), AFaults, AScreenshot);
@@ -433,6 +480,8 @@ protected:
             seen = true;
             CheckFrame(modal, AName, FFaults);
             CheckTexts(modal, modal, AName, FFaults);
+            CheckScrolling(modal, AName, FFaults);
+            CheckTabCaptions(modal, AName, FFaults);
             Screenshot(modal, AName);
             CheckHiddenPages(modal, modal, AName, FFaults,
                              [&](const QString &APage) { Screenshot(modal, AName + QLatin1Char('.') + APage); });
@@ -497,6 +546,8 @@ TEST_F(ScreenFitChild, EveryScreenAndDialog)
         QTest::qWait(600);   // its lists arrive
         CheckFrame(FWindow.get(), screenClass, FFaults);
         CheckTexts(FWindow.get(), screen, screenClass, FFaults);
+        CheckScrolling(FWindow.get(), screenClass, FFaults);
+        CheckTabCaptions(FWindow.get(), screenClass, FFaults);
         Screenshot(FWindow.get(), screenClass);
         CheckHiddenPages(FWindow.get(), screen, screenClass, FFaults, [&](const QString &APage) {
             Screenshot(FWindow.get(), screenClass + QLatin1Char('.') + APage);
