@@ -141,8 +141,8 @@ void TfrmEditUser::LoadRightCodes()
     if (!codes)
         return;
     for (const std::unique_ptr<TSOQXCode> &code : codes->Rights) {
-        FRights.insert(qint32(code->code), QStringLiteral("       %1").arg(code->description2.GetValueOrDefault()));
-        FRightsType.insert(qint32(code->code), QStringLiteral(" %1:").arg(code->description1.GetValueOrDefault()));
+        FRights.insert(qint32(code->code), QStringLiteral("       %1").arg(Translate(code->description2.GetValueOrDefault())));
+        FRightsType.insert(qint32(code->code), QStringLiteral(" %1:").arg(Translate(code->description1.GetValueOrDefault())));
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -182,6 +183,14 @@ public:
                 for (int i = 0; i < list->count(); ++i)
                     if (!list->item(i)->isHidden())
                         Add(name + QStringLiteral(" item"), list->item(i)->text(), true);
+            } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w); memo && memo->isReadOnly()) {
+                // A read-only memo lists texts line by line, a heading ending in a colon.
+                for (QString line : memo->toPlainText().split(QLatin1Char('\n'))) {
+                    line = line.trimmed();
+                    if (line.endsWith(QLatin1Char(':')))
+                        line.chop(1);
+                    Add(name + QStringLiteral(" line"), line, true);
+                }
             } else if (auto *tiles = qobject_cast<TtvnTileControl *>(w)) {
                 for (int i = 0; i < tiles->TileCount(); ++i)
                     Add(name + QStringLiteral(" tile"), tiles->GetTile(i)->Caption());

@@ -797,10 +797,11 @@ TEST_F(UsersScreensTest, UncheckingEveryRightStoresNoneAndKeepsTheCapabilities)
             EXPECT_FALSE(TfrmEditGroup::CheckedTags(Child<QListWidget>(&ADialog, "chlUserRights")).empty());
             SaveScreenshot(&ADialog, QStringLiteral("edit-group"));
             // The thumb is drawn where the list stands: at the top, then at the bottom.
-            // Made as low as it goes, the window scrolls its long list.
-            QScrollBar *bar = Child<QListWidget>(&ADialog, "chlUserRights")->verticalScrollBar();
-            ADialog.resize(ADialog.width(), ADialog.minimumSizeHint().height());
-            ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0; }, WaitMs));
+            // Kept to a few rows (as on a small screen), the long list scrolls.
+            QListWidget *userRights = Child<QListWidget>(&ADialog, "chlUserRights");
+            QScrollBar *bar = userRights->verticalScrollBar();
+            userRights->setMaximumHeight(userRights->sizeHintForRow(0) * 5);
+            ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0 && bar->isVisible(); }, WaitMs));
             for (const bool atEnd : {false, true}) {
                 bar->setValue(atEnd ? bar->maximum() : bar->minimum());
                 const QImage image = bar->grab().toImage();
