@@ -64,11 +64,7 @@ void TfrmEditConceptionService::LoadService()
         ->Get(result);
     QString failure;
     auto service = LoadedRecord<TConceptionService>(result, failure);
-    // Another service (or none) answered for this one is not this service.
-    if (service && service->ID.GetValueOrDefault(0) != id) {
-        service.reset();
-        failure = UnreadableAnswerText();
-    }
+    DropRecordOfAnother(service, id, [](const TConceptionService &AService) { return AService.ID; }, &failure);
     if (!service) {
         // Empty editors saved over the service would wipe it.
         btnSave->setEnabled(false);

@@ -371,11 +371,8 @@ void TfrmEditFarm::DownloadFarm(qint64 AID)
 {
     QString failure;
     std::unique_ptr<TFarmEditForm> loaded = GetFarmForm<TFarmEditForm>(QStringLiteral("/farms/editform"), AID, failure);
-    // A stored farm answered as another one (or as none) is not this farm.
-    if (loaded && AID > 0 && loaded->ID.GetValueOrDefault(0) != AID) {
-        loaded.reset();
-        failure = UnreadableAnswerText();
-    }
+    if (AID > 0)
+        DropRecordOfAnother(loaded, AID, [](const TFarmEditForm &AFarm) { return AFarm.ID; }, &failure);
     if (loaded) {
         FFarm = std::move(loaded);
         FillFarmEditors();

@@ -348,8 +348,8 @@ void TfrmEditMPR::LoadMPR()
     if (result && result->GetSuccessful())
         FMPR = ReadRecord<TMPREditForm>(*result);
     // A stored session answered as another one (or as none) cannot be edited under this one.
-    if (FMPR && id > 0 && FMPR->MPRID.GetValueOrDefault(0) != id)
-        FMPR.reset();
+    if (id > 0)
+        DropRecordOfAnother(FMPR, id, [](const TMPREditForm &AMPR) { return AMPR.MPRID; });
     if (!FMPR) {
         // Without a session there is nothing to save.
         btnSave->setEnabled(false);

@@ -1418,8 +1418,7 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
                     ? ReadRecord<TFarmOverviewForm>(*result)
                     : nullptr;
     // Another farm's overview (or one without its farm) is not this farm's.
-    if (form && form->ID.GetValueOrDefault(0) != AFarmID)
-        form.reset();
+    DropRecordOfAnother(form, AFarmID, [](const TFarmOverviewForm &AForm) { return AForm.ID; });
     if (!form) {
         lblFarmNameUBN->setText(Translate(QStringLiteral("<Empty>")));
         FUBN.clear();

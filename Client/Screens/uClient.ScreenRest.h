@@ -166,6 +166,19 @@ IList<T> LoadedList(IRestResult &AResult, QString &AFailure)
     return list;
 }
 
+// A record answered for another ID than the one asked for (or for none) is not that record:
+// it is dropped, and AFailure (when given) says the answer could not be used. AIDOf gives the
+// record's own ID member.
+template <class T, class TIDOf>
+void DropRecordOfAnother(std::unique_ptr<T> &ARecord, qint64 AAskedID, TIDOf AIDOf, QString *AFailure = nullptr)
+{
+    if (!ARecord || AIDOf(*ARecord).GetValueOrDefault(0) == AAskedID)
+        return;
+    ARecord.reset();
+    if (AFailure)
+        *AFailure = UnreadableAnswerText();
+}
+
 // The same for the answer of a synchronous request that hands its result back (Get(result)):
 // no one else reports its failure, so every failure is said, a refusal of rights too.
 template <class T>
