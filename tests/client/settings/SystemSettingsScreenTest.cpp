@@ -333,6 +333,31 @@ TEST_F(TEditConceptionServiceTest, AWarningOnSaveIsShownAsAnErrorAndTheDialogSta
     EXPECT_EQ(dialog.edURL->text(), QStringLiteral("https://ki.example/down"));
 }
 
+TEST_F(TEditConceptionServiceTest, AnotherServiceAnsweredForThisOneIsNotShownNorSavedOverIt)
+{
+    Start();
+    const QJsonObject other{{QStringLiteral("Code"), 0},
+                            {QStringLiteral("Message"), QString()},
+                            {QStringLiteral("Kind"), 0},
+                            {QStringLiteral("Data"), QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TConceptionService")},
+                                                                 {QStringLiteral("ID"), 1},
+                                                                 {QStringLiteral("Name"), QStringLiteral("CRV Inseminatie")}}}};
+    TStandInFault fault = TStandInFault::StatusJson("GET", QStringLiteral("/conceptionservices"), 200, other);
+    fault.Calls = 1;
+    FServer->Server().AddFault(fault);
+    const QJsonObject before = FServer->Server().Store().Find(QStringLiteral("conceptionservices"), QStringLiteral("ID"), 2.0);
+    TfrmEditConceptionService dialog(2);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(FPresenter->Records.size(), 1) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(FPresenter->Records.constFirst().Text.startsWith(QStringLiteral("Error: ")));
+    EXPECT_NE(dialog.edName->text(), QStringLiteral("CRV Inseminatie"));
+    EXPECT_FALSE(dialog.btnSave->isEnabled());
+    QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+    EXPECT_TRUE(Requests("POST", QStringLiteral("/conceptionservices")).isEmpty());
+    EXPECT_EQ(FServer->Server().Store().Find(QStringLiteral("conceptionservices"), QStringLiteral("ID"), 2.0), before);
+}
+
 TEST_F(TEditConceptionServiceTest, ScreenshotOfTheDialog)
 {
     Start();
