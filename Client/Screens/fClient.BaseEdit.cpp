@@ -5,7 +5,7 @@
 #include "tvnWindowFit.h"
 #include "uMessagePresenter.h"
 
-#include "ui_fClient.BaseEdit.h"
+#include "ui_fClient_BaseEdit.h"
 
 namespace {
 constexpr char ModalResultProperty[] = "ModalResult";

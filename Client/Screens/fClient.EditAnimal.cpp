@@ -14,7 +14,7 @@
 #include "tvnGridSortProxy.h"
 #include "tvnGridView.h"
 
-#include "ui_fClient.EditAnimal.h"
+#include "ui_fClient_EditAnimal.h"
 
 #include <QFocusEvent>
 #include <QHeaderView>

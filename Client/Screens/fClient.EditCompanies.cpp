@@ -9,7 +9,7 @@
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 
-#include "ui_fClient.EditCompanies.h"
+#include "ui_fClient_EditCompanies.h"
 
 #include <QComboBox>
 #include <QFile>

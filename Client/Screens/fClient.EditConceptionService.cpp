@@ -10,7 +10,7 @@
 #include "uRestObjects.Conception.h"
 #include "uSO.h"
 
-#include "ui_fClient.EditConceptionService.h"
+#include "ui_fClient_EditConceptionService.h"
 
 #include <QBoxLayout>
 #include <QFrame>

@@ -21,7 +21,7 @@
 #include "uSO.h"
 #include "uString.h"
 
-#include "ui_fClient.EditFarm.h"
+#include "ui_fClient_EditFarm.h"
 
 #include <QAction>
 #include <optional>

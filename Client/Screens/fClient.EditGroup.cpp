@@ -1,6 +1,6 @@
 #include "fClient.EditGroup.h"
 
-#include "ui_fClient.EditGroup.h"
+#include "ui_fClient_EditGroup.h"
 
 #include "RestServer.ActionManager.h"
 #include "uClient.Clock.h"

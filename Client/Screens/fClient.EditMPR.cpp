@@ -19,7 +19,7 @@
 #include "uRestObjects.Sampler.h"
 #include "uSO.h"
 
-#include "ui_fClient.EditMPR.h"
+#include "ui_fClient_EditMPR.h"
 
 #include <QApplication>
 #include <QColor>

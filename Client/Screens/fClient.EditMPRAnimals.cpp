@@ -16,7 +16,7 @@
 #include "uRestObjects.FarmOverview.h"
 #include "uSO.h"
 
-#include "ui_fClient.EditMPRAnimals.h"
+#include "ui_fClient_EditMPRAnimals.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "uMessageDialog.h"
 #include "uMessagePresenter.h"
 
-#include "ui_fClient.EditRackNumber.h"
+#include "ui_fClient_EditRackNumber.h"
 
 #include <QApplication>
 #include <QHeaderView>

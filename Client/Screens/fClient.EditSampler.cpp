@@ -9,7 +9,7 @@
 #include "uSO.h"
 #include "tvnGridView.h"
 
-#include "ui_fClient.EditSampler.h"
+#include "ui_fClient_EditSampler.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "fClient.EditUser.h"
 
-#include "ui_fClient.EditUser.h"
+#include "ui_fClient_EditUser.h"
 
 #include "IvJsonDic.h"
 #include "RestServer.ActionManager.h"

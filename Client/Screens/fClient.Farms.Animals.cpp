@@ -2,7 +2,7 @@
 // the animal dialog for one animal, and the save of the whole list.
 
 #include "fClient.Farms.h"
-#include "ui_fClient.Farms.Animals.h"
+#include "ui_fClient_Farms_Animals.h"
 
 #include "cxtvnButton.h"
 #include "tvnGridSortProxy.h"

@@ -3,7 +3,7 @@
 // report menu (print, mail, publish, results overview).
 
 #include "fClient.Farms.h"
-#include "ui_fClient.Farms.MPR.h"
+#include "ui_fClient_Farms_MPR.h"
 
 #include "cxtvnButton.h"
 #include "cxtvnDateEdit.h"

@@ -27,7 +27,7 @@
 #include "uRestObjects.ResultFile.h"
 #include "uRestObjects.Worker.h"
 
-#include "ui_fClient.Farms.h"
+#include "ui_fClient_Farms.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "fClient.GroupManagement.h"
 
-#include "ui_fClient.GroupManagement.h"
+#include "ui_fClient_GroupManagement.h"
 
 #include "RestServer.ActionManager.h"
 #include "Shared.TDIManager.Intf.h"

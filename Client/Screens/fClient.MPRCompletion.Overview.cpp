@@ -16,7 +16,7 @@
 #include "uMessageDialog.h"
 #include "uSO.h"
 
-#include "ui_fClient.MPRCompletion.Overview.h"
+#include "ui_fClient_MPRCompletion_Overview.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "fClient.Planning.h"
 
-#include "ui_fClient.Planning.h"
+#include "ui_fClient_Planning.h"
 
 #include "Shared.TDIManager.Intf.h"
 #include "Shared.TranslationManager.h"

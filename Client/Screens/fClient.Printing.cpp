@@ -1,6 +1,6 @@
 #include "fClient.Printing.h"
 
-#include "ui_fClient.Printing.h"
+#include "ui_fClient_Printing.h"
 
 #include "Shared.TDIManager.Intf.h"
 #include "Shared.TranslationManager.h"

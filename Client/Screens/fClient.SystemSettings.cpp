@@ -13,7 +13,7 @@
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 
-#include "ui_fClient.SystemSettings.h"
+#include "ui_fClient_SystemSettings.h"
 
 #include <QAbstractItemDelegate>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "fClient.UserManagement.h"
 
-#include "ui_fClient.UserManagement.h"
+#include "ui_fClient_UserManagement.h"
 
 #include "IvJsonDic.h"
 #include "RestServer.ActionManager.h"
