@@ -2,7 +2,6 @@
 // the animal dialog for one animal, and the save of the whole list.
 
 #include "fClient.Farms.h"
-#include "ui_fClient_Farms_Animals.h"
 
 #include "cxtvnButton.h"
 #include "tvnGridSortProxy.h"
@@ -51,18 +50,6 @@ QString AnimalListJson(const TObjectList<TAnimal> &AList)
 }
 
 } // namespace
-
-void TFrmClientFarms::LoadAnimalsForm()
-{
-    Ui::TFrmClientFarmsAnimals form;
-    form.setupUi(tsAnimals);
-    btnRefresh = form.btnRefresh;
-    deTesterCheckDate = form.deTesterCheckDate;
-    btnNewAnimal = form.btnNewAnimal;
-    btnEditAnimal = form.btnEditAnimal;
-    btnSaveAnimals = form.btnSaveAnimals;
-    grdtvAnimals = form.grdtvAnimals;
-}
 
 void TFrmClientFarms::SetUpAnimalsPage()
 {

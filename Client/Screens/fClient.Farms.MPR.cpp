@@ -3,7 +3,6 @@
 // report menu (print, mail, publish, results overview).
 
 #include "fClient.Farms.h"
-#include "ui_fClient_Farms_MPR.h"
 
 #include "cxtvnButton.h"
 #include "cxtvnDateEdit.h"
@@ -64,24 +63,6 @@ void FitDateEdit(TcxtvnDateEdit *AEdit)
 }
 
 } // namespace
-
-void TFrmClientFarms::LoadMPRForm()
-{
-    Ui::TFrmClientFarmsMPR form;
-    form.setupUi(tsMPR);
-    deMPRStart = form.deMPRStart;
-    deMPREnd = form.deMPREnd;
-    btnSynchronizeMPR = form.btnSynchronizeMPR;
-    btnNewMPR = form.btnNewMPR;
-    btnEditMPR = form.btnEditMPR;
-    btnBatchEntry = form.btnBatchEntry;
-    btnPreviewSampleform = form.btnPreviewSampleform;
-    btnHistory = form.btnHistory;
-    btnSampleOrders = form.btnSampleOrders;
-    liMPRSync = form.liMPRSync;
-    liSampleOrders = form.liSampleOrders;
-    grdtvMPR = form.grdtvMPR;
-}
 
 void TFrmClientFarms::SetUpMPRPage()
 {

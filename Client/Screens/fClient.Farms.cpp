@@ -28,6 +28,8 @@
 #include "uRestObjects.Worker.h"
 
 #include "ui_fClient_Farms.h"
+#include "ui_fClient_Farms_Animals.h"
+#include "ui_fClient_Farms_MPR.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,9 +122,13 @@ QString ValidateMessage(const IRestResult &AResult, TValidateResultKind &AKind, 
 } // namespace
 
 TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
-    : TfrmClientBase(AParent), ui(std::make_unique<Ui::TFrmClientFarms>())
+    : TfrmClientBase(AParent), ui(std::make_unique<Ui::TFrmClientFarms>()),
+      uiAnimals(std::make_unique<Ui::TFrmClientFarmsAnimals>()), uiMPR(std::make_unique<Ui::TFrmClientFarmsMPR>())
 {
     ui->setupUi(this);
+    // The Animals and MPR pages have forms of their own, set into their tabs.
+    uiAnimals->setupUi(ui->tsAnimals);
+    uiMPR->setupUi(ui->tsMPR);
     setObjectName(QStringLiteral("FrmClientFarms"));
 
     pnlNavigator = ui->pnlNavigator;
@@ -211,8 +217,26 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     teMilking3End = ui->teMilking3End;
     btnEditSettings = ui->btnEditSettings;
 
-    LoadAnimalsForm();
-    LoadMPRForm();
+
+    btnRefresh = uiAnimals->btnRefresh;
+    deTesterCheckDate = uiAnimals->deTesterCheckDate;
+    btnNewAnimal = uiAnimals->btnNewAnimal;
+    btnEditAnimal = uiAnimals->btnEditAnimal;
+    btnSaveAnimals = uiAnimals->btnSaveAnimals;
+    grdtvAnimals = uiAnimals->grdtvAnimals;
+
+    deMPRStart = uiMPR->deMPRStart;
+    deMPREnd = uiMPR->deMPREnd;
+    btnSynchronizeMPR = uiMPR->btnSynchronizeMPR;
+    btnNewMPR = uiMPR->btnNewMPR;
+    btnEditMPR = uiMPR->btnEditMPR;
+    btnBatchEntry = uiMPR->btnBatchEntry;
+    btnPreviewSampleform = uiMPR->btnPreviewSampleform;
+    btnHistory = uiMPR->btnHistory;
+    btnSampleOrders = uiMPR->btnSampleOrders;
+    liMPRSync = uiMPR->liMPRSync;
+    liSampleOrders = uiMPR->liSampleOrders;
+    grdtvMPR = uiMPR->grdtvMPR;
 
     // Look: white text on the grey screen, dark-red page buttons (grey when disabled, with dark
     // text that still reads).

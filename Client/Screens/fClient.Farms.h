@@ -50,6 +50,8 @@ class TtvnGridView;
 
 namespace Ui {
 class TFrmClientFarms;
+class TFrmClientFarmsAnimals;
+class TFrmClientFarmsMPR;
 }
 
 // Ties a running job's worker id to the button that started it.
@@ -327,10 +329,6 @@ private:
     // Asks for a file and reads it; a file that cannot be read is reported under ACaption.
     bool ReadFileToUpload(const QString &ACaption, QString &AName, QByteArray &AData);
 
-    // The Animals and MPR pages have forms of their own, set into their tabs (the form
-    // objects are not kept: the widgets belong to the tabs and the members point to them).
-    void LoadAnimalsForm();
-    void LoadMPRForm();
     void SetUpAnimalsPage();
     void SetUpMPRPage();
     // Before the screen shows another farm or page: unsaved animal edits are saved or let go.
@@ -348,6 +346,9 @@ private:
     TtvnGridSortProxy *FMPRProxy = nullptr;
 
     std::unique_ptr<Ui::TFrmClientFarms> ui;
+    // The Animals and MPR pages' forms, set into their tabs.
+    std::unique_ptr<Ui::TFrmClientFarmsAnimals> uiAnimals;
+    std::unique_ptr<Ui::TFrmClientFarmsMPR> uiMPR;
     std::vector<std::unique_ptr<TWorkerButtonNode>> FWorkers;
     qint64 FCurrentID = 0;
     qint64 FMPRID = 0;
