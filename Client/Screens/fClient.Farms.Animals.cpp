@@ -2,7 +2,6 @@
 // the animal dialog for one animal, and the save of the whole list.
 
 #include "fClient.Farms.h"
-#include "ui_fClient_Farms_Animals.h"
 
 #include "cxtvnButton.h"
 #include "tvnGridSortProxy.h"
@@ -30,12 +29,6 @@
 
 namespace {
 
-int ShowPageMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType AType,
-                    const QList<TMessageDialogButton> &AButtons = {mdbOK}, TMessageDialogButton ADefault = mdbOK)
-{
-    return ShowMessageDialog(ACaption, AMessage, AType, AButtons, ADefault, false, 460, true);
-}
-
 // The animals as a JSON array: every member, also those the server does not store, and no
 // class names.
 QString AnimalListJson(const TObjectList<TAnimal> &AList)
@@ -51,18 +44,6 @@ QString AnimalListJson(const TObjectList<TAnimal> &AList)
 }
 
 } // namespace
-
-void TFrmClientFarms::LoadAnimalsForm()
-{
-    Ui::TFrmClientFarmsAnimals form;
-    form.setupUi(tsAnimals);
-    btnRefresh = form.btnRefresh;
-    deTesterCheckDate = form.deTesterCheckDate;
-    btnNewAnimal = form.btnNewAnimal;
-    btnEditAnimal = form.btnEditAnimal;
-    btnSaveAnimals = form.btnSaveAnimals;
-    grdtvAnimals = form.grdtvAnimals;
-}
 
 void TFrmClientFarms::SetUpAnimalsPage()
 {
@@ -158,9 +139,9 @@ void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
     FAnimalDataSource->SetAnimalList(std::make_shared<TObjectList<TAnimal>>());
     if (result && result->GetHTTPStatus() == 404) {
         EnableControls(false);
-        ShowPageMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")), mtError);
+        ShowScreenMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")), mtError);
     } else {
-        ShowPageMessage(Translate(QStringLiteral("Animals")), Translate(QStringLiteral("There is no data!")), mtInformation);
+        ShowScreenMessage(Translate(QStringLiteral("Animals")), Translate(QStringLiteral("There is no data!")), mtInformation);
     }
 }
 
@@ -196,14 +177,14 @@ bool TFrmClientFarms::PostAnimals()
             return false;
         if (result)
             result->SetErrorHandled(true);
-        ShowPageMessage(caption,
+        ShowScreenMessage(caption,
                         result && !result->GetSuccessful() ? FailureText(*result)
                                                            : Translate(QStringLiteral("Something went wrong")),
                         mtError);
         return false;
     }
     if (answer->Kind != vrkOK) {
-        ShowPageMessage(caption, answer->Message, mtError);
+        ShowScreenMessage(caption, answer->Message, mtError);
         grdtvAnimals->clearSelection();
         FRefusedAnimalRow = -1;
         if (answer->Data && answer->Data->ID.HasValue())
@@ -213,7 +194,7 @@ bool TFrmClientFarms::PostAnimals()
             FocusRefusedAnimal();
         return false;
     }
-    ShowPageMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Batch entry data saved")), mtInformation);
+    ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Batch entry data saved")), mtInformation);
     LoadAnimals(FCurrentID);
     return true;
 }
@@ -250,7 +231,7 @@ bool TFrmClientFarms::AskSaveAnimals()
 {
     if (!FAnimalDataSource->AnimalListModified())
         return true;
-    const int answer = ShowPageMessage(Translate(QStringLiteral("Animals")),
+    const int answer = ShowScreenMessage(Translate(QStringLiteral("Animals")),
                                        Translate(QStringLiteral("Would you like to save the animal data?")), mtInformation,
                                        {mdbYes, mdbNo}, mdbYes);
     if (answer == mrYes && !PostAnimals())

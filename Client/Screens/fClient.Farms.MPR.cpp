@@ -3,7 +3,6 @@
 // report menu (print, mail, publish, results overview).
 
 #include "fClient.Farms.h"
-#include "ui_fClient_Farms_MPR.h"
 
 #include "cxtvnButton.h"
 #include "cxtvnDateEdit.h"
@@ -33,12 +32,6 @@
 
 namespace {
 
-int ShowPageMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType AType,
-                    const QList<TMessageDialogButton> &AButtons = {mdbOK}, TMessageDialogButton ADefault = mdbOK)
-{
-    return ShowMessageDialog(ACaption, AMessage, AType, AButtons, ADefault, false, 460, true);
-}
-
 bool HasCapability(quint8 ACode)
 {
     const auto rights = GetRightsManager();
@@ -64,24 +57,6 @@ void FitDateEdit(TcxtvnDateEdit *AEdit)
 }
 
 } // namespace
-
-void TFrmClientFarms::LoadMPRForm()
-{
-    Ui::TFrmClientFarmsMPR form;
-    form.setupUi(tsMPR);
-    deMPRStart = form.deMPRStart;
-    deMPREnd = form.deMPREnd;
-    btnSynchronizeMPR = form.btnSynchronizeMPR;
-    btnNewMPR = form.btnNewMPR;
-    btnEditMPR = form.btnEditMPR;
-    btnBatchEntry = form.btnBatchEntry;
-    btnPreviewSampleform = form.btnPreviewSampleform;
-    btnHistory = form.btnHistory;
-    btnSampleOrders = form.btnSampleOrders;
-    liMPRSync = form.liMPRSync;
-    liSampleOrders = form.liSampleOrders;
-    grdtvMPR = form.grdtvMPR;
-}
 
 void TFrmClientFarms::SetUpMPRPage()
 {
@@ -187,15 +162,15 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
         } else {
             // No sessions of before stay under this farm.
             FMPRModel->SetSessions(std::make_shared<TObjectList<TMPRResult>>());
-            ShowPageMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + FailureText(*result), mtError);
+            ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + FailureText(*result), mtError);
         }
         return;
     }
     if (result && result->GetHTTPStatus() == 404) {
         EnableControls(false);
-        ShowPageMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")), mtError);
+        ShowScreenMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")), mtError);
     } else {
-        ShowPageMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("There is no data!")), mtInformation);
+        ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("There is no data!")), mtInformation);
     }
 }
 
@@ -249,7 +224,7 @@ void TFrmClientFarms::BatchEntry()
         return;
     if (count.IsEmptyOrNull() || count.ToInt64() <= 0) {
         // Not silently: the user would click again and again.
-        ShowPageMessage(Translate(QStringLiteral("Batch entry")),
+        ShowScreenMessage(Translate(QStringLiteral("Batch entry")),
                         Translate(QStringLiteral("This MPR has no animals yet. Enter the animal count in the MPR first.")),
                         mtInformation);
         return;
@@ -292,13 +267,13 @@ void TFrmClientFarms::SendSampleOrders(qint64 AMPRID)
             const QString caption = self->Translate(QStringLiteral("Orders"));
             if (!AResult->GetSuccessful()) {
                 AResult->SetErrorHandled(true);
-                ShowPageMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
+                ShowScreenMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
                 return;
             }
             const auto answer =
                 ReadRecord<TKRDRestValidate<TSerializableObject>>(*AResult);
             if (answer)
-                ShowPageMessage(caption, answer->Message, mtInformation);
+                ShowScreenMessage(caption, answer->Message, mtInformation);
         });
 }
 
@@ -306,12 +281,12 @@ void TFrmClientFarms::PreviewSampleForm()
 {
     const QString caption = Translate(QStringLiteral("Preview sampleform"));
     if (FMPRModel->RowCount() == 0) {
-        ShowPageMessage(caption, Translate(QStringLiteral("MPR not present!")), mtInformation);
+        ShowScreenMessage(caption, Translate(QStringLiteral("MPR not present!")), mtInformation);
         return;
     }
     const qint64 id = FocusedMPRID();
     if (id == 0) {
-        ShowPageMessage(caption,
+        ShowScreenMessage(caption,
                         Translate(QStringLiteral("Before you can see the preview of the sampleform, you need to select an MPR!")),
                         mtInformation);
         return;
@@ -331,7 +306,7 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
                 return;
             if (!AResult->GetSuccessful()) {
                 AResult->SetErrorHandled(true);
-                ShowPageMessage(self->Translate(QStringLiteral("Preview sampleform")),
+                ShowScreenMessage(self->Translate(QStringLiteral("Preview sampleform")),
                                 self->Translate(QStringLiteral("Sampleform not found.")), mtInformation);
                 return;
             }
@@ -339,7 +314,7 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
             else
-                ShowPageMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
+                ShowScreenMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
         });
 }
 
@@ -401,13 +376,13 @@ void TFrmClientFarms::PrintMPRReport(bool APrint, qint64 AMPRID)
                            ReadRecord<TKRDRestValidate<TResultFile>>(*AResult)) {
                 const QString caption = self->Translate(QStringLiteral("MPR"));
                 if (!IsOkKind(answer->Kind))
-                    ShowPageMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));
+                    ShowScreenMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));
                 // An answer without its file carries nothing to show or publish.
                 if (answer->Data) {
                     if (APrint && answer->Data->FileContent)
                         self->ShowArchive(answer->Data->FileContent->Data());
                     if (self && answer->Data->ResultType.HasValue() && answer->Data->ResultType.Value() == 6
-                        && ShowPageMessage(caption, self->Translate(QStringLiteral("Publish MPR results?")),
+                        && ShowScreenMessage(caption, self->Translate(QStringLiteral("Publish MPR results?")),
                                            ValidateKindToDialogType(answer->Kind), {mdbYes, mdbNo}, mdbNo) == mrYes
                         && self)
                         self->PublishMPR(answer->Data->MPRID.HasValue() ? answer->Data->MPRID.Value() : 0);
@@ -434,7 +409,7 @@ void TFrmClientFarms::PublishMPR(qint64 AMPRID)
                 return;
             AResult->SetErrorHandled(true);
             if (answer->Kind != vrkOK)
-                ShowPageMessage(self->Translate(QStringLiteral("Publish MPR")), answer->Message,
+                ShowScreenMessage(self->Translate(QStringLiteral("Publish MPR")), answer->Message,
                                 ValidateKindToDialogType(answer->Kind));
         });
 }
@@ -456,14 +431,14 @@ void TFrmClientFarms::SendMPRMail(quint8 AMailType, qint64 AMPRID)
             const QString caption = self->Translate(QStringLiteral("Mail"));
             if (!AResult->GetSuccessful()) {
                 AResult->SetErrorHandled(true);
-                ShowPageMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
+                ShowScreenMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
                 return;
             }
             const auto answer = ReadRecord<TKRDRestValidate<TMailSendItem>>(*AResult);
             if (answer)
-                ShowPageMessage(caption, answer->Message, mtInformation);
+                ShowScreenMessage(caption, answer->Message, mtInformation);
             else
-                ShowPageMessage(caption, FailureText(*AResult), mtError);
+                ShowScreenMessage(caption, FailureText(*AResult), mtError);
         });
 }
 
@@ -484,6 +459,6 @@ void TFrmClientFarms::PrintMCResultsReport(qint64 AMPRID)
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
             else
-                ShowPageMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
+                ShowScreenMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
         });
 }

@@ -6,6 +6,7 @@
 
 #include "uClient.FarmOverviewActions.h"
 #include "fClient.Base.h"
+#include "uMessagePresenter.h"
 #include "uPlatformTypes.h"
 #include "uSO.h"
 
@@ -45,11 +46,16 @@ class QMenu;
 class TAnimalDatasource;
 class TMPRGridModel;
 class TReportArchiveReader;
+class TRestAction;
+class TResultFile;
+class IRestResult;
 class TtvnGridSortProxy;
 class TtvnGridView;
 
 namespace Ui {
 class TFrmClientFarms;
+class TFrmClientFarmsAnimals;
+class TFrmClientFarmsMPR;
 }
 
 // Ties a running job's worker id to the button that started it.
@@ -120,7 +126,7 @@ public:
 
     void AskRetrieveAnimalRegistration();
 
-    // Search.
+    // Search (fClient.Farms.Search.cpp).
     void FillSearchResult(const QString &AText);
     void ShowSearchResult();
     void SelectSearchResult();
@@ -220,7 +226,7 @@ public:
     TcxTimeEdit *teMilking3End = nullptr;
     TcxtvnButton *btnEditSettings = nullptr;
 
-    // Animals and sessions (their contents come with those pages).
+    // Animals and sessions (from their pages' own forms).
     TcxtvnButton *btnRefresh = nullptr;
     TcxtvnDateEdit *deTesterCheckDate = nullptr;
     TcxtvnButton *btnNewAnimal = nullptr;
@@ -290,6 +296,10 @@ protected:
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;
 
 private:
+    // The screen's message box: width 460, styled, Close not kept enabled.
+    static int ShowScreenMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType AType,
+                                 const QList<TMessageDialogButton> &AButtons = {mdbOK},
+                                 TMessageDialogButton ADefault = mdbOK);
     void DoShow();
     void BuildActions();
     void ConnectControls();
@@ -302,35 +312,40 @@ private:
     // A job's start failed or it ended: the busy state goes, the channel is left.
     void EndJob(const QString &AChannel);
     void RemoveWorker(const QString &AWorkerID);
-    void WorkerStarted(QPushButton *AButton, const std::shared_ptr<class IRestResult> &AResult);
+    void WorkerStarted(QPushButton *AButton, const std::shared_ptr<IRestResult> &AResult);
     // Subscribes the channel and posts the start; AWorkerButton gets the worker's node.
     void StartJobRequest(const QString &APath, const QString &ABody, const QString &AChannel,
                          QPushButton *AWorkerButton);
     void ClearEditors();
-    void SetSearchVisible(bool AVisible);
-    bool SearchKey(QObject *AObject, class QKeyEvent *AEvent);
     void PlaceBusyPanel();
     // The busy text, also beside the bar.
     void ShowBusyText(const QString &AText);
 
+    // Search (fClient.Farms.Search.cpp).
+    void SetSearchVisible(bool AVisible);
+    bool SearchKey(QObject *AObject, class QKeyEvent *AEvent);
+
     // Page buttons.
     void EditFarmClicked(int ATab);
     void MailAccount();
-    void UploadSampleFile();
-    void UploadEMMFile();
-    void UploadRobotFile();
-    void ReloadEMMFile();
     void LoadCRVRackPositions(qint64 AMPRID);
     void SyncMilkingsClicked();
     void RefreshAnimalsClicked();
     void SynchronizeMPRClicked();
-    // Asks for a file and reads it; a file that cannot be read is reported under ACaption.
-    bool ReadFileToUpload(const QString &ACaption, QString &AName, QByteArray &AData);
 
-    // The Animals and MPR pages have forms of their own, set into their tabs (the form
-    // objects are not kept: the widgets belong to the tabs and the members point to them).
-    void LoadAnimalsForm();
-    void LoadMPRForm();
+    // File uploads (fClient.Farms.Files.cpp).
+    void UploadSampleFile();
+    void UploadEMMFile();
+    void UploadRobotFile();
+    void ReloadEMMFile();
+    // Asks for a file and reads it (its name without the folder, its bytes); null when none was
+    // chosen or it could not be read (reported under ACaption).
+    std::unique_ptr<TResultFile> ReadFileToUpload(const QString &ACaption);
+    // Posts an upload with the screen busy (ABusyWindow: and the busy window); AShowAnswer tells
+    // the answer, then the farm is read again.
+    void PostUpload(TRestAction *AAction, const QString &ABusyText, bool ABusyWindow,
+                    const std::function<void(const IRestResult &)> &AShowAnswer);
+
     void SetUpAnimalsPage();
     void SetUpMPRPage();
     // Before the screen shows another farm or page: unsaved animal edits are saved or let go.
@@ -348,6 +363,9 @@ private:
     TtvnGridSortProxy *FMPRProxy = nullptr;
 
     std::unique_ptr<Ui::TFrmClientFarms> ui;
+    // The Animals and MPR pages' forms, set into their tabs.
+    std::unique_ptr<Ui::TFrmClientFarmsAnimals> uiAnimals;
+    std::unique_ptr<Ui::TFrmClientFarmsMPR> uiMPR;
     std::vector<std::unique_ptr<TWorkerButtonNode>> FWorkers;
     qint64 FCurrentID = 0;
     qint64 FMPRID = 0;
