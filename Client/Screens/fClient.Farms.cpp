@@ -199,7 +199,6 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     teMilking3End = ui->teMilking3End;
     btnEditSettings = ui->btnEditSettings;
 
-
     btnRefresh = uiAnimals->btnRefresh;
     deTesterCheckDate = uiAnimals->deTesterCheckDate;
     btnNewAnimal = uiAnimals->btnNewAnimal;
