@@ -1,4 +1,5 @@
 #include "RestServer.ActionManager.h"
+#include "RestServer.NoAnswer.h"
 
 #include "RestServer.Objects.h"
 #include "uMultipartFormData.h"
@@ -1054,8 +1055,11 @@ void TBaseRestActionManager::Execute(TRestAction *AAction, std::shared_ptr<IRest
     if (!response && AAction->LastErrorMessage() == ContentTooLargeText())
         throw EDecompressionError(AAction->LastErrorMessage());
 
-    const auto result = std::make_shared<TRestResult>();
+    auto result = std::make_shared<TRestResult>();
     result->SetResponse(response);
+    // A request that went out without an answer is no failed connection: it says so.
+    if (!response && AAction->LastErrorMessage() == NoAnswerText())
+        result = TRestResult::Failure(AAction->LastErrorMessage());
     if (response && response->StatusCode() == 500)
         HandleServerException(result);
     if (AAction->BusyManager())
@@ -1179,7 +1183,7 @@ void TBaseRestActionManager::DoRequestError(QObject *ASender, const QString &AEr
     try {
         auto result = std::make_shared<TRestResult>();
         result->SetResponse(nullptr);
-        if (AError == ContentTooLargeText())
+        if (AError == ContentTooLargeText() || AError == NoAnswerText())
             result = TRestResult::Failure(AError);
         if (action->ResultProc())
             action->ResultProc()(result);

@@ -1,4 +1,5 @@
 #include "RestServer.HTTPClient.h"
+#include "RestServer.NoAnswer.h"
 
 #include "uMultipartFormData.h"
 
@@ -116,6 +117,8 @@ namespace {
 
 // Why we ended a transfer ourselves: the text the failure reports.
 constexpr const char *EndedProperty = "krdEndedBecause";
+// Set once the request is out: from then on a failure may come after the server acted on it.
+constexpr const char *SentProperty = "krdRequestSent";
 
 std::atomic<qint64> GMaxContentSize{DefaultMaxContentSize};
 
@@ -134,9 +137,32 @@ bool IsTransportFailure(QNetworkReply *AReply)
     return !contentError && !serverError && !badRequest;
 }
 
+bool ChangingVerb(QNetworkReply *AReply)
+{
+    switch (AReply->operation()) {
+    case QNetworkAccessManager::GetOperation:
+    case QNetworkAccessManager::HeadOperation:
+        return false;
+    case QNetworkAccessManager::CustomOperation: {
+        const QByteArray verb = AReply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray().toUpper();
+        return verb != "OPTIONS" && verb != "GET" && verb != "HEAD";
+    }
+    default:
+        return true;
+    }
+}
+
 QString FailureText(QNetworkReply *AReply)
 {
     const QString ended = AReply->property(EndedProperty).toString();
+    if (ended == ContentTooLargeText())
+        return ended;
+    // A change sent, then no whole answer: not a connection that failed, and it may be done.
+    if (AReply->property(SentProperty).toBool() && ChangingVerb(AReply)) {
+        const int error = AReply->error();
+        if (error != QNetworkReply::ConnectionRefusedError && error != QNetworkReply::HostNotFoundError)
+            return NoAnswerText();
+    }
     if (!ended.isEmpty())
         return ended;
     if (AReply->error() == QNetworkReply::ContentReSendError)
@@ -165,6 +191,10 @@ void EndTransfer(QNetworkReply *AReply, const QString &AWhy)
 // transfer; an answer larger than the content cap ends it too.
 void ArmWatchdog(QNetworkReply *AReply, int AConnectMs, int AResponseMs, int ADeadlineMs = 0)
 {
+    const auto sent = [AReply] { AReply->setProperty(SentProperty, true); };
+    QObject::connect(AReply, &QNetworkReply::requestSent, AReply, sent);
+    QObject::connect(AReply, &QNetworkReply::metaDataChanged, AReply, sent);
+    QObject::connect(AReply, &QNetworkReply::downloadProgress, AReply, sent);
     if (ADeadlineMs > 0) {
         auto *deadline = new QTimer(AReply);
         deadline->setSingleShot(true);
@@ -826,6 +856,11 @@ void SetMaxContentSize(qint64 AValue)
 QString ContentTooLargeText()
 {
     return QStringLiteral("The answer of the server is larger than %1 MB.").arg(MaxContentSize() / (1024 * 1024));
+}
+
+QString NoAnswerText()
+{
+    return QStringLiteral("The server did not answer in time; the change may have been saved.");
 }
 
 // ---------------------------------------------------------------------------------------

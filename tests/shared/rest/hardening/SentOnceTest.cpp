@@ -1,6 +1,7 @@
 // A request that changes something on the server (POST, PUT, PATCH, DELETE) is sent at most
 // once: when the connection drops before the answer, it fails instead of going out again.
 #include "../RestTestSupport.h"
+#include "RestServer.NoAnswer.h"
 
 #ifdef KRD_HAVE_STANDINSERVER
 
@@ -58,7 +59,9 @@ TEST_F(SentOnceTest, ADroppedNonIdempotentRequestIsNotSentAgain)
             }
             ASSERT_TRUE(result);
             EXPECT_EQ(result->GetHTTPStatus(), 0);
-            EXPECT_EQ(result->GetContent(), QStringLiteral("Unable to connect to server."));
+            // It went out: the server may have done it, so it is no failed connection.
+            EXPECT_EQ(result->GetContent(), NoAnswerText());
+            EXPECT_EQ(result->GetContent(), QStringLiteral("The server did not answer in time; the change may have been saved."));
             EXPECT_FALSE(lastError.isEmpty());
             // Give a second copy time to arrive, then count.
             QTest::qWait(300);
