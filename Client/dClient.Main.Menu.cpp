@@ -142,15 +142,16 @@ void TdmClientMenu::DoExecuteAction(QObject *ASender)
         return;
     const std::shared_ptr<ITDIManager> tdi = GetTDIManager();
     TTDITabControl *tabs = tdi->GetTabControl();
+    // A tab is switched to as a click on it does, so its screen is shown and the menu hidden.
     if (tile->FormID() <= 0) {
         if (tabs && tabs->TabCount() > 0)
-            tabs->SetTabIndex(0);
+            tabs->SelectTabByUser(0);
         return;
     }
     if (tabs)
         for (int i = 0; i < tabs->TabCount(); ++i)
             if (tabs->TabCaption(i).compare(tile->Caption(), Qt::CaseInsensitive) == 0) {
-                tabs->SetTabIndex(i);
+                tabs->SelectTabByUser(i);
                 return;
             }
     // A screen that cannot open (not built, not registered) is reported, not fatal.

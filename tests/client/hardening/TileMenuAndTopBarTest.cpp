@@ -129,6 +129,72 @@ TEST_F(ShellHardeningTest, EveryVisibleChildIsATileAndTheTopBarShowsTheDrawnCapt
     }
 }
 
+// A tile of a screen that is open already shows that screen's tab, whether the tile is found
+// by the tab's caption or the screen by its class, and the tile menu goes; its tab, clicked
+// then, stays shown.
+TEST_F(ShellHardeningTest, TheTileOfAnOpenScreenShowsItsTab)
+{
+    FServer->Server().Store().Update(QStringLiteral("menu"), [](QJsonValue &AMenu) {
+        QJsonArray roots = AMenu.toArray();
+        QJsonObject root = roots.at(0).toObject();
+        QJsonArray children = root.value(QStringLiteral("SubMenuItemList")).toArray();
+        QJsonObject notes = MenuItem(62, QStringLiteral("Field Notes"), QStringLiteral("TfrmTestScreen"), QStringLiteral("10"));
+        notes.insert(QStringLiteral("SingleInstance"), false);
+        children.append(notes);
+        root.insert(QStringLiteral("SubMenuItemList"), children);
+        roots.replace(0, root);
+        AMenu = roots;
+    });
+    Start();
+    auto *menu = qobject_cast<TfrmClientMenu *>(GetTDIManager()->GetActiveForm());
+    ASSERT_NE(menu, nullptr);
+    TTDITabControl *tabs = GetTDIManager()->GetTabControl();
+    const auto tileNamed = [menu](const QString &ACaption) -> TtvnTile * {
+        for (int i = 0; i < menu->tvnTileControl->TileCount(); ++i)
+            if (menu->tvnTileControl->GetTile(i)->Caption() == ACaption)
+                return menu->tvnTileControl->GetTile(i);
+        return nullptr;
+    };
+    const auto clickTab = [tabs](int AIndex) {
+        QTest::mouseClick(tabs->TabBar(), Qt::LeftButton, Qt::NoModifier, tabs->TabBar()->tabRect(AIndex).center());
+        QCoreApplication::processEvents();
+    };
+    // Found by the tab's caption, and (the ampersand is doubled in the tab) by its class.
+    for (const QString &caption : {QStringLiteral("Field Notes"), QStringLiteral("Farms & Fields")}) {
+        SCOPED_TRACE(caption.toStdString());
+        TtvnTile *tile = tileNamed(caption);
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 2; }, 5000));
+        QWidget *screen = GetTDIManager()->GetActiveForm();
+        ASSERT_NE(screen, menu);
+        ASSERT_TRUE(screen->isVisible());
+
+        clickTab(0);
+        ASSERT_EQ(tabs->TabIndex(), 0);
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_FALSE(screen->isVisible());
+
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(GetTDIManager()->GetTabCount(), 2);
+        EXPECT_EQ(tabs->TabIndex(), 1);
+        EXPECT_EQ(GetTDIManager()->GetActiveForm(), screen);
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(FWindow->lblTopBarCaption->text(), caption);
+
+        clickTab(1);
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_FALSE(menu->isVisible());
+
+        GetTDIManager()->CloseActiveTab(false);
+        ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 5000));
+        ASSERT_TRUE(menu->isVisible());
+    }
+    EXPECT_TRUE(FPresenter->Records.isEmpty());
+}
+
 TEST(TabCaptionText, AsTheTabDrawsIt)
 {
     const QList<QPair<QString, QString>> cases{
