@@ -170,7 +170,9 @@ void TfrmClientMain::BuildForm()
 {
     setObjectName(QStringLiteral("frmClientMain"));
     setWindowTitle(ApplicationCaption);
-    resize(1008, 729);
+    // Shown maximized, the window comes back to this size, and without a window manager it
+    // keeps it: on a small screen or at a large scale it is the screen's.
+    resize(QSize(1008, 729).boundedTo(AvailableClientSize(this)));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(clGray));

@@ -578,6 +578,67 @@ TEST_F(ScreenFitChild, EveryScreenAndDialog)
     EXPECT_TRUE(FFaults.isEmpty()) << FFaults.size() << " windows or texts do not fit";
 }
 
+TEST_F(ScreenFitChild, TheMainWindowShownMaximizedHasANormalSizeThatFits)
+{
+    const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"),
+                                QStringLiteral("/password:admin"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
+    FWindow = std::make_unique<TfrmClientMain>(arguments);
+    ASSERT_FALSE(FWindow->StartFailed());
+    FWindow->showMaximized();   // as the program shows it
+    ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 20000));
+    QTest::qWait(200);
+    const QRect area = FWindow->screen()->availableGeometry();
+    const QRect normal = FWindow->normalGeometry();
+    EXPECT_LE(normal.width(), area.width()) << normal.width() << "x" << normal.height();
+    EXPECT_LE(normal.height(), area.height()) << normal.width() << "x" << normal.height();
+    // The window's own size where it fits.
+    EXPECT_GE(normal.width(), std::min(area.width(), 1008) * 9 / 10);
+    EXPECT_GE(normal.height(), std::min(area.height(), 729) * 9 / 10);
+}
+
+} // namespace
+
+namespace {
+
+// Runs the child tests of AFilter in a process of its own on one screen of the size and scale.
+void RunChild(int AWidth, int AHeight, const char *AScale, const QString &AFilter)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = QStringLiteral("%1x%2@%3").arg(AWidth).arg(AHeight).arg(QLatin1String(AScale));
+    SCOPED_TRACE(name.toStdString());
+    const QString config = folder.filePath(name + QStringLiteral(".json"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QJsonObject screen{{"name", "screen"}, {"x", 0}, {"y", 0}, {"width", AWidth}, {"height", AHeight},
+                             {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}};
+    file.write(QJsonDocument(QJsonObject{{"synchronousWindowSystemEvents", false},
+                                         {"windowFrameMargins", true},
+                                         {"screens", QJsonArray{screen}}})
+                   .toJson());
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(CChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("KRD_SCREENFIT_NAME"), name);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(AScale));
+    // Dutch texts are the longer ones (KRD_SCREENFIT_LANGUAGE=1033 for English screenshots).
+    environment.insert(QStringLiteral("KRD_SCREENFIT_LANGUAGE"),
+                       qEnvironmentVariable("KRD_SCREENFIT_LANGUAGE", QStringLiteral("1043")));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + AFilter});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool finished = child.waitForFinished(600000);
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    if (qEnvironmentVariableIsSet("KRD_SCREENFIT_VERBOSE"))
+        std::cout << output.toStdString();
+}
+
 } // namespace
 
 // Starts the sweep above for each screen and scale, each in a process of its own.
@@ -585,43 +646,17 @@ TEST(ScreenFit, EveryScreenAndDialogFitsOnSmallAndLargeScreensAt100And150Percent
 {
     if (qEnvironmentVariableIsSet(CChildVariable))
         GTEST_SKIP();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     struct Config { int Width; int Height; const char *Scale; };
     const Config configs[] = {{1366, 768, "1"}, {1366, 768, "1.5"}, {1600, 1000, "1"}, {1600, 1000, "1.5"}};
-    for (const Config &c : configs) {
-        const QString name = QStringLiteral("%1x%2@%3").arg(c.Width).arg(c.Height).arg(QLatin1String(c.Scale));
-        SCOPED_TRACE(name.toStdString());
-        const QString config = folder.filePath(name + QStringLiteral(".json"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QJsonObject screen{{"name", "screen"}, {"x", 0}, {"y", 0}, {"width", c.Width}, {"height", c.Height},
-                                 {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}};
-        file.write(QJsonDocument(QJsonObject{{"synchronousWindowSystemEvents", false},
-                                             {"windowFrameMargins", true},
-                                             {"screens", QJsonArray{screen}}})
-                       .toJson());
-        file.close();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(CChildVariable), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KRD_SCREENFIT_NAME"), name);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.Scale));
-        // Dutch texts are the longer ones (KRD_SCREENFIT_LANGUAGE=1033 for English screenshots).
-        environment.insert(QStringLiteral("KRD_SCREENFIT_LANGUAGE"),
-                           qEnvironmentVariable("KRD_SCREENFIT_LANGUAGE", QStringLiteral("1043")));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ScreenFitChild.*")});
-        ASSERT_TRUE(child.waitForStarted());
-        const bool finished = child.waitForFinished(600000);
-        const QByteArray output = child.readAll();
-        EXPECT_TRUE(finished);
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        if (qEnvironmentVariableIsSet("KRD_SCREENFIT_VERBOSE"))
-            std::cout << output.toStdString();
-    }
+    for (const Config &c : configs)
+        RunChild(c.Width, c.Height, c.Scale, QStringLiteral("ScreenFitChild.EveryScreenAndDialog"));
+}
+
+// The program shows its main window maximized; without a window manager (as the demo runs)
+// nothing maximizes it, and it keeps its normal size.
+TEST(ScreenFit, TheMainWindowShownMaximizedHasANormalSizeThatFitsAt150Percent)
+{
+    if (qEnvironmentVariableIsSet(CChildVariable))
+        GTEST_SKIP();
+    RunChild(1366, 768, "1.5", QStringLiteral("ScreenFitChild.TheMainWindowShownMaximizedHasANormalSizeThatFits"));
 }
