@@ -626,6 +626,25 @@ void TfrmEditAnimal::Save()
 {
     if (!FAnimal || FSaving)
         return;
+    // A new animal whose save got no answer is looked for first: saved as new again, it would
+    // be stored twice.
+    if (FAnimal->ID.GetValueOrDefault(0) <= 0 && FUnanswered.Pending() && FUnansweredAnimal.size() == 3) {
+        const QStringList sent = FUnansweredAnimal;
+        const qint64 stored = FUnanswered.Resolve([&sent] {
+            return FindStoredRecord<TAnimal>(
+                QStringLiteral("/farms/animals"), [&sent](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), sent[0]); },
+                [&sent](const TAnimal &AAnimal) {
+                    return AAnimal.Country.GetValueOrDefault().trimmed() == sent[1]
+                        && AAnimal.Eartag.GetValueOrDefault().trimmed() == sent[2];
+                },
+                [](const TAnimal &AAnimal) { return AAnimal.ID.GetValueOrDefault(0); });
+        });
+        if (stored < 0)
+            return;
+        if (stored > 0)
+            FAnimal->ID = stored;
+    }
+    const bool isNew = FAnimal->ID.GetValueOrDefault(0) <= 0;
     CopyEditorsToAnimal();
     TKRDRestValidate<TAnimalEditForm> envelope;
     envelope.Data = std::make_unique<TAnimalEditForm>();
@@ -641,10 +660,18 @@ void TfrmEditAnimal::Save()
         ->SetRestURI(QStringLiteral("/farms/animals/editform"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, isNew,
+                     sent = QStringList{QString::number(envelope.Data->FARMID.GetValueOrDefault(0)),
+                                        envelope.Data->Country.GetValueOrDefault().trimmed(),
+                                        envelope.Data->Eartag.GetValueOrDefault().trimmed()}](
+                        const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             self->SetSaveRunning(false);
+            if (isNew) {
+                self->FUnanswered.Note(AResult.get());
+                self->FUnansweredAnimal = sent;
+            }
             const auto error = [&self](const QString &AText) {
                 ShowMessageDialog(self->Translate(QStringLiteral("Animal")), self->Translate(QStringLiteral("Error: ")) + AText,
                                   mtError, {mdbOK}, mdbOK, false, 460, true);

@@ -7,11 +7,13 @@
 //   if (TfrmEditAnimal::Execute(0, farmId, true, [&](const TAnimalEditForm &A) { id = A.ID; })) ...
 
 #include "fClient.BaseEdit.h"
+#include "uClient.UnansweredCreate.h"
 #include "uRestObjects.Animal.h"
 #include "uRestObjects.MPR.h"
 #include "tvnGridModel.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -94,6 +96,8 @@ private:
 
     std::unique_ptr<Ui::TfrmEditAnimal> ui;
     qint64 FFarmID = 0;
+    TUnansweredCreate FUnanswered;    // a new animal's save without an answer
+    QStringList FUnansweredAnimal;    // farm, country and ear tag that save sent
     std::unique_ptr<TAnimalEditForm> FAnimal;
     TdsLactations *FdsLactations = nullptr;
     TtvnGridSortProxy *FLactationProxy = nullptr;

@@ -140,6 +140,26 @@ void TfrmEditCompanies::Save()
     TCompanyEditFormFull *company = FdsCompany->Company();
     if (!company)
         return;
+    const bool wasNew = !company->ID.HasValue() || company->ID.Value() <= 0;
+    // A new company whose save got no answer is looked for first: saved as new again, it
+    // would be stored twice.
+    if (wasNew && FUnanswered.Pending()) {
+        const QString sent = FUnansweredName;
+        const qint64 stored = FUnanswered.Resolve([&sent] {
+            return FindStoredRecord<TCompanyBase>(
+                QStringLiteral("/company"), nullptr,
+                [&sent](const TCompanyBase &ACompany) {
+                    return ACompany.CompanyName.GetValueOrDefault().trimmed().compare(sent, Qt::CaseInsensitive) == 0;
+                },
+                [](const TCompanyBase &ACompany) { return ACompany.ID.GetValueOrDefault(0); });
+        });
+        if (stored < 0)
+            return;
+        if (stored > 0)
+            company->ID = stored;
+    }
+    const bool isNew = !company->ID.HasValue() || company->ID.Value() <= 0;
+    const QString name = company->CompanyName.GetValueOrDefault().trimmed();
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()
         ->NewAction()
@@ -147,6 +167,10 @@ void TfrmEditCompanies::Save()
         ->SetContentJson(company)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
+    if (isNew) {
+        FUnanswered.Note(result.get());
+        FUnansweredName = name;
+    }
     // A failed or unreadable answer is said; the form stays as the user left it.
     if (!result || !result->GetSuccessful()) {
         ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + FailureText(result), mtError);
@@ -159,7 +183,6 @@ void TfrmEditCompanies::Save()
     }
     if (!answer->Data)
         return;
-    const bool wasNew = !company->ID.HasValue() || company->ID.Value() <= 0;
     const qint64 id = answer->Data->ID.HasValue() ? answer->Data->ID.Value() : 0;
     FdsCompany->SetCompany(std::move(answer->Data));
     if (wasNew) {

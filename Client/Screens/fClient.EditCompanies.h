@@ -3,6 +3,7 @@
 // (texts and pictures) and save the whole company.
 
 #include "fClient.Base.h"
+#include "uClient.UnansweredCreate.h"
 #include "uRestObjects.Company.h"
 #include "uSO.h"
 
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<Ui::TfrmEditCompanies> ui;
     IList<TCompanyBase> FCompanies;
     TdsCompany *FdsCompany = nullptr;
+    TUnansweredCreate FUnanswered;   // a new company's save without an answer
+    QString FUnansweredName;         // the name that save sent
 };
 
 // Registers the screen by its class name, and takes it back at shut-down.

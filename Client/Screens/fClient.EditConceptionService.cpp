@@ -79,8 +79,29 @@ void TfrmEditConceptionService::LoadService()
     TEditorValueUtility::SetEditorValue(edURL, service->URL);
 }
 
+qint64 TfrmEditConceptionService::FindUnansweredService() const
+{
+    return FindStoredRecord<TConceptionService>(
+        QStringLiteral("/conceptionservices"), nullptr,
+        [this](const TConceptionService &AService) {
+            return QStringList{AService.Name.GetValueOrDefault(), AService.Username.GetValueOrDefault(),
+                               AService.URL.GetValueOrDefault()}
+                == FUnansweredSent;
+        },
+        [](const TConceptionService &AService) { return AService.ID.GetValueOrDefault(0); });
+}
+
 void TfrmEditConceptionService::Save()
 {
+    // A new service whose save got no answer is looked for first: saved as new again, it
+    // would be stored twice.
+    if (FID <= 0 && FUnanswered.Pending()) {
+        const qint64 stored = FUnanswered.Resolve([this] { return FindUnansweredService(); });
+        if (stored < 0)
+            return;
+        FID = stored;
+    }
+    const bool isNew = FID <= 0;
     TConceptionService service;
     service.ID = FID;
     service.Name = TEditorValueUtility::GetEditorValue<NullableString>(edName);
@@ -97,9 +118,14 @@ void TfrmEditConceptionService::Save()
         ->SetRestURI(QStringLiteral("/conceptionservices"))
         ->SetContentJson(&service)
         ->SetContentType(QStringLiteral("application/json"))
-        ->Post([this, &saved, &service](const std::shared_ptr<IRestResult> &AResult) {
+        ->Post([this, &saved, &service, isNew](const std::shared_ptr<IRestResult> &AResult) {
             if (!AResult)
                 return;
+            if (isNew) {
+                FUnanswered.Note(AResult.get());
+                FUnansweredSent = QStringList{service.Name.GetValueOrDefault(), service.Username.GetValueOrDefault(),
+                                              service.URL.GetValueOrDefault()};
+            }
             if (!AResult->GetSuccessful()) {
                 // Rights and lost connections are the main window's to report; the rest is said here.
                 if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {

@@ -3,6 +3,9 @@
 // is sent enciphered.
 
 #include "fClient.BaseEdit.h"
+#include "uClient.UnansweredCreate.h"
+
+#include <QStringList>
 
 #include <memory>
 
@@ -41,8 +44,14 @@ public:
     QPushButton *btnDelete = nullptr;
 
 private:
+    // The ID of the stored service that the unanswered save of a new one made: 0 when none
+    // was stored, -1 when that cannot be told.
+    qint64 FindUnansweredService() const;
+
     std::unique_ptr<Ui::TfrmEditConceptionService> ui;
     qint64 FID = 0;
+    TUnansweredCreate FUnanswered;
+    QStringList FUnansweredSent;   // name, user name and address of that save
 };
 
 // Installs the dialog's launcher.

@@ -691,6 +691,24 @@ void TfrmEditFarm::Save()
         return;
     if (!ValidateUBN())
         return;
+    // A new farm whose save got no answer is looked for first: saved as new again, it would
+    // be stored twice.
+    if (FFarmID <= 0 && FUnanswered.Pending()) {
+        const QString sent = FUnansweredUBN;
+        const qint64 stored = FUnanswered.Resolve([&sent] {
+            return FindStoredRecord<TFarmSearch>(
+                QStringLiteral("/farms/searchlist"), nullptr,
+                [&sent](const TFarmSearch &AFarm) { return AFarm.UBN.GetValueOrDefault().trimmed() == sent; },
+                [](const TFarmSearch &AFarm) { return AFarm.ID.GetValueOrDefault(0); });
+        });
+        if (stored < 0)
+            return;
+        if (stored > 0) {
+            FFarmID = stored;
+            FFarm->ID = stored;
+        }
+    }
+    const bool isNew = FFarmID <= 0;
     CopyFarm();
     // The settings are read before anything is stored: a field that cannot be read stops the
     // save here, with its reason, instead of after the farm without its settings.
@@ -711,9 +729,13 @@ void TfrmEditFarm::Save()
         ->SetRestURI(QStringLiteral("/farms/editform"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, isNew, ubn = envelope.Data->UBN.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
+            if (isNew) {
+                self->FUnanswered.Note(AResult.get());
+                self->FUnansweredUBN = ubn;
+            }
             const std::unique_ptr<TKRDRestValidate<TFarmEditForm>> answer = self->TakeSaveAnswer<TFarmEditForm>(AResult);
             if (!answer)
                 return;

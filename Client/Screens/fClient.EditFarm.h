@@ -7,6 +7,7 @@
 //   if (TfrmEditFarm::Execute(id, 0)) ...   // id: the saved farm
 
 #include "fClient.BaseEdit.h"
+#include "uClient.UnansweredCreate.h"
 #include "uKRD.Global.h"
 #include "uRestObjects.Farm.h"
 #include "uRestObjects.FarmSettings.h"
@@ -107,6 +108,8 @@ private:
 
     std::unique_ptr<Ui::TfrmEditFarm> ui;
     qint64 FFarmID = -1;
+    TUnansweredCreate FUnanswered;   // a new farm's save without an answer
+    QString FUnansweredUBN;          // the UBN that save sent
     std::unique_ptr<TFarmEditForm> FFarm;
     std::unique_ptr<TFarmSettingsForm> FFarmSettings;
     std::vector<TSettingCombo> FSettingCombos;

@@ -205,6 +205,23 @@ void TfrmEditGroup::SaveGroup()
 {
     if (!FRecordShown || !FCodesLoaded || !FCompaniesLoaded || FSaving)
         return;
+    // A new group whose save got no answer is looked for first: saved as new again, it
+    // would be stored twice.
+    if (FGroupID <= 0 && FUnanswered.Pending()) {
+        const QString sent = FUnansweredName;
+        const qint64 stored = FUnanswered.Resolve([&sent] {
+            return FindStoredRecord<TKRDGroup>(
+                QStringLiteral("/groups"), nullptr,
+                [&sent](const TKRDGroup &AGroup) {
+                    return AGroup.Name.GetValueOrDefault().trimmed().compare(sent, Qt::CaseInsensitive) == 0;
+                },
+                [](const TKRDGroup &AGroup) { return qint64(AGroup.ID.GetValueOrDefault(0)); });
+        });
+        if (stored < 0)
+            return;
+        FGroupID = qint32(stored);
+    }
+    const bool isNew = FGroupID <= 0;
     TKRDRestValidate<TKRDGroup> envelope;
     envelope.Data = std::make_unique<TKRDGroup>();
     TKRDGroup &group = *envelope.Data;
@@ -224,9 +241,14 @@ void TfrmEditGroup::SaveGroup()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/group"))
         ->SetContentJson(&envelope)
-        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
-            if (self)
-                self->Saved(AResult);
+        ->PostASync([self, isNew, name = group.Name.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            if (isNew) {
+                self->FUnanswered.Note(AResult.get());
+                self->FUnansweredName = name;
+            }
+            self->Saved(AResult);
         });
 }
 

@@ -4,6 +4,7 @@
 // for them (and for the right codes), and a save cannot be sent twice.
 
 #include "fClient.BaseEdit.h"
+#include "uClient.UnansweredCreate.h"
 #include "uSO.h"
 
 #include <QString>
@@ -56,6 +57,8 @@ private:
     void ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified);
 
     qint32 FGroupID = 0;
+    TUnansweredCreate FUnanswered;   // a new group's save without an answer
+    QString FUnansweredName;         // the name that save sent
     IList<TCompanyBase> FCompanies;
     bool FCodesLoaded = false;
     bool FCompaniesLoaded = false;

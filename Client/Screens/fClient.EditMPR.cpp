@@ -1,5 +1,7 @@
 #include "fClient.EditMPR.h"
 
+#include <cmath>
+
 #include "cxtvnDateEdit.h"
 #include "cxtvnEditors.h"
 #include "tvnGridModel.h"
@@ -580,6 +582,28 @@ void TfrmEditMPR::Save()
 {
     if (!FMPR || FBusy)
         return;
+    // A new session whose save got no answer is looked for first (a farm has one session a
+    // day): saved as new again, it would be stored twice.
+    if (FMPRID <= 0 && FUnanswered.Pending()) {
+        const qint64 farm = FFarmID > 0 ? FFarmID : FMPR->FarmID.GetValueOrDefault(0);
+        const qint64 day = FUnansweredDay;
+        const qint64 stored = FUnanswered.Resolve([farm, day] {
+            return FindStoredRecord<TMPRResult>(
+                QStringLiteral("/mpr"),
+                [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); },
+                [day](const TMPRResult &ASession) {
+                    return ASession.MCDate.HasValue() && qint64(std::floor(ASession.MCDate.Value().Value)) == day;
+                },
+                [](const TMPRResult &ASession) { return ASession.MPRID.GetValueOrDefault(0); });
+        });
+        if (stored < 0)
+            return;
+        if (stored > 0) {
+            FMPRID = stored;
+            FMPR->MPRID = stored;
+        }
+    }
+    const bool isNew = FMPRID <= 0;
     btnSave->setEnabled(false);
     TMPREditForm &m = *FMPR;
     // "B" has no sampler: a new session or a change to "B" goes without one; a session stored
@@ -656,10 +680,15 @@ void TfrmEditMPR::Save()
         ->SetRestURI(QStringLiteral("/mpr/editform"))
         ->SetContentJson(json)
         ->SetContentType(QStringLiteral("application/json"))
-        ->Post([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->Post([self, isNew, day = m.MCDate.HasValue() ? qint64(std::floor(m.MCDate.Value().Value)) : 0](
+                   const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             self->FBusy = false;
+            if (isNew) {
+                self->FUnanswered.Note(AResult.get());
+                self->FUnansweredDay = day;
+            }
             const QString caption = self->Translate(QStringLiteral("MPR"));
             if (!AResult->GetSuccessful()) {
                 // Reported here, and Save may be pressed again.

@@ -4,6 +4,7 @@
 
 #include "cxtvnToggleSwitch.h"
 #include "fClient.BaseEdit.h"
+#include "uClient.UnansweredCreate.h"
 #include "uRestObjects.MPR.h"
 
 #include <QHash>
@@ -101,6 +102,8 @@ private:
     std::unique_ptr<TMPRLogEntriesForm> FLog;
     qint64 FMPRID = 0;
     qint64 FFarmID = 0;
+    TUnansweredCreate FUnanswered;   // a new session's save without an answer
+    qint64 FUnansweredDay = 0;       // the milk test day that save sent
     bool FShown = false;
     bool FFilling = false;
     bool FBusy = false;

@@ -186,6 +186,24 @@ void TfrmEditSampler::CommitOpenEditor()
 
 std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
 {
+    // The same new sampler again after a save without an answer is looked for first: saved
+    // as new again, it would be stored twice.
+    const QString name = ASampler.SamplerNAME.GetValueOrDefault().trimmed();
+    if (!ASampler.SamplerID.HasValue() && FUnanswered.Pending() && name.compare(FUnansweredName, Qt::CaseInsensitive) == 0) {
+        const qint64 stored = FUnanswered.Resolve([&name] {
+            return FindStoredRecord<TSampler>(
+                QStringLiteral("/samplerlist"), nullptr,
+                [&name](const TSampler &ASaved) {
+                    return ASaved.SamplerNAME.GetValueOrDefault().trimmed().compare(name, Qt::CaseInsensitive) == 0;
+                },
+                [](const TSampler &ASaved) { return ASaved.SamplerID.GetValueOrDefault(0); });
+        });
+        if (stored < 0)
+            return nullptr;
+        if (stored > 0)
+            ASampler.SamplerID = stored;
+    }
+    const bool isNew = !ASampler.SamplerID.HasValue();
     TKRDRestValidate<TSampler> envelope;
     envelope.Data = std::make_unique<TSampler>();
     envelope.Data->Assign(ASampler);
@@ -195,7 +213,11 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
         ->SetRestURI(QStringLiteral("/sampler"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->Post([this, &saved](const std::shared_ptr<IRestResult> &AResult) {
+        ->Post([this, &saved, isNew, &name](const std::shared_ptr<IRestResult> &AResult) {
+            if (isNew) {
+                FUnanswered.Note(AResult.get());
+                FUnansweredName = name;
+            }
             if (!AResult->GetSuccessful()) {
                 if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
                     AResult->SetErrorHandled(true);

@@ -5,6 +5,7 @@
 //   TfrmEditSampler::Execute(current, [&](const TSampler &ASampler) { id = ASampler.SamplerID; });
 
 #include "fClient.BaseEdit.h"
+#include "uClient.UnansweredCreate.h"
 #include "uRestObjects.Sampler.h"
 
 #include <QtGlobal>
@@ -78,6 +79,8 @@ private:
     TdsSamplers *FdsSamplers = nullptr;
     TSelectProc FOnSelect;
     qint64 FCurrentID = 0;
+    TUnansweredCreate FUnanswered;   // a new sampler's save without an answer
+    QString FUnansweredName;         // the name that save sent
     bool FSelected = false;
 };
 

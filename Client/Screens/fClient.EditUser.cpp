@@ -287,6 +287,23 @@ void TfrmEditUser::SaveUser()
 {
     if (!FRecordShown || FSaving)
         return;
+    // A new user whose save got no answer is looked for first: saved as new again, it would
+    // be stored twice.
+    if (FUserID <= 0 && FUnanswered.Pending()) {
+        const QString sent = FUnansweredName;
+        const qint64 stored = FUnanswered.Resolve([&sent] {
+            return FindStoredRecord<TKRDUser>(
+                QStringLiteral("/users"), nullptr,
+                [&sent](const TKRDUser &AUser) {
+                    return AUser.UserName.GetValueOrDefault().trimmed().compare(sent, Qt::CaseInsensitive) == 0;
+                },
+                [](const TKRDUser &AUser) { return AUser.Id.GetValueOrDefault(0); });
+        });
+        if (stored < 0)
+            return;
+        FUserID = qint32(stored);
+    }
+    const bool isNew = FUserID <= 0;
     TKRDRestValidate<TKRDUser> envelope;
     envelope.Data = std::make_unique<TKRDUser>();
     TKRDUser &user = *envelope.Data;
@@ -324,9 +341,14 @@ void TfrmEditUser::SaveUser()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/user"))
         ->SetContentJson(&envelope)
-        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
-            if (self)
-                self->Saved(AResult);
+        ->PostASync([self, isNew, name = user.UserName.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
+            if (!self)
+                return;
+            if (isNew) {
+                self->FUnanswered.Note(AResult.get());
+                self->FUnansweredName = name;
+            }
+            self->Saved(AResult);
         });
 }
 

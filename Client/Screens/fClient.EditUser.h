@@ -4,6 +4,7 @@
 // dialog shows; its editors and Save wait for them, and a save cannot be sent twice.
 
 #include "fClient.BaseEdit.h"
+#include "uClient.UnansweredCreate.h"
 #include "uSO.h"
 
 #include <QHash>
@@ -59,6 +60,8 @@ private:
     void ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified);
 
     qint32 FUserID = 0;
+    TUnansweredCreate FUnanswered;   // a new user's save without an answer
+    QString FUnansweredName;         // the user name that save sent
     QHash<qint32, QString> FRights;       // code -> "       name"
     QHash<qint32, QString> FRightsType;   // code -> " category:"
     IList<TKRDGroup> FGroups;

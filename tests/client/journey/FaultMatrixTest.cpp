@@ -14,6 +14,7 @@
 #include "journey/DialogSweep.h"
 
 #include "RestServer.ActionManager.h"
+#include "RestServer.NoAnswer.h"
 #include "Shared.TDIManager.Intf.h"
 #include "cxtvnButton.h"
 #include "cxtvnEditors.h"
@@ -88,7 +89,9 @@ const QList<TFault> &Faults()
 
 bool SaysSaved(const QString &AText)
 {
-    return AText.contains(QLatin1String("saved"), Qt::CaseInsensitive) || AText.contains(QLatin1String("succes"), Qt::CaseInsensitive);
+    // That a change whose answer never came may have been saved is no claim that it was.
+    const QString text = QString(AText).remove(NoAnswerText());
+    return text.contains(QLatin1String("saved"), Qt::CaseInsensitive) || text.contains(QLatin1String("succes"), Qt::CaseInsensitive);
 }
 
 // The groups of dialogs (launcher names) and screens (class names); "" is everything else.

@@ -7,6 +7,7 @@
 
 #include "../settings/SettingsScreenTestSupport.h"
 
+#include "RestServer.NoAnswer.h"
 #include "fClient.EditMPR.h"
 #include "tvnGridView.h"
 #include "uClient.Company.Datasource.h"
@@ -74,7 +75,8 @@ void ExpectFailureSaid(const QList<TRecordingMessagePresenter::TRecord> &ARecord
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(text.isEmpty());
         EXPECT_FALSE(text.endsWith(QLatin1Char(':')));
-        EXPECT_FALSE(text.contains(QLatin1String("saved"), Qt::CaseInsensitive));
+        // That a change whose answer never came may have been saved is no claim that it was.
+        EXPECT_FALSE(QString(text).remove(NoAnswerText()).contains(QLatin1String("saved"), Qt::CaseInsensitive));
         EXPECT_FALSE(text.contains(QLatin1Char('{')));
         EXPECT_FALSE(text.contains(QLatin1String("<html"), Qt::CaseInsensitive));
         EXPECT_FALSE(text.contains(QLatin1String("BugReport")));

@@ -4,6 +4,7 @@
 
 #include "journey/Journey.h"
 
+#include "RestServer.NoAnswer.h"
 #include "cxtvnDateEdit.h"
 #include "fClient.EditMPRAnimals.h"
 #include "tvnGridView.h"
@@ -239,7 +240,9 @@ protected:
         for (int i = AFromRecord; i < FPresenter->Records.size(); ++i) {
             const auto &record = FPresenter->Records.at(i);
             const QString text = record.Kind == TRecordingMessagePresenter::rkMessageDialog ? record.Request.Message : record.Text;
-            EXPECT_FALSE(text.contains(QLatin1String("saved"), Qt::CaseInsensitive)) << text.toStdString();
+            // That a change whose answer never came may have been saved is no claim that it was.
+            EXPECT_FALSE(QString(text).remove(NoAnswerText()).contains(QLatin1String("saved"), Qt::CaseInsensitive))
+                << text.toStdString();
             EXPECT_FALSE(text.contains(QLatin1String("removed"), Qt::CaseInsensitive)) << text.toStdString();
             if (record.Kind == TRecordingMessagePresenter::rkMessageDialog && record.Request.DlgType == mtError) {
                 EXPECT_FALSE(text.trimmed().isEmpty());

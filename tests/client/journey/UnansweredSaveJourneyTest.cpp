@@ -1,0 +1,321 @@
+// A save whose answer never came, as a user meets it: the server may have stored it, so the
+// user reads that, not that the connection failed; and a second Save of the same new record
+// does not store it twice. A connection that could not be made is still called that.
+
+#include "journey/DialogSweep.h"
+
+#include "RestServer.ActionManager.h"
+#include "fClient.EditConceptionService.h"
+#include "fClient.EditSampler.h"
+#include "uClient.DialogLaunchers.h"
+#include "uClient.ScreenRest.h"
+#include "uStandInServer.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+
+namespace {
+
+using namespace Journey;
+
+constexpr int DeadlineMs = 1000;
+const QString NoAnswer = QStringLiteral("The server did not answer in time; the change may have been saved.");
+const QString NoConnection = QStringLiteral("Unable to connect to server.");
+
+struct TUnansweredFault
+{
+    const char *Name;
+    std::function<void(TStandInFault &)> Set;
+};
+
+const TUnansweredFault Unanswered[] = {
+    {"slower than the deadline", [](TStandInFault &F) { F.DelayMs = DeadlineMs + 1500; }},
+    {"never answered", [](TStandInFault &F) { F.DelayMs = 60000; }},
+    {"dropped", [](TStandInFault &F) { F.Drop = TStandInDelivery::dBeforeAnswer; }},
+    {"truncated", [](TStandInFault &F) { F.Drop = TStandInDelivery::dMidBody; }},
+};
+
+class UnansweredSaveJourneyTest : public TJourneyTest
+{
+protected:
+    void SetUp() override
+    {
+        TJourneyTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The main window reports what no dialog handled, as in the program.
+        InstallServerFailureHandlers();
+        Manager().SetRequestDeadline(DeadlineMs);
+    }
+
+    TBaseRestActionManager &Manager()
+    {
+        auto manager = std::dynamic_pointer_cast<TBaseRestActionManager>(GetRestActionManager());
+        EXPECT_NE(manager, nullptr);
+        return *manager;
+    }
+
+    void InjectOnce(const QByteArray &AVerb, const QString &APath, const std::function<void(TStandInFault &)> &ASet)
+    {
+        Server().ClearFaults();
+        TStandInFault fault;
+        fault.Verb = AVerb;
+        fault.Path = APath;
+        fault.Calls = 1;
+        ASet(fault);
+        Server().AddFault(fault);
+    }
+
+    QList<QJsonObject> ServicesNamed(const QString &AName)
+    {
+        QList<QJsonObject> found;
+        for (const QJsonValue &service : Store().Array(QStringLiteral("conceptionservices")))
+            if (service.toObject().value(QStringLiteral("Name")).toString() == AName)
+                found << service.toObject();
+        return found;
+    }
+
+    // Types a new service's name and clicks Save; waits for the post and what it led to.
+    void TypeAndSave(TfrmEditConceptionService &ADialog, const QString &AName)
+    {
+        Focus(&ADialog, QStringLiteral("edName"));
+        SelectAllAndType(AName);
+        const int posts = int(Requests("POST", QStringLiteral("/conceptionservices")).size());
+        Click(ADialog.btnSave);
+        EXPECT_TRUE(WaitUntil([&] { return int(Requests("POST", QStringLiteral("/conceptionservices")).size()) > posts; }));
+        EXPECT_TRUE(WaitUntil([&] { return !ADialog.isVisible() || ADialog.btnSave->isEnabled(); }));
+    }
+};
+
+TEST_F(UnansweredSaveJourneyTest, ANewConceptionServiceSavedAgainAfterNoAnswerIsStoredOnce)
+{
+    for (const TUnansweredFault &fault : Unanswered) {
+        SCOPED_TRACE(fault.Name);
+        const QString name = QStringLiteral("Fokdienst %1").arg(QLatin1String(fault.Name));
+        const int before = int(Store().Array(QStringLiteral("conceptionservices")).size());
+        bool stayed = false;
+        bool closed = false;
+        QStringList said;
+        TModalSteps steps;
+        steps.WhenShown<TfrmEditConceptionService>([&](TfrmEditConceptionService &ADialog) {
+            InjectOnce("POST", QStringLiteral("/conceptionservices"), fault.Set);
+            FPresenter->Records.clear();
+            TypeAndSave(ADialog, name);
+            ASSERT_TRUE(WaitUntil([&] { return !FPresenter->Records.isEmpty(); }));
+            said = Messages();
+            stayed = ADialog.isVisible();
+            // The server stored it, though its answer never came.
+            ASSERT_TRUE(WaitUntil([&] { return ServicesNamed(name).size() == 1; }));
+            // Save again, as a user does who read that it may not have been saved.
+            FPresenter->Records.clear();
+            Click(ADialog.btnSave);
+            closed = WaitUntil([&] { return !ADialog.isVisible(); }, 5000);
+            if (!closed)
+                CloseDialog(&ADialog);
+        });
+        qint64 id = 0;
+        const bool ok = ExecuteEditConceptionService(id);
+        EXPECT_TRUE(steps.AllRan());
+        Server().ClearFaults();
+        EXPECT_TRUE(stayed);
+        ASSERT_FALSE(said.isEmpty());
+        EXPECT_EQ(said.last(), NoAnswer) << said.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(said.join(QLatin1Char('|')).contains(NoConnection));
+        EXPECT_TRUE(closed) << Messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(ok);
+        // One record, the one the dialog now names.
+        const QList<QJsonObject> stored = ServicesNamed(name);
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(int(Store().Array(QStringLiteral("conceptionservices")).size()), before + 1);
+        EXPECT_EQ(id, qint64(stored.first().value(QStringLiteral("ID")).toDouble()));
+    }
+}
+
+TEST_F(UnansweredSaveJourneyTest, ARefusedConnectionIsCalledSoAndSavingAgainStoresOnce)
+{
+    const QString name = QStringLiteral("Fokdienst Zuid");
+    // A port where nobody listens: the connection is refused.
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    const qint32 port = GetRestActionManager()->GetPort();
+    QStringList said;
+    bool stayed = false;
+    TModalSteps steps;
+    steps.WhenShown<TfrmEditConceptionService>([&](TfrmEditConceptionService &ADialog) {
+        Focus(&ADialog, QStringLiteral("edName"));
+        SelectAllAndType(name);
+        FPresenter->Records.clear();
+        GetRestActionManager()->SetPort(closed);
+        Click(ADialog.btnSave);
+        WaitUntil([&] { return !FPresenter->Records.isEmpty(); });
+        GetRestActionManager()->SetPort(port);
+        said = Messages();
+        stayed = ADialog.isVisible();
+        // Nothing reached the server; the next Save stores it without a question.
+        FPresenter->Records.clear();
+        Click(ADialog.btnSave);
+        WaitUntil([&] { return !ADialog.isVisible(); }, 5000);
+        if (ADialog.isVisible())
+            CloseDialog(&ADialog);
+    });
+    qint64 id = 0;
+    EXPECT_TRUE(ExecuteEditConceptionService(id));
+    EXPECT_TRUE(steps.AllRan());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(said, QStringList{NoConnection});
+    EXPECT_TRUE(FPresenter->Records.isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ServicesNamed(name).size(), 1);
+    EXPECT_EQ(Requests("POST", QStringLiteral("/conceptionservices")).size(), 1);
+}
+
+// A new record of each dialog that creates one, typed by keys.
+struct TCreateCase
+{
+    const char *Name;
+    QString Path;         // its save
+    QString Collection;   // where the server keeps it
+    std::function<void(QWidget &)> Type;
+    std::function<void(QWidget &)> Save;
+    std::function<void(quint16 APort)> Open;   // APort: the stand-in server's
+};
+
+void ClickSave(QWidget &ADialog)
+{
+    Click(&ADialog, QStringLiteral("btnSave"));
+}
+
+QList<TCreateCase> CreateCases()
+{
+    const auto typeInto = [](const QString &AName, const QString &AText) {
+        return [AName, AText](QWidget &ADialog) {
+            Focus(&ADialog, AName);
+            SelectAllAndType(AText);
+        };
+    };
+    return {
+        {"group", QStringLiteral("/group"), QStringLiteral("groups"), typeInto(QStringLiteral("edGroupName"), QStringLiteral("Melkers Zuid")),
+         ClickSave,
+         [](quint16) {
+             qint32 id = 0;
+             ExecuteEditGroup(id);
+         }},
+        {"user", QStringLiteral("/user"), QStringLiteral("users"),
+         [](QWidget &ADialog) {
+             Focus(&ADialog, QStringLiteral("edUserName"));
+             SelectAllAndType(QStringLiteral("jvdberg"));
+             Focus(&ADialog, QStringLiteral("edPassword"));
+             Type(QStringLiteral("geheim12"));
+             Focus(&ADialog, QStringLiteral("cbGroups"));
+             Press(Qt::Key_Down);
+         },
+         ClickSave,
+         [](quint16) {
+             qint32 id = 0;
+             ExecuteEditUser(id);
+         }},
+        {"farm", QStringLiteral("/farms/editform"), QStringLiteral("farms"), typeInto(QStringLiteral("edtUBN"), QStringLiteral("7777779")),
+         ClickSave,
+         [](quint16 APort) {
+             // Staff type a new farm in; an administrator takes it from the outside source.
+             PointAtStandIn(*GetRestActionManager(), APort, QStringLiteral("staff"));
+             GetRightsManager()->Refresh();
+             qint64 id = 0;
+             ExecuteEditFarm(id, 0);
+             PointAtStandIn(*GetRestActionManager(), APort, QStringLiteral("admin"));
+             GetRightsManager()->Refresh();
+         }},
+        {"animal", QStringLiteral("/farms/animals/editform"), QStringLiteral("animals"),
+         [](QWidget &ADialog) {
+             Focus(&ADialog, QStringLiteral("edtCountry"));
+             Type(QStringLiteral("NL"));
+             Focus(&ADialog, QStringLiteral("edtEartag"));
+             Type(QStringLiteral("500009999"));
+         },
+         ClickSave, [](quint16) { ExecuteEditAnimal(0, 1, false, nullptr); }},
+        {"session", QStringLiteral("/mpr/editform"), QStringLiteral("mprs"),
+         [](QWidget &ADialog) {
+             // Today's date (Home): a day the farm has no session on.
+             Focus(&ADialog, QStringLiteral("dedtMCDate"));
+             Press(Qt::Key_Home);
+             Press(Qt::Key_Tab);
+         },
+         ClickSave,
+         [](quint16) {
+             qint64 id = 0;
+             qint64 farm = 1;
+             ExecuteEditMPR(id, farm);
+         }},
+        {"sampler", QStringLiteral("/sampler"), QStringLiteral("samplers"),
+         [](QWidget &ADialog) {
+             Click(&ADialog, QStringLiteral("btnEdit"));
+             Click(&ADialog, QStringLiteral("btnNew"));
+             Type(QStringLiteral("Anouk Smit (car 3)"));
+         },
+         [](QWidget &ADialog) { Click(&ADialog, QStringLiteral("btnOk")); },
+         [](quint16) { ExecuteEditSampler(0, [](const TSampler &) {}); }},
+        {"conception service", QStringLiteral("/conceptionservices"), QStringLiteral("conceptionservices"),
+         typeInto(QStringLiteral("edName"), QStringLiteral("Fokdienst Oost")), ClickSave,
+         [](quint16) {
+             qint64 id = 0;
+             ExecuteEditConceptionService(id);
+         }},
+    };
+}
+
+// Every dialog that creates a record: its save's answer is lost after the server stored the
+// record; the user reads so, saves again, and the dialog goes on from the stored record.
+TEST_F(UnansweredSaveJourneyTest, EveryNewRecordSavedAgainAfterADroppedAnswerIsStoredOnce)
+{
+    for (const TCreateCase &c : CreateCases()) {
+        SCOPED_TRACE(c.Name);
+        const int before = int(Store().Array(c.Collection).size());
+        const int postsBefore = int(Requests("POST", c.Path).size());
+        int afterFirst = -1;
+        bool stayed = false;
+        bool closed = false;
+        QStringList said;
+        QStringList saidAgain;
+        TModalSteps steps;
+        steps.WhenAnyModalShown([&](QWidget &ADialog) {
+            WaitForServerQuiet([this] { return int(Requests({}, {}).size()); });
+            c.Type(ADialog);
+            InjectOnce("POST", c.Path, [](TStandInFault &F) { F.Drop = TStandInDelivery::dBeforeAnswer; });
+            FPresenter->Records.clear();
+            const int posts = int(Requests("POST", c.Path).size());
+            c.Save(ADialog);
+            WaitUntil([&] { return int(Requests("POST", c.Path).size()) > posts; });
+            WaitUntil([&] { return !FPresenter->Records.isEmpty() || !ADialog.isVisible(); });
+            QTest::qWait(100);
+            said = Messages();
+            stayed = ADialog.isVisible();
+            afterFirst = int(Store().Array(c.Collection).size());
+            FPresenter->Records.clear();
+            if (stayed) {
+                c.Save(ADialog);
+                closed = WaitUntil([&] { return !ADialog.isVisible(); }, 8000);
+            }
+            saidAgain = Messages();
+            if (ADialog.isVisible())
+                CloseDialog(&ADialog);
+        });
+        c.Open(FServer->Port());
+        EXPECT_TRUE(steps.AllRan()) << Messages().join(QLatin1Char('|')).toStdString();
+        Server().ClearFaults();
+        EXPECT_EQ(afterFirst, before + 1) << "the server did not store the first save";
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(said.join(QLatin1Char('|')).contains(NoAnswer)) << said.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(said.join(QLatin1Char('|')).contains(NoConnection));
+        EXPECT_TRUE(closed) << saidAgain.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(int(Store().Array(c.Collection).size()), before + 1);
+        // Saved twice: the second time as a change of the stored record.
+        EXPECT_EQ(int(Requests("POST", c.Path).size()), postsBefore + 2);
+    }
+}
+
+} // namespace
