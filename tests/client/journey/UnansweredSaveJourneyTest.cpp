@@ -5,12 +5,14 @@
 #include "journey/DialogSweep.h"
 
 #include "RestServer.ActionManager.h"
+#include "fClient.EditCompanies.h"
 #include "fClient.EditConceptionService.h"
 #include "fClient.EditSampler.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.ScreenRest.h"
 #include "uStandInServer.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -316,6 +318,38 @@ TEST_F(UnansweredSaveJourneyTest, EveryNewRecordSavedAgainAfterADroppedAnswerIsS
         // Saved twice: the second time as a change of the stored record.
         EXPECT_EQ(int(Requests("POST", c.Path).size()), postsBefore + 2);
     }
+}
+
+// The companies screen creates a company too: typed into its combo box, New, Save.
+TEST_F(UnansweredSaveJourneyTest, ANewCompanySavedAgainAfterADroppedAnswerIsStoredOnce)
+{
+    RegisterEditCompaniesForm();
+    auto *screen = Open<TfrmEditCompanies>(18, QStringLiteral("TfrmEditCompanies"), QStringLiteral("Companies"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(WaitUntil([screen] { return screen->cbCompany->count() > 0; }));
+    const QString path = QStringLiteral("/company/editform");
+    const int before = int(Store().Array(QStringLiteral("companies")).size());
+    const int posts = int(Requests("POST", path).size());
+    Focus(screen->cbCompany);
+    SelectAllAndType(QStringLiteral("Fresh Herds"));
+    Click(screen->btnNew);
+    InjectOnce("POST", path, [](TStandInFault &F) { F.Drop = TStandInDelivery::dBeforeAnswer; });
+    FPresenter->Records.clear();
+    Click(screen->btnSave);
+    ASSERT_TRUE(WaitUntil([&] { return !FPresenter->Records.isEmpty(); }));
+    EXPECT_TRUE(Messages().join(QLatin1Char('|')).contains(NoAnswer)) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(int(Store().Array(QStringLiteral("companies")).size()), before + 1);
+
+    FPresenter->Records.clear();
+    Click(screen->btnSave);
+    ASSERT_TRUE(WaitUntil([&] { return !FPresenter->Records.isEmpty(); }));
+    EXPECT_TRUE(Messages().join(QLatin1Char('|')).contains(QLatin1String("Company data saved")))
+        << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(int(Store().Array(QStringLiteral("companies")).size()), before + 1);
+    EXPECT_EQ(int(Requests("POST", path).size()), posts + 2);
+    EXPECT_EQ(screen->cbCompany->currentText(), QStringLiteral("Fresh Herds"));
+    FManager->CloseAllTabs(false, true, -1);
+    UnRegisterEditCompaniesForm();
 }
 
 } // namespace
