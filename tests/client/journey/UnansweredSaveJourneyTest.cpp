@@ -135,6 +135,46 @@ TEST_F(UnansweredSaveJourneyTest, ANewConceptionServiceSavedAgainAfterNoAnswerIs
     }
 }
 
+// When the server cannot tell whether the first save arrived, the user is asked; "No" saves
+// nothing, and the next Save looks again.
+TEST_F(UnansweredSaveJourneyTest, WhenTheStoredRecordCannotBeLookedUpTheUserIsAsked)
+{
+    const QString name = QStringLiteral("Fokdienst West");
+    const QString path = QStringLiteral("/conceptionservices");
+    QStringList asked;
+    int postsAfterNo = -1;
+    bool closed = false;
+    TModalSteps steps;
+    steps.WhenShown<TfrmEditConceptionService>([&](TfrmEditConceptionService &ADialog) {
+        InjectOnce("POST", path, [](TStandInFault &F) { F.Drop = TStandInDelivery::dBeforeAnswer; });
+        TypeAndSave(ADialog, name);
+        ASSERT_TRUE(WaitUntil([&] { return !FPresenter->Records.isEmpty(); }));
+        // The list the stored service would be found in does not come.
+        InjectOnce("GET", path, [](TStandInFault &F) { F.Status = 503; });
+        FPresenter->Records.clear();
+        FPresenter->Answers.push_back(mrNo);
+        const int posts = int(Requests("POST", path).size());
+        Click(ADialog.btnSave);
+        WaitUntil([&] { return !FPresenter->Records.isEmpty(); });
+        asked = Messages();
+        postsAfterNo = int(Requests("POST", path).size()) - posts;
+        // The list comes again: the stored service is found and saved, not a copy.
+        Server().ClearFaults();
+        Click(ADialog.btnSave);
+        closed = WaitUntil([&] { return !ADialog.isVisible(); }, 5000);
+        if (!closed)
+            CloseDialog(&ADialog);
+    });
+    qint64 id = 0;
+    EXPECT_TRUE(ExecuteEditConceptionService(id));
+    EXPECT_TRUE(steps.AllRan());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(QLatin1String("may have been stored already"))) << asked.first().toStdString();
+    EXPECT_EQ(postsAfterNo, 0);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(ServicesNamed(name).size(), 1);
+}
+
 TEST_F(UnansweredSaveJourneyTest, ARefusedConnectionIsCalledSoAndSavingAgainStoresOnce)
 {
     const QString name = QStringLiteral("Fokdienst Zuid");
