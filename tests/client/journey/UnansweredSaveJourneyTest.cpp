@@ -22,7 +22,8 @@ namespace {
 
 using namespace Journey;
 
-constexpr int DeadlineMs = 1000;
+// Long enough for a loaded machine to send the request before it.
+constexpr int DeadlineMs = 2000;
 const QString NoAnswer = QStringLiteral("The server did not answer in time; the change may have been saved.");
 const QString NoConnection = QStringLiteral("Unable to connect to server.");
 
@@ -33,7 +34,7 @@ struct TUnansweredFault
 };
 
 const TUnansweredFault Unanswered[] = {
-    {"slower than the deadline", [](TStandInFault &F) { F.DelayMs = DeadlineMs + 1500; }},
+    {"slower than the deadline", [](TStandInFault &F) { F.DelayMs = DeadlineMs + 2000; }},
     {"never answered", [](TStandInFault &F) { F.DelayMs = 60000; }},
     {"dropped", [](TStandInFault &F) { F.Drop = TStandInDelivery::dBeforeAnswer; }},
     {"truncated", [](TStandInFault &F) { F.Drop = TStandInDelivery::dMidBody; }},
