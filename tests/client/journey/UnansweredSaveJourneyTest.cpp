@@ -220,7 +220,7 @@ TEST_F(UnansweredSaveJourneyTest, ARefusedConnectionIsCalledSoAndSavingAgainStor
 // A new record of each dialog that creates one, typed by keys.
 struct TCreateCase
 {
-    const char *Name;
+    const char *Name;     // its launcher's
     QString Path;         // its save
     QString Collection;   // where the server keeps it
     std::function<void(QWidget &)> Type;
@@ -242,13 +242,13 @@ QList<TCreateCase> CreateCases()
         };
     };
     return {
-        {"group", QStringLiteral("/group"), QStringLiteral("groups"), typeInto(QStringLiteral("edGroupName"), QStringLiteral("Melkers Zuid")),
+        {"Group", QStringLiteral("/group"), QStringLiteral("groups"), typeInto(QStringLiteral("edGroupName"), QStringLiteral("Melkers Zuid")),
          ClickSave,
          [](quint16) {
              qint32 id = 0;
              ExecuteEditGroup(id);
          }},
-        {"user", QStringLiteral("/user"), QStringLiteral("users"),
+        {"User", QStringLiteral("/user"), QStringLiteral("users"),
          [](QWidget &ADialog) {
              Focus(&ADialog, QStringLiteral("edUserName"));
              SelectAllAndType(QStringLiteral("jvdberg"));
@@ -262,7 +262,7 @@ QList<TCreateCase> CreateCases()
              qint32 id = 0;
              ExecuteEditUser(id);
          }},
-        {"farm", QStringLiteral("/farms/editform"), QStringLiteral("farms"), typeInto(QStringLiteral("edtUBN"), QStringLiteral("7777779")),
+        {"Farm", QStringLiteral("/farms/editform"), QStringLiteral("farms"), typeInto(QStringLiteral("edtUBN"), QStringLiteral("7777779")),
          ClickSave,
          [](quint16 APort) {
              // Staff type a new farm in; an administrator takes it from the outside source.
@@ -273,7 +273,7 @@ QList<TCreateCase> CreateCases()
              PointAtStandIn(*GetRestActionManager(), APort, QStringLiteral("admin"));
              GetRightsManager()->Refresh();
          }},
-        {"animal", QStringLiteral("/farms/animals/editform"), QStringLiteral("animals"),
+        {"Animal", QStringLiteral("/farms/animals/editform"), QStringLiteral("animals"),
          [](QWidget &ADialog) {
              Focus(&ADialog, QStringLiteral("edtCountry"));
              Type(QStringLiteral("NL"));
@@ -281,7 +281,7 @@ QList<TCreateCase> CreateCases()
              Type(QStringLiteral("500009999"));
          },
          ClickSave, [](quint16) { ExecuteEditAnimal(0, 1, false, nullptr); }},
-        {"session", QStringLiteral("/mpr/editform"), QStringLiteral("mprs"),
+        {"MPR", QStringLiteral("/mpr/editform"), QStringLiteral("mprs"),
          [](QWidget &ADialog) {
              // Today's date (Home): a day the farm has no session on.
              Focus(&ADialog, QStringLiteral("dedtMCDate"));
@@ -294,7 +294,7 @@ QList<TCreateCase> CreateCases()
              qint64 farm = 1;
              ExecuteEditMPR(id, farm);
          }},
-        {"sampler", QStringLiteral("/sampler"), QStringLiteral("samplers"),
+        {"Sampler", QStringLiteral("/sampler"), QStringLiteral("samplers"),
          [](QWidget &ADialog) {
              Click(&ADialog, QStringLiteral("btnEdit"));
              Click(&ADialog, QStringLiteral("btnNew"));
@@ -302,13 +302,26 @@ QList<TCreateCase> CreateCases()
          },
          [](QWidget &ADialog) { Click(&ADialog, QStringLiteral("btnOk")); },
          [](quint16) { ExecuteEditSampler(0, [](const TSampler &) {}); }},
-        {"conception service", QStringLiteral("/conceptionservices"), QStringLiteral("conceptionservices"),
+        {"Conception Service", QStringLiteral("/conceptionservices"), QStringLiteral("conceptionservices"),
          typeInto(QStringLiteral("edName"), QStringLiteral("Fokdienst Oost")), ClickSave,
          [](quint16) {
              qint64 id = 0;
              ExecuteEditConceptionService(id);
          }},
     };
+}
+
+// The dialogs of the launcher registry that change only records that exist.
+const QStringList CreateNothing{QStringLiteral("Batch entry sampling"), QStringLiteral("Rack numbers")};
+
+// A new dialog of the registry is either in the table below or creates nothing.
+TEST_F(UnansweredSaveJourneyTest, EveryDialogThatCreatesARecordIsInTheTable)
+{
+    QStringList table;
+    for (const TCreateCase &c : CreateCases())
+        table << QLatin1String(c.Name);
+    for (const TDialogLauncherEntry &entry : DialogLauncherEntries())
+        EXPECT_TRUE(table.contains(entry.Name) || CreateNothing.contains(entry.Name)) << entry.Name.toStdString();
 }
 
 // Every dialog that creates a record: its save's answer is lost after the server stored the
