@@ -1,8 +1,9 @@
 // Large answers on the screens' reading path (the result filled from the response, then read
 // as the screens read it): a list of one 50 MB string, which is no list of records and no
 // record, and a list of 700,000 small records, read as the groups, farms and samplers lists
-// and as the planning and completion-overview records; and a 10 MB list of real groups. Each
-// is compared with RapidJSON's parse of the same text in the same process.
+// and as the planning and completion-overview records; a list of one record and then the
+// 50 MB string, whose start is a list's; and a 10 MB list of real groups. Each is compared
+// with RapidJSON's parse of the same text in the same process.
 
 #include "BenchAnswer.h"
 #include "uRestObjects.Farm.h"
@@ -25,6 +26,12 @@ namespace {
 QByteArray OneLongString()
 {
     return "[\"" + QByteArray(50 * 1024 * 1024, 'x') + "\"]";
+}
+
+// A record first, then the long string: its start is a list's.
+QByteArray LateLongString()
+{
+    return "[{\"ID\":1},\"" + QByteArray(50 * 1024 * 1024, 'x') + "\"]";
 }
 
 QByteArray SmallRecords(int ACount)
@@ -60,7 +67,7 @@ struct TAnswer
 
 TAnswer &Answer(int AWhich)
 {
-    static TAnswer answers[3] = {{OneLongString(), {}}, {SmallRecords(700000), {}}, {RealGroups(), {}}};
+    static TAnswer answers[4] = {{OneLongString(), {}}, {SmallRecords(700000), {}}, {RealGroups(), {}}, {LateLongString(), {}}};
     TAnswer &answer = answers[AWhich];
     if (!answer.Response)
         answer.Response = BenchAnswer::JsonResponse(answer.Text);
@@ -107,9 +114,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     RegisterAllSerializableClasses();
-    const char *names[3] = {"string50MB", "records700k", "groups10MB"};
+    const char *names[4] = {"string50MB", "records700k", "groups10MB", "late50MB"};
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (int which = 0; which < 3; ++which) {
+    for (int which = 0; which < 4; ++which) {
         const std::string tail = std::string("/") + names[which];
         const auto add = [&](const std::string &AName, auto AFunction) {
             benchmark::RegisterBenchmark((AName + tail).c_str(), AFunction)->Arg(which)->Unit(benchmark::kMillisecond);
@@ -120,6 +127,8 @@ int main(int argc, char **argv)
         if (which == 2)
             continue;
         add("farms", ListRead<TFarmSearch>);
+        if (which == 3)
+            continue;
         add("samplers", ListRead<TSampler>);
         add("planning", RecordRead<TPlanningItemsForm>);
         add("completion", RecordRead<TMPRCompletionOverviewForm>);
