@@ -11,7 +11,7 @@
 #include "uSO.h"
 
 #include <QApplication>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "BenchRatio.h"
 #include <rapidjson/document.h>
@@ -58,7 +58,7 @@ TData &Data()
 // Read and fill: the answer to the list, then the tree for "farm" (every farm matches).
 void ReadAndFill(benchmark::State &state)
 {
-    QTreeWidget tree;
+    QTreeView tree;
     for (auto _ : state) {
         IList<TFarmSearch> list = BenchAnswer::ScreenRead<TFarmSearch>(Data().Response);
         const int matches = FillFarmSearchTree(&tree, list, QStringLiteral("farm"), QStringLiteral("Farm"));
@@ -78,22 +78,23 @@ void ReadOnly(benchmark::State &state)
 
 void FillOnly(benchmark::State &state)
 {
-    QTreeWidget tree;
+    QTreeView tree;
     IList<TFarmSearch> list = BenchAnswer::ScreenRead<TFarmSearch>(Data().Response);
     for (auto _ : state) {
         // A new text each time (not one grown from the last): the list is filled anew.
-        tree.clear();
+        FillFarmSearchTree(&tree, list, QString(), QStringLiteral("Farm"));
         const int matches = FillFarmSearchTree(&tree, list, QStringLiteral("farm"), QStringLiteral("Farm"));
         benchmark::DoNotOptimize(matches);
     }
 }
 
 // The search list as the screen shows it: its first farm focused, then painted.
-int ShowAndPaint(QTreeWidget &ATree, const IList<TFarmSearch> &AList, const QString &AText)
+int ShowAndPaint(QTreeView &ATree, const IList<TFarmSearch> &AList, const QString &AText)
 {
     const int matches = FillFarmSearchTree(&ATree, AList, AText, QStringLiteral("Farm"));
-    if (ATree.topLevelItemCount() > 0 && !ATree.currentItem())
-        ATree.setCurrentItem(ATree.topLevelItem(0)->child(0));
+    const QAbstractItemModel *model = ATree.model();
+    if (model->rowCount() > 0 && !ATree.currentIndex().isValid())
+        ATree.setCurrentIndex(model->index(0, 0, model->index(0, 0)));
     ATree.viewport()->repaint();
     return matches;
 }
@@ -107,7 +108,7 @@ IList<TFarmSearch> &ManyFarmsList()
 // "Generated far" to "Generated farm": the same 100,000 farms match.
 void KeystrokeGrows(benchmark::State &state)
 {
-    QTreeWidget tree;
+    QTreeView tree;
     tree.resize(400, 600);
     tree.show();
     for (auto _ : state) {
@@ -123,7 +124,7 @@ void KeystrokeGrows(benchmark::State &state)
 // "Generated farm" back to "Generated far": the list filled anew.
 void KeystrokeBack(benchmark::State &state)
 {
-    QTreeWidget tree;
+    QTreeView tree;
     tree.resize(400, 600);
     tree.show();
     for (auto _ : state) {

@@ -6,62 +6,111 @@
 #include "tvnGridView.h"
 #include "uRestObjects.Farm.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStringMatcher>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
+#include <vector>
 #include <string>
 
 namespace {
 
-// A farm's row: its caption and id are read from the farm when shown, so a fill makes no
-// texts or values per row.
-class TFarmSearchItem : public QTreeWidgetItem
+// The search list's rows: one root with the caption, and under it the farms found, each read
+// from the farm when shown, so a fill makes no texts, values or items per row. It keeps the
+// list its rows point into alive, and what they were found for, so that a longer text searches
+// only the farms the shorter one found.
+class TFarmSearchModel : public QAbstractItemModel
 {
 public:
-    explicit TFarmSearchItem(const TFarmSearch *AFarm) : QTreeWidgetItem(UserType + 1), Farm(AFarm) {}
+    using QAbstractItemModel::QAbstractItemModel;
 
-    QVariant data(int AColumn, int ARole) const override
+    static constexpr quintptr RootId = 0;
+    static constexpr quintptr FarmId = 1;
+
+    QModelIndex index(int ARow, int AColumn, const QModelIndex &AParent = QModelIndex()) const override
     {
-        if (AColumn == 0 && (ARole == Qt::DisplayRole || ARole == Qt::EditRole)) {
-            const QString ubn = Farm->UBN.HasValue() ? Farm->UBN.Value() : QString();
-            const QString name = Farm->Name.HasValue() ? Farm->Name.Value() : QString();
+        if (AColumn != 0 || ARow < 0)
+            return QModelIndex();
+        if (!AParent.isValid())
+            return ARow == 0 && !Rows.empty() ? createIndex(0, 0, RootId) : QModelIndex();
+        if (IsRoot(AParent) && size_t(ARow) < Rows.size())
+            return createIndex(ARow, 0, FarmId);
+        return QModelIndex();
+    }
+    QModelIndex parent(const QModelIndex &AChild) const override
+    {
+        return AChild.isValid() && AChild.internalId() == FarmId ? createIndex(0, 0, RootId) : QModelIndex();
+    }
+    int rowCount(const QModelIndex &AParent = QModelIndex()) const override
+    {
+        if (!AParent.isValid())
+            return Rows.empty() ? 0 : 1;
+        return IsRoot(AParent) ? int(Rows.size()) : 0;
+    }
+    int columnCount(const QModelIndex & = QModelIndex()) const override { return 1; }
+    QVariant data(const QModelIndex &AIndex, int ARole) const override
+    {
+        if (!AIndex.isValid())
+            return QVariant();
+        if (IsRoot(AIndex)) {
+            if (ARole == Qt::DisplayRole || ARole == Qt::EditRole)
+                return Caption;
+            if (ARole == Qt::FontRole) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return QVariant();
+        }
+        const TFarmSearch *farm = Rows[size_t(AIndex.row())];
+        if (ARole == Qt::DisplayRole || ARole == Qt::EditRole) {
+            const QString ubn = farm->UBN.HasValue() ? farm->UBN.Value() : QString();
+            const QString name = farm->Name.HasValue() ? farm->Name.Value() : QString();
             QString caption;
             caption.reserve(ubn.size() + 2 + name.size());
             return caption.append(ubn).append(QLatin1String(": ")).append(name);
         }
-        if (AColumn == 0 && ARole == FarmSearchIdRole)
-            return Farm->ID.HasValue() ? Farm->ID.Value() : qint64(0);
-        return QTreeWidgetItem::data(AColumn, ARole);
+        if (ARole == FarmSearchIdRole)
+            return farm->ID.HasValue() ? farm->ID.Value() : qint64(0);
+        return QVariant();
     }
-
-    const TFarmSearch *const Farm;
-};
-
-// The root keeps the list its rows show alive, and what they were found for, so that a
-// longer text searches only the farms the shorter one found.
-class TFarmSearchRoot : public QTreeWidgetItem
-{
-public:
-    TFarmSearchRoot(const IList<TFarmSearch> &AFarms, const QString &AText)
-        : QTreeWidgetItem(UserType + 2), Farms(AFarms), Text(AText)
+    Qt::ItemFlags flags(const QModelIndex &AIndex) const override
     {
+        if (!AIndex.isValid())
+            return Qt::NoItemFlags;
+        return IsRoot(AIndex) ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
-    // The rows go before the list they point into.
-    ~TFarmSearchRoot() override { qDeleteAll(takeChildren()); }
 
-    const IList<TFarmSearch> Farms;
+    // The rows anew (a reset: nothing current or selected after it).
+    void SetRows(const IList<TFarmSearch> &AFarms, const QString &AText, const QString &ACaption,
+                 std::vector<const TFarmSearch *> &&ARows)
+    {
+        beginResetModel();
+        Farms = ARows.empty() ? nullptr : AFarms;
+        Text = AText;
+        Caption = ACaption;
+        Rows = std::move(ARows);
+        endResetModel();
+    }
+
+    IList<TFarmSearch> Farms;
     QString Text;   // lower case
+    QString Caption;
+    std::vector<const TFarmSearch *> Rows;
+
+private:
+    static bool IsRoot(const QModelIndex &AIndex) { return AIndex.internalId() == RootId && AIndex.row() == 0; }
 };
 
 } // namespace
 
-int FillFarmSearchTree(QTreeWidget *ATree, const IList<TFarmSearch> &AFarms, const QString &AText,
+int FillFarmSearchTree(QTreeView *ATree, const IList<TFarmSearch> &AFarms, const QString &AText,
                        const QString &ARootCaption)
 {
     const QLocale locale;
@@ -114,84 +163,46 @@ int FillFarmSearchTree(QTreeWidget *ATree, const IList<TFarmSearch> &AFarms, con
     };
     const auto matches = [&](const TFarmSearch &AFarm) { return holds(AFarm.UBN) || holds(AFarm.Name); };
 
-    ATree->setUpdatesEnabled(false);
-    auto *former = ATree->topLevelItemCount() == 1 ? dynamic_cast<TFarmSearchRoot *>(ATree->topLevelItem(0)) : nullptr;
-    const bool sameFarms = former && !text.isEmpty() && former->Farms == AFarms && former->text(0) == ARootCaption;
-    const auto farmOf = [former](int ARow) { return static_cast<TFarmSearchItem *>(former->child(ARow))->Farm; };
-    // ARows, in the list's order, in place of the root's rows.
-    const auto setRows = [&](const QList<QTreeWidgetItem *> &ARows) {
-        former->Text = text;
-        former->takeChildren();
-        former->addChildren(ARows);
-    };
-    int count = 0;
-    bool kept = false;   // the root stays
-    if (sameFarms && text.contains(former->Text)) {
+    auto *model = dynamic_cast<TFarmSearchModel *>(ATree->model());
+    if (!model) {
+        model = new TFarmSearchModel(ATree);
+        ATree->setModel(model);
+    }
+    const bool sameFarms = !model->Rows.empty() && !text.isEmpty() && model->Farms == AFarms && model->Caption == ARootCaption;
+    std::vector<const TFarmSearch *> rows;
+    if (sameFarms && text.contains(model->Text)) {
         // The text grew: what it finds now is among what it found before.
-        const int rows = former->childCount();
-        QList<QTreeWidgetItem *> remaining;
-        QList<QTreeWidgetItem *> dropped;
-        for (int i = 0; i < rows; ++i)
-            (matches(*farmOf(i)) ? remaining : dropped).append(former->child(i));
-        if (remaining.isEmpty()) {
-            ATree->clear();
-        } else {
-            if (dropped.isEmpty())
-                former->Text = text;
-            else
-                setRows(remaining);
-            qDeleteAll(dropped);
-            count = int(remaining.size());
-            kept = true;
-        }
-    } else if (sameFarms && former->Text.contains(text)) {
+        for (const TFarmSearch *farm : model->Rows)
+            if (matches(*farm))
+                rows.push_back(farm);
+    } else if (sameFarms && model->Text.contains(text)) {
         // The text shrank: what it found before it finds still, and perhaps more.
-        const int rows = former->childCount();
-        QList<QTreeWidgetItem *> merged;
-        int next = 0;
+        size_t next = 0;
         for (const auto &farm : *AFarms) {
-            if (next < rows && farm.get() == farmOf(next))
-                merged.append(former->child(next++));
-            else if (matches(*farm))
-                merged.append(new TFarmSearchItem(farm.get()));
-        }
-        if (merged.size() == rows)
-            former->Text = text;
-        else
-            setRows(merged);
-        count = int(merged.size());
-        kept = true;
-    } else {
-        ATree->clear();
-        if (!text.isEmpty() && AFarms) {
-            QList<QTreeWidgetItem *> children;
-            children.reserve(qsizetype(AFarms->size()));
-            for (const auto &farm : *AFarms)
-                if (matches(*farm))
-                    children.append(new TFarmSearchItem(farm.get()));
-            if (!children.isEmpty()) {
-                auto *root = new TFarmSearchRoot(AFarms, text);
-                root->setText(0, ARootCaption);
-                QFont bold = root->font(0);
-                bold.setBold(true);
-                root->setFont(0, bold);
-                root->setFlags(Qt::ItemIsEnabled);
-                // Added at once: one layout of the tree instead of one per farm.
-                root->addChildren(children);
-                ATree->addTopLevelItem(root);
-                count = int(children.size());
+            if (next < model->Rows.size() && farm.get() == model->Rows[next]) {
+                rows.push_back(model->Rows[next++]);
+            } else if (matches(*farm)) {
+                rows.push_back(farm.get());
             }
         }
+    } else if (!text.isEmpty() && AFarms) {
+        for (const auto &farm : *AFarms)
+            if (matches(*farm))
+                rows.push_back(farm.get());
     }
-    if (ATree->topLevelItemCount() > 0) {
-        ATree->topLevelItem(0)->setExpanded(true);
-        if (kept) {
-            // As after a new fill: nothing focused or selected yet, the top in view.
-            ATree->selectionModel()->clear();
-            ATree->scrollToTop();
-        }
+    const int count = int(rows.size());
+    if (sameFarms && rows == model->Rows) {
+        // The same rows: as after a new fill, nothing focused or selected yet, the top in view.
+        model->Text = text;
+        ATree->selectionModel()->clear();
+        ATree->setCurrentIndex(QModelIndex());
+    } else {
+        model->SetRows(AFarms, text, ARootCaption, std::move(rows));
     }
-    ATree->setUpdatesEnabled(true);
+    if (model->rowCount() > 0) {
+        ATree->expand(model->index(0, 0));
+        ATree->scrollToTop();
+    }
     return count;
 }
 
@@ -203,25 +214,27 @@ void TFrmClientFarms::FillSearchResult(const QString &AText)
 
 void TFrmClientFarms::ShowSearchResult()
 {
-    const bool visible = tlSearchResult->topLevelItemCount() > 0;
+    const QAbstractItemModel *model = tlSearchResult->model();
+    const bool visible = model->rowCount() > 0;
     SetSearchVisible(visible);
     if (!visible)
         return;
     grdtvAnimals->setCurrentIndex(QModelIndex());
     grdtvMPR->setCurrentIndex(QModelIndex());
     // Just below the search box, at its left edge; as wide as the box's panel allows.
+    const QModelIndex root = model->index(0, 0);
     const QPoint below = edSearch->mapTo(this, QPoint(0, edSearch->height()));
-    const int rows = 1 + (tlSearchResult->topLevelItemCount() > 0 ? tlSearchResult->topLevelItem(0)->childCount() : 0);
+    const int rows = 1 + model->rowCount(root);
     const int rowHeight = std::max(tlSearchResult->sizeHintForRow(0), fontMetrics().height() + 4);
     const int frame = 2 * tlSearchResult->frameWidth();
     const int height = std::min(rows * rowHeight + frame, std::max(rowHeight * 4, this->height() - below.y() - 8));
     const int width = std::max(edSearch->width() + imgSearch->width(), fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
     tlSearchResult->setGeometry(below.x(), below.y() + 1, width, height);
     tlSearchResult->raise();
-    if (!tlSearchResult->currentItem() && tlSearchResult->topLevelItem(0)->childCount() > 0) {
-        QTreeWidgetItem *first = tlSearchResult->topLevelItem(0)->child(0);
-        tlSearchResult->setCurrentItem(first);
-        first->setSelected(true);
+    if (!tlSearchResult->currentIndex().isValid() && model->rowCount(root) > 0) {
+        const QModelIndex first = model->index(0, 0, root);
+        tlSearchResult->setCurrentIndex(first);
+        tlSearchResult->selectionModel()->select(first, QItemSelectionModel::Select);
     }
 }
 
@@ -232,10 +245,10 @@ void TFrmClientFarms::SetSearchVisible(bool AVisible)
 
 void TFrmClientFarms::SelectSearchResult()
 {
-    QTreeWidgetItem *item = tlSearchResult->currentItem();
-    if (!item || !item->data(0, FarmSearchIdRole).isValid())
+    const QModelIndex current = tlSearchResult->currentIndex();
+    if (!current.isValid() || !current.data(FarmSearchIdRole).isValid())
         return;
-    FCurrentID = item->data(0, FarmSearchIdRole).toLongLong();
+    FCurrentID = current.data(FarmSearchIdRole).toLongLong();
     SetSearchVisible(false);
     edSearch->clearFocus();
     edSearch->clear();
@@ -247,13 +260,16 @@ bool TFrmClientFarms::SearchKey(QObject *AObject, QKeyEvent *AEvent)
     const bool onList = AObject == tlSearchResult;
     const bool listVisible = tlSearchResult->isVisible();
     const int key = AEvent->key();
-    const auto lastNode = [this]() -> QTreeWidgetItem * {
-        const int count = tlSearchResult->topLevelItemCount();
+    const QAbstractItemModel *model = tlSearchResult->model();
+    const auto lastNode = [model]() -> QModelIndex {
+        const int count = model->rowCount();
         if (count == 0)
-            return nullptr;
-        QTreeWidgetItem *last = tlSearchResult->topLevelItem(count - 1);
-        return last->childCount() > 0 ? last->child(last->childCount() - 1) : last;
+            return QModelIndex();
+        const QModelIndex last = model->index(count - 1, 0);
+        const int children = model->rowCount(last);
+        return children > 0 ? model->index(children - 1, 0, last) : last;
     };
+    const QModelIndex current = tlSearchResult->currentIndex();
     switch (key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
@@ -269,29 +285,29 @@ bool TFrmClientFarms::SearchKey(QObject *AObject, QKeyEvent *AEvent)
         return false;
     case Qt::Key_Up:
         if (!onList && listVisible) {
-            if (QTreeWidgetItem *last = lastNode()) {
-                tlSearchResult->setCurrentItem(last);
-                tlSearchResult->scrollToItem(last);
+            if (const QModelIndex last = lastNode(); last.isValid()) {
+                tlSearchResult->setCurrentIndex(last);
+                tlSearchResult->scrollTo(last);
             }
             tlSearchResult->setFocus();
             return true;
         }
-        if (onList && tlSearchResult->currentItem() && tlSearchResult->currentItem() == tlSearchResult->topLevelItem(0)) {
+        if (onList && current.isValid() && current == model->index(0, 0)) {
             edSearch->setFocus();
             return true;
         }
         return false;
     case Qt::Key_Down:
         if (!onList && listVisible) {
-            if (!tlSearchResult->currentItem())
-                tlSearchResult->setCurrentItem(tlSearchResult->topLevelItem(0));
+            if (!current.isValid())
+                tlSearchResult->setCurrentIndex(model->index(0, 0));
             tlSearchResult->setFocus();
             return true;
         }
-        if (onList && tlSearchResult->currentItem() && tlSearchResult->currentItem() == lastNode()) {
+        if (onList && current.isValid() && current == lastNode()) {
             edSearch->setFocus();
-            tlSearchResult->currentItem()->setSelected(false);
-            tlSearchResult->setCurrentItem(nullptr);
+            tlSearchResult->selectionModel()->clear();
+            tlSearchResult->setCurrentIndex(QModelIndex());
             return true;
         }
         return false;

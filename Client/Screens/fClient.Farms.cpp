@@ -48,7 +48,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -305,9 +305,9 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     pnlProgressBar->installEventFilter(this);
 
     // The search result list floats over the page, below the search box.
-    tlSearchResult = new QTreeWidget(this);
+    tlSearchResult = new QTreeView(this);
     tlSearchResult->setObjectName(QStringLiteral("tlSearchResult"));
-    tlSearchResult->setColumnCount(1);
+    FillFarmSearchTree(tlSearchResult, nullptr, QString(), QString());   // its model, empty
     tlSearchResult->setHeaderHidden(true);
     tlSearchResult->setRootIsDecorated(false);
     tlSearchResult->setItemsExpandable(false);
@@ -315,7 +315,7 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
     tlSearchResult->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tlSearchResult->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tlSearchResult->setUniformRowHeights(true);
-    tlSearchResult->setStyleSheet(QStringLiteral("QTreeWidget { outline: 0; }"));
+    tlSearchResult->setStyleSheet(QStringLiteral("QTreeView { outline: 0; }"));
     tlSearchResult->hide();
     tlSearchResult->installEventFilter(this);
     edSearch->installEventFilter(this);
@@ -439,7 +439,7 @@ void TFrmClientFarms::ConnectControls()
         FillSearchResult(AText);
         imgClearCloseSearch->setVisible(!AText.isEmpty());
     });
-    connect(tlSearchResult, &QTreeWidget::itemDoubleClicked, this, [this] { SelectSearchResult(); });
+    connect(tlSearchResult, &QTreeView::doubleClicked, this, [this] { SelectSearchResult(); });
     connect(pgctrlMain, &QTabWidget::currentChanged, this, &TFrmClientFarms::PageChanged);
     connect(cbMPRProgress, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int AIndex) {
         if (AIndex < 0 || !cbMPRProgress->ItemHasObject(AIndex))

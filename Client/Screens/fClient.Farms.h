@@ -27,8 +27,7 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QVBoxLayout;
 class TcxCheckBox;
 class TcxCheckComboBox;
@@ -146,7 +145,7 @@ public:
     TcxtvnButton *btnNext = nullptr;
     QLabel *lblFarmNameUBN = nullptr;
     TcxtvnButton *btnNewFarm = nullptr;
-    QTreeWidget *tlSearchResult = nullptr;
+    QTreeView *tlSearchResult = nullptr;
     QTabWidget *pgctrlMain = nullptr;
     QWidget *tsFarmData = nullptr;
     QWidget *tsSampleSettings = nullptr;
@@ -385,11 +384,11 @@ private:
 
 // The item role of a search result's farm id (a root node has none).
 inline constexpr int FarmSearchIdRole = Qt::UserRole + 1;
-// Fills the tree with the farms whose UBN or name holds AText (without regard to case, by the
-// locale's rules), under one expanded root with the caption; nothing for an empty text. A text
-// that grew from the one the tree was filled for narrows the rows it has. Returns the number of
-// farms listed.
-int FillFarmSearchTree(QTreeWidget *ATree, const IList<TFarmSearch> &AFarms, const QString &AText,
+// Fills the tree's model (set on the tree at its first fill) with the farms whose UBN or name
+// holds AText (without regard to case, by the locale's rules), under one expanded root with the
+// caption; nothing for an empty text. A text that grew from the one the tree was filled for
+// narrows the rows it has. Returns the number of farms listed.
+int FillFarmSearchTree(QTreeView *ATree, const IList<TFarmSearch> &AFarms, const QString &AText,
                        const QString &ARootCaption);
 
 // Registers the farm overview by its class name.

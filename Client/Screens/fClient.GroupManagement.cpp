@@ -217,8 +217,10 @@ void TfrmClientGroupManageMain::GroupsLoaded(qint64 AID, const std::shared_ptr<I
 {
     --FPendingRefreshes;
     std::vector<TGroupGridRow> rows;
+    // Read once: a long list costs its reading.
+    QString failure;
+    const IList<TKRDGroup> groups = AResult ? LoadedList<TKRDGroup>(*AResult, failure) : nullptr;
     if (AResult && AResult->GetHTTPStatus() == 200) {
-        const IList<TKRDGroup> groups = ReadList<TKRDGroup>(*AResult);
         if (groups) {
             rows.reserve(groups->size());
             for (const std::unique_ptr<TKRDGroup> &group : *groups) {
@@ -235,8 +237,7 @@ void TfrmClientGroupManageMain::GroupsLoaded(qint64 AID, const std::shared_ptr<I
     }
     FGroups->SetRows(std::move(rows));
     // A list that failed to load shows empty, with what failed said.
-    QString failure;
-    if (AResult && !LoadedList<TKRDGroup>(*AResult, failure) && !failure.isEmpty())
+    if (AResult && !groups && !failure.isEmpty())
         ShowMessageDialog(Translate(QStringLiteral("Group")), Translate(QStringLiteral("Error: ")) + failure, mtError, {mdbOK},
                           mdbOK, false, 460, true);
     if (AID > 0)

@@ -337,13 +337,13 @@ void TfrmClientUserManageMain::Refresh(TUserGrid AGrid, qint64 AID)
     });
 }
 
-std::vector<TUserGridRow> TfrmClientUserManageMain::ReadRows(const std::shared_ptr<IRestResult> &AResult) const
+std::vector<TUserGridRow> TfrmClientUserManageMain::ReadRows(const std::shared_ptr<IRestResult> &AResult,
+                                                             const IList<TKRDUser> &AUsers) const
 {
     std::vector<TUserGridRow> rows;
     if (!AResult || AResult->GetHTTPStatus() != 200)
         return rows;
-    const IList<TKRDUser> users = ReadList<TKRDUser>(*AResult);
-    if (!users)
+    if (!AUsers)
         return rows;
 
     QHash<QString, QString> languages;
@@ -352,8 +352,8 @@ std::vector<TUserGridRow> TfrmClientUserManageMain::ReadRows(const std::shared_p
             if (const TIvLanguage *language = manager->GetLanguage(i))
                 languages.insert(language->ISOKey(), language->NativeName);
 
-    rows.reserve(users->size());
-    for (const std::unique_ptr<TKRDUser> &user : *users) {
+    rows.reserve(AUsers->size());
+    for (const std::unique_ptr<TKRDUser> &user : *AUsers) {
         TUserGridRow row;
         row.Id = user->Id.GetValueOrDefault();
         row.UserName = user->UserName.GetValueOrDefault();
@@ -388,10 +388,12 @@ std::vector<TUserGridRow> TfrmClientUserManageMain::ReadRows(const std::shared_p
 void TfrmClientUserManageMain::UsersLoaded(TUserGrid AGrid, qint64 AID, const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRefreshes;
-    FUsers->SetRows(ReadRows(AResult));
-    // A list that failed to load shows empty, with what failed said.
+    // Read once: a long list costs its reading.
     QString failure;
-    if (AResult && !LoadedList<TKRDUser>(*AResult, failure) && !failure.isEmpty())
+    const IList<TKRDUser> users = AResult ? LoadedList<TKRDUser>(*AResult, failure) : nullptr;
+    FUsers->SetRows(ReadRows(AResult, users));
+    // A list that failed to load shows empty, with what failed said.
+    if (AResult && !users && !failure.isEmpty())
         ShowMessageDialog(Translate(QStringLiteral("User")), Translate(QStringLiteral("Error: ")) + failure, mtError, {mdbOK},
                           mdbOK, false, 460, true);
     if (AID > 0) {

@@ -17,6 +17,7 @@ class IRestResult;
 class QTimer;
 class TFarmSearch;
 class TKRDGroup;
+class TKRDUser;
 class TtvnGridSortProxy;
 class TtvnGridView;
 
@@ -117,7 +118,7 @@ private:
     void SetupGrid(TUserGrid AGrid);
     void Refresh(TUserGrid AGrid, qint64 AID);
     void UsersLoaded(TUserGrid AGrid, qint64 AID, const std::shared_ptr<IRestResult> &AResult);
-    std::vector<TUserGridRow> ReadRows(const std::shared_ptr<IRestResult> &AResult) const;
+    std::vector<TUserGridRow> ReadRows(const std::shared_ptr<IRestResult> &AResult, const IList<TKRDUser> &AUsers) const;
     // Focuses the remembered rows again after the model was rebuilt.
     void ApplyRecIndex(TUserGrid AGrid);
     bool RowPasses(TUserGrid AGrid, int ASourceRow) const;

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -58,16 +59,58 @@ void ShowBusyProgress(TRestAction *AAction);
 // These throw as Deserialize's readers do; screens use ReadRecord and ReadList below, which
 // give nullptr instead, so an unreadable answer never escapes a user's action.
 namespace ScreenRestDetail {
+
+// How many answers were refused from their first characters, before any was read.
+inline std::atomic<int> RefusedByShape{0};
+
+// What a text's start says of its shape: the first character past JSON white space at or
+// after AFrom, or '\0' at the end.
+inline char NextNonBlank(const QByteArray &AText, qsizetype &AFrom)
+{
+    while (AFrom < AText.size()) {
+        const char c = AText[AFrom];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return c;
+        ++AFrom;
+    }
+    return '\0';
+}
+
+// A list of records starts with '[' and its first element is a record or null; a record
+// starts with '{'. An answer that starts otherwise (a list of one long string, say) can only
+// be refused, so it is refused before it is read; blank text and "null" read as they always
+// do.
+inline bool RefusedByItsStart(const QByteArray &AText, bool AList)
+{
+    qsizetype at = AText.startsWith("\xEF\xBB\xBF") ? 3 : 0;   // a byte order mark is passed over
+    const char first = NextNonBlank(AText, at);
+    bool refused = first != '\0' && first != 'n' && first != (AList ? '[' : '{');
+    if (!refused && AList && first == '[') {
+        ++at;
+        const char element = NextNonBlank(AText, at);
+        refused = element != '\0' && element != '{' && element != 'n' && element != ']';
+    }
+    if (refused)
+        ++RefusedByShape;
+    return refused;
+}
+
 template <class T>
 IList<T> ListOfAnswer(const IRestResult &AResult)
 {
-    return Deserialize::CreateListFromJSonUtf8<T>(AResult.GetContentUtf8());
+    const QByteArray text = AResult.GetContentUtf8();
+    if (RefusedByItsStart(text, true))
+        return nullptr;
+    return Deserialize::CreateListFromJSonUtf8<T>(text);
 }
 
 template <class T>
 std::unique_ptr<T> RecordOfAnswer(const IRestResult &AResult)
 {
-    return Deserialize::CreateFromJSonUtf8<T>(AResult.GetContentUtf8(), true);
+    const QByteArray text = AResult.GetContentUtf8();
+    if (RefusedByItsStart(text, false))
+        return nullptr;
+    return Deserialize::CreateFromJSonUtf8<T>(text, true);
 }
 } // namespace ScreenRestDetail
 

@@ -23,9 +23,11 @@
 #include "uClient.TDIManager.h"
 #include "uPlatformTypes.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -36,7 +38,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -316,25 +318,26 @@ TEST_F(FarmScreenTest, SearchListsMatchesUnderOneRoot)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
         Farms->edSearch->setText(c.Text);
-        QTreeWidget *list = Farms->tlSearchResult;
+        QTreeView *list = Farms->tlSearchResult;
+        const QAbstractItemModel *model = list->model();
         EXPECT_EQ(list->isVisible(), !c.Farms.isEmpty());
         EXPECT_EQ(Farms->imgClearCloseSearch->isVisible(), !c.Text.isEmpty());
         if (c.Farms.isEmpty()) {
-            EXPECT_EQ(list->topLevelItemCount(), 0);
+            EXPECT_EQ(model->rowCount(), 0);
             continue;
         }
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        QTreeWidgetItem *root = list->topLevelItem(0);
-        EXPECT_EQ(root->text(0), QStringLiteral("Farm"));
-        EXPECT_TRUE(root->font(0).bold());
-        ASSERT_EQ(root->childCount(), c.Farms.size());
+        ASSERT_EQ(model->rowCount(), 1);
+        const QModelIndex root = model->index(0, 0);
+        EXPECT_EQ(root.data().toString(), QStringLiteral("Farm"));
+        EXPECT_TRUE(root.data(Qt::FontRole).value<QFont>().bold());
+        ASSERT_EQ(model->rowCount(root), c.Farms.size());
         for (int i = 0; i < c.Farms.size(); ++i) {
             const QJsonObject farm = Farm(c.Farms[i]);
-            EXPECT_EQ(root->child(i)->text(0), farm.value(QStringLiteral("UBN")).toString() + QStringLiteral(": ")
+            EXPECT_EQ(model->index(i, 0, root).data().toString(), farm.value(QStringLiteral("UBN")).toString() + QStringLiteral(": ")
                                                    + farm.value(QStringLiteral("name")).toString());
         }
         // The first farm is focused; the list lies below the search box.
-        EXPECT_EQ(list->currentItem(), root->child(0));
+        EXPECT_EQ(list->currentIndex(), model->index(0, 0, root));
         const QPoint below = Farms->edSearch->mapTo(Farms, QPoint(0, Farms->edSearch->height()));
         EXPECT_EQ(list->geometry().left(), below.x());
         EXPECT_GE(list->geometry().top(), below.y());
@@ -362,35 +365,36 @@ TEST_F(FarmScreenTest, SearchFollowsEveryKeystroke)
         return captions;
     };
     QLineEdit *box = Farms->edSearch;
-    QTreeWidget *list = Farms->tlSearchResult;
+    QTreeView *list = Farms->tlSearchResult;
+    const QAbstractItemModel *model = list->model();
     const auto check = [&] {
         const QStringList want = expected(box->text());
         SCOPED_TRACE(box->text().toStdString());
         ASSERT_EQ(list->isVisible(), !want.isEmpty());
         if (want.isEmpty()) {
-            EXPECT_EQ(list->topLevelItemCount(), 0);
+            EXPECT_EQ(model->rowCount(), 0);
             return;
         }
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        QTreeWidgetItem *root = list->topLevelItem(0);
+        ASSERT_EQ(model->rowCount(), 1);
+        const QModelIndex root = model->index(0, 0);
         QStringList shown;
-        for (int i = 0; i < root->childCount(); ++i)
-            shown << root->child(i)->text(0);
+        for (int i = 0; i < model->rowCount(root); ++i)
+            shown << model->index(i, 0, root).data().toString();
         shown.sort();
         EXPECT_EQ(shown, want);
-        EXPECT_EQ(list->currentItem(), root->child(0));
-        EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem *>{root->child(0)});
+        EXPECT_EQ(list->currentIndex(), model->index(0, 0, root));
+        EXPECT_EQ(list->selectionModel()->selectedIndexes(), QModelIndexList{model->index(0, 0, root)});
     };
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("h"));
     check();
     QTest::keyClicks(box, QStringLiteral("o"));
     check();
-    ASSERT_GE(list->topLevelItem(0)->childCount(), 2);
+    ASSERT_GE(model->rowCount(model->index(0, 0)), 2);
     // Down into the list to its second farm, back into the box with a click, one more letter.
     QTest::keyClick(box, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(list->currentItem(), list->topLevelItem(0)->child(1));
+    EXPECT_EQ(list->currentIndex(), model->index(1, 0, model->index(0, 0)));
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::keyClick(box, Qt::Key_End);
     for (const QString letter : {QStringLiteral("e"), QStringLiteral("v"), QStringLiteral("e"), QStringLiteral("x")}) {
@@ -430,16 +434,17 @@ TEST_F(FarmScreenTest, SearchFindsNamesBeyondAsciiWithoutRegardToCase)
         {QStringLiteral("stra\u00DF"), {names[2]}},
     };
     QLineEdit *box = Farms->edSearch;
-    QTreeWidget *list = Farms->tlSearchResult;
+    const QAbstractItemModel *model = Farms->tlSearchResult->model();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed.toStdString());
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, c.Typed);
-        ASSERT_EQ(list->topLevelItemCount(), 1);
+        ASSERT_EQ(model->rowCount(), 1);
+        const QModelIndex root = model->index(0, 0);
         QStringList shown;
-        for (int i = 0; i < list->topLevelItem(0)->childCount(); ++i)
-            shown << list->topLevelItem(0)->child(i)->text(0).section(QStringLiteral(": "), 1);
+        for (int i = 0; i < model->rowCount(root); ++i)
+            shown << model->index(i, 0, root).data().toString().section(QStringLiteral(": "), 1);
         shown.sort();
         QStringList want = c.Names;
         want.sort();
@@ -451,42 +456,43 @@ TEST_F(FarmScreenTest, SearchKeysMoveBetweenBoxAndList)
 {
     Open();
     QLineEdit *box = Farms->edSearch;
-    QTreeWidget *list = Farms->tlSearchResult;
+    QTreeView *list = Farms->tlSearchResult;
+    const QAbstractItemModel *model = list->model();
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("hoeve"));
     ASSERT_TRUE(list->isVisible());
-    QTreeWidgetItem *root = list->topLevelItem(0);
-    ASSERT_EQ(root->childCount(), 2);
+    const QModelIndex root = model->index(0, 0);
+    ASSERT_EQ(model->rowCount(root), 2);
     const auto focused = [](QWidget *AWidget) { return QApplication::focusWidget() == AWidget; };
 
     // Down from the box into the list, down to the last farm, down again back to the box.
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_TRUE(focused(list));
-    EXPECT_EQ(list->currentItem(), root->child(0));
+    EXPECT_EQ(list->currentIndex(), model->index(0, 0, root));
     QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(list->currentItem(), root->child(1));
+    EXPECT_EQ(list->currentIndex(), model->index(1, 0, root));
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_TRUE(focused(box));
-    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentIndex(), QModelIndex());
     // Up from the box: the last node; up to the top node, up again back to the box.
     QTest::keyClick(box, Qt::Key_Up);
     EXPECT_TRUE(focused(list));
-    EXPECT_EQ(list->currentItem(), root->child(1));
+    EXPECT_EQ(list->currentIndex(), model->index(1, 0, root));
     QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Up);
-    EXPECT_EQ(list->currentItem(), root);
+    EXPECT_EQ(list->currentIndex(), root);
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_TRUE(focused(box));
     // Home goes to the list as a key of its own.
     QTest::keyClick(box, Qt::Key_Home);
     QCoreApplication::processEvents();
     EXPECT_TRUE(focused(list));
-    EXPECT_EQ(list->currentItem(), root);
+    EXPECT_EQ(list->currentIndex(), root);
     // Enter on the root does nothing; on a farm it selects it and closes the search.
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(list->isVisible());
     QTest::keyClick(list, Qt::Key_End);
-    EXPECT_EQ(list->currentItem(), root->child(1));
+    EXPECT_EQ(list->currentIndex(), model->index(1, 0, root));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_FALSE(list->isVisible());
     EXPECT_TRUE(box->text().isEmpty());
@@ -581,12 +587,13 @@ TEST_F(FarmScreenTest, NewFarmWithRefusedSettingsIsListedAndFound)
                && Farms->lblFarmNameUBN->text() == QStringLiteral("Hoeve Zonneweide (7654321)");
     }, WaitMs)) << Farms->lblFarmNameUBN->text().toStdString();
     QTest::keyClicks(Farms->edSearch, QStringLiteral("765432"));
-    auto *results = Farms->findChild<QTreeWidget *>(QStringLiteral("tlSearchResult"));
+    auto *results = Farms->findChild<QTreeView *>(QStringLiteral("tlSearchResult"));
     ASSERT_NE(results, nullptr);
     ASSERT_TRUE(results->isVisible());
-    ASSERT_EQ(results->topLevelItemCount(), 1);
-    ASSERT_EQ(results->topLevelItem(0)->childCount(), 1);
-    EXPECT_EQ(results->topLevelItem(0)->child(0)->text(0), QStringLiteral("7654321: Hoeve Zonneweide"));
+    const QAbstractItemModel *model = results->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    ASSERT_EQ(model->rowCount(model->index(0, 0)), 1);
+    EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data().toString(), QStringLiteral("7654321: Hoeve Zonneweide"));
 }
 
 TEST_F(FarmScreenTest, AnimalJobRunsToTheEndPlainOrBase64)
