@@ -43,6 +43,13 @@ QString DateText(const Variant &AValue)
     return krd::DayNumberDate(AValue.ToDouble()).toString(QStringLiteral("dd-MM-yyyy"));
 }
 
+// A planning answer carries its code lists; one with none of its members (another record,
+// members of the wrong kinds) is no planning, not an empty one.
+bool IsPlanningAnswer(const TPlanningItemsForm &AForm)
+{
+    return !AForm.PlanningItems.empty() || !AForm.MilkProductionCodelist.empty() || !AForm.MilkTestFrequencyCodelist.empty();
+}
+
 // Buttons of the screens' bottom bars: colour 139 (dark red) with white text.
 void StyleButton(QPushButton *AButton)
 {
@@ -395,6 +402,11 @@ void TFrmClientPlanning::LoadList()
         return;
     QString failure;
     const std::unique_ptr<TPlanningItemsForm> form = LoadedRecord<TPlanningItemsForm>(result, failure);
+    if (form && !IsPlanningAnswer(*form)) {
+        ShowMessage(QStringLiteral("Planning"), Translate(QStringLiteral("Error: ")) + UnreadableAnswerText(), mtError);
+        UpdateActions();
+        return;
+    }
     if (!form) {
         if (result->GetHTTPStatus() == 404)
             ShowMessage(QStringLiteral("Server"), Translate(QStringLiteral("Connection to server lost!")), mtError);

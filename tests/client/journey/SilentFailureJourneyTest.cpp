@@ -29,7 +29,7 @@ struct TBadAnswer
 
 const TBadAnswer Validation{"400 validation", 400, R"({"Kind":4,"Message":"The period is too long"})", "application/json"};
 const TBadAnswer Html{"200 html", 200, "<html><body>Maintenance</body></html>", "text/html"};
-const TBadAnswer WrongKinds{"200 wrong kinds", 200, R"({"WorkerID":{"a":1},"PlanningItems":"none","Items":7})", "application/json"};
+const TBadAnswer WrongKinds{"200 wrong kinds", 200, R"({"UBN":{"a":1},"name":[1,2],"MPRList":"none"})", "application/json"};
 const TBadAnswer WithoutFields{"200 object without its fields", 200, R"({"Message":"Saved","Surprise":[1,2]})", "application/json"};
 
 class SilentFailureJourneyTest : public TJourneyTest
