@@ -442,14 +442,15 @@ void TFrmPrinting::RemoveClick()
     if (!row || !row->ID.HasValue())
         return;
     const qint64 mprId = row->MPRID.GetValueOrDefault(0);
+    const qint64 reportId = row->ID.Value();
     const QPointer<TFrmPrinting> self(this);
-    // The lists may be loaded again while the question is open: a report gone from the list
-    // is not removed.
+    // The lists may be loaded again while the question is open: the report is held by its id,
+    // and one gone from the list is not removed.
     if (ShowMessageDialog(Translate(QStringLiteral("Expired")),
                           Translate(QStringLiteral("Are you sure you want to remove this MPR report!")), mtConfirmation,
                           {mdbOK, mdbCancel}, mdbOK, false, 460, true)
             != mrOk
-        || !self || FExpiredModel->FindRow(TResultGridModel::icMPRID, Variant(mprId)) < 0)
+        || !self || FExpiredModel->FindRow(TResultGridModel::icID, Variant(reportId)) < 0)
         return;
     PrintMPRReport(mprId, false, false);
 }

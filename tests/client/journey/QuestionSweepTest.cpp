@@ -15,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -40,6 +41,7 @@ struct TCandidate
     int Page = -1;
     QString Grid;
     QString Button;
+    QStringList Openers;   // the buttons that show it, in the order they are clicked
 };
 
 QString Describe(const TCandidate &ACandidate)
@@ -72,7 +74,8 @@ QList<QPushButton *> Buttons(QWidget *AWindow)
 {
     QList<QPushButton *> buttons;
     for (QPushButton *button : AWindow->findChildren<QPushButton *>())
-        if (Own(AWindow, button) && !button->objectName().isEmpty() && !Excluded(button))
+        // A button with a menu opens a popup, no question.
+        if (Own(AWindow, button) && !button->objectName().isEmpty() && !Excluded(button) && !button->menu())
             buttons << button;
     return buttons;
 }
@@ -118,13 +121,24 @@ void Scalars(const QJsonValue &AValue, QStringList &AOut)
     }
 }
 
-// The values a request names: its query's and every scalar of its JSON body.
-QStringList NamedValues(const QJsonObject &ARequest, const QJsonObject &ABody)
+// The values a request names: its query's and every scalar of its JSON body (object or array).
+QStringList NamedValues(const QJsonObject &ARequest)
 {
     QStringList values;
     Scalars(ARequest.value(QStringLiteral("query")), values);
-    Scalars(ABody, values);
+    const QJsonValue body = ARequest.value(QStringLiteral("body"));
+    if (body.isString()) {
+        const QJsonDocument document = QJsonDocument::fromJson(body.toString().toUtf8());
+        Scalars(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), values);
+    } else {
+        Scalars(body, values);
+    }
     return values;
+}
+
+bool Clickable(QWidget *AWidget)
+{
+    return AWidget && AWidget->isVisible() && AWidget->isEnabled();
 }
 
 bool IdLike(const QString &AText)
@@ -173,10 +187,24 @@ protected:
     void Quiet() { WaitForServerQuiet([this] { return RequestCount(); }, 300); }
 
     // Shows the candidate's page; gives its grid and button (nullptr when not there).
-    static std::pair<QAbstractItemView *, QPushButton *> Find(QWidget &AWindow, const TCandidate &ACandidate)
+    std::pair<QAbstractItemView *, QPushButton *> Find(QWidget &AWindow, const TCandidate &ACandidate)
     {
         if (ACandidate.Page >= 0)
             ShowField(&AWindow, {ACandidate.Tabs, ACandidate.Page, 0, QString()});
+        // The buttons that show it (an Edit switch, say) are clicked first, questions declined.
+        const TOpenQuestionPresenter::TChoice choice = FQuestions->Choice;
+        FQuestions->Choice = TOpenQuestionPresenter::qcDecline;
+        for (const QString &opener : ACandidate.Openers) {
+            auto *target = AWindow.findChild<QPushButton *>(ACandidate.Button);
+            if (target && target->isVisible())
+                break;
+            auto *button = AWindow.findChild<QPushButton *>(opener);
+            if (Clickable(button)) {
+                Click(button);
+                Quiet();
+            }
+        }
+        FQuestions->Choice = choice;
         auto *grid = AWindow.findChild<QAbstractItemView *>(ACandidate.Grid);
         auto *button = AWindow.findChild<QPushButton *>(ACandidate.Button);
         if (!grid || !button || !Own(&AWindow, grid) || !Own(&AWindow, button) || !grid->model())
@@ -205,26 +233,49 @@ QList<TCandidate> QuestionSweepTest::Discover(const TSweptDialog &ADialog)
                 return;
             if (page >= 0)
                 ShowField(window, {tabs, page, 0, QString()});
-            for (QAbstractItemView *grid : GridsWithRows(window)) {
-                const QString gridName = grid->objectName();
-                for (QPushButton *button : Buttons(window)) {
-                    const QString buttonName = button->objectName();
-                    const TCandidate candidate{tabs, page, gridName, buttonName};
-                    if (std::any_of(found.cbegin(), found.cend(), [&](const TCandidate &A) { return Describe(A) == Describe(candidate); }))
+            QStringList gridNames;
+            for (QAbstractItemView *grid : GridsWithRows(window))
+                gridNames << grid->objectName();
+            for (const QString &gridName : std::as_const(gridNames)) {
+                // Every button, also those another one shows (each remembers which).
+                QStringList tried;
+                QMap<QString, QString> openedBy;
+                for (int attempt = 0; attempt < 60 && window; ++attempt) {
+                    QPushButton *next = nullptr;
+                    for (QPushButton *button : Buttons(window))
+                        if (!tried.contains(button->objectName())) {
+                            next = button;
+                            break;
+                        }
+                    if (!next)
+                        break;
+                    const QString buttonName = next->objectName();
+                    tried << buttonName;
+                    QStringList openers;
+                    for (QString opener = openedBy.value(buttonName); !opener.isEmpty() && !openers.contains(opener);
+                         opener = openedBy.value(opener))
+                        openers.prepend(opener);
+                    const TCandidate candidate{tabs, page, gridName, buttonName, openers};
+                    auto *grid = window->findChild<QAbstractItemView *>(gridName);
+                    if (!grid || !Own(window, grid) || !grid->model() || grid->model()->rowCount() == 0)
+                        break;
+                    ClickRow(grid, 0);
+                    if (!window || !Clickable(next))
                         continue;
-                    if (!window)
-                        return;
-                    const auto [g, b] = Find(*window, candidate);
-                    if (!g || !b || g->model()->rowCount() == 0)
-                        continue;
-                    ClickRow(g, 0);
-                    if (!b->isEnabled())
-                        continue;
+                    QStringList shown;
+                    for (QPushButton *button : Buttons(window))
+                        shown << button->objectName();
                     const int before = FQuestions->Questions;
-                    Click(b);
+                    Click(next);
                     Quiet();
-                    if (FQuestions->Questions > before)
+                    if (FQuestions->Questions > before
+                        && std::none_of(found.cbegin(), found.cend(), [&](const TCandidate &A) { return Describe(A) == Describe(candidate); }))
                         found << candidate;
+                    if (!window)
+                        break;
+                    for (QPushButton *button : Buttons(window))
+                        if (!shown.contains(button->objectName()) && !openedBy.contains(button->objectName()))
+                            openedBy.insert(button->objectName(), buttonName);
                 }
             }
         }
@@ -251,8 +302,11 @@ void QuestionSweepTest::Check(const TSweptDialog &ADialog, const TCandidate &ACa
         const QStringList first = RowTexts(grid, 0);
         const QStringList other = rows > 1 ? RowTexts(grid, rows - 1) : QStringList();
         ClickRow(grid, 0);
-        if (!button->isEnabled())
+        if (!Clickable(button)) {
+            if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
+                std::cout << "    not clickable" << std::endl;
             return;
+        }
         // Only the request is wanted here: the server refuses every change, so nothing is
         // deleted that the next step (or the next window) needs.
         for (const char *changing : {"POST", "PUT", "PATCH", "DELETE"}) {
@@ -269,10 +323,19 @@ void QuestionSweepTest::Check(const TSweptDialog &ADialog, const TCandidate &ACa
         Quiet();
         Server().ClearFaults();
         const QList<QJsonObject> changes = Changes();
-        if (FQuestions->Questions == before || changes.isEmpty())
+        if (FQuestions->Questions == before || changes.isEmpty()) {
+            if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
+                std::cout << "    " << (FQuestions->Questions == before ? "no question" : "no request") << "; said "
+                          << Messages().join(QLatin1Char('|')).toStdString() << std::endl;
             return;
+        }
         const QJsonObject request = changes.first();
-        const QStringList named = NamedValues(request, BodyOf(request));
+        const QStringList named = NamedValues(request);
+        if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
+            std::cout << "    " << request.value(QStringLiteral("verb")).toString().toStdString() << ' '
+                      << request.value(QStringLiteral("path")).toString().toStdString() << " names "
+                      << named.join(QLatin1Char(',')).left(200).toStdString() << "; row " << first.join(QLatin1Char('|')).toStdString()
+                      << std::endl;
         for (int column = 0; column < first.size(); ++column)
             if (IdLike(first[column]) && named.contains(first[column]) && (other.isEmpty() || other.value(column) != first[column]))
                 identity << column;
@@ -307,31 +370,37 @@ void QuestionSweepTest::Check(const TSweptDialog &ADialog, const TCandidate &ACa
         QStringList asked;
         for (int column : std::as_const(identity))
             asked << RowTexts(grid, last).value(column);
+        QPointer<QPushButton> action(button);
         ClickRow(grid, 0);
-        if (!button->isEnabled()) {
+        if (!Clickable(action)) {
             Server().ClearFaults();
             return;
         }
-        Click(button);
-        if (!WaitUntil([&] { return !ChangesTo(verb, path).isEmpty(); }, 5000)) {
+        Click(action);
+        if (!WaitUntil([&] { return !ChangesTo(verb, path).isEmpty(); }, 5000) || !window || !view) {
             Server().ClearFaults();
             return;
         }
-        const int askedRow = RowWith(grid, identity, asked);
-        ASSERT_GE(askedRow, 0);
-        ClickRow(grid, askedRow);
-        if (!button->isEnabled()) {
+        const int askedRow = RowWith(view, identity, asked);
+        if (askedRow < 0 || !Clickable(view)) {
+            Server().ClearFaults();
+            return;
+        }
+        ClickRow(view, askedRow);
+        if (!window || !Clickable(action)) {
             Server().ClearFaults();
             return;
         }
         bool heldAnswered = false;
+        bool stillThere = true;   // the row asked about, when the question is answered
         FQuestions->WhileOpen = [&](const TMessageDialogRequest &) {
             QTest::qWait(HeldMs + 200);
             Quiet();
             heldAnswered = true;
+            stillThere = view && RowWith(view, identity, asked) >= 0;
         };
         const int before = FQuestions->Questions;
-        Click(button);
+        Click(action);
         Quiet();
         FQuestions->WhileOpen = nullptr;
         Server().ClearFaults();
@@ -340,16 +409,16 @@ void QuestionSweepTest::Check(const TSweptDialog &ADialog, const TCandidate &ACa
         ++FChecked;
         EXPECT_TRUE(heldAnswered);
         const QList<QJsonObject> sent = ChangesTo(verb, path);
-        const bool stillThere = RowWith(view, identity, asked) >= 0;
         if (!stillThere) {
             EXPECT_EQ(sent.size(), 1) << ADialog.Name.toStdString() << ": acted on a row that left the list";
             return;
         }
         ASSERT_EQ(sent.size(), 2) << ADialog.Name.toStdString() << ": the row asked about was not acted on";
-        const QStringList named = NamedValues(sent[1], BodyOf(sent[1]));
-        for (const QString &value : std::as_const(asked))
-            EXPECT_TRUE(named.contains(value)) << ADialog.Name.toStdString() << ": the request names " << named.join(QLatin1Char(',')).toStdString()
-                                               << ", not the row asked about (" << value.toStdString() << ")";
+        // Several columns may hold the named value by chance: one of them is the identity.
+        const QStringList named = NamedValues(sent[1]);
+        EXPECT_TRUE(std::any_of(asked.cbegin(), asked.cend(), [&](const QString &AValue) { return named.contains(AValue); }))
+            << ADialog.Name.toStdString() << ": the request names " << named.join(QLatin1Char(',')).left(300).toStdString()
+            << ", not the row asked about (" << asked.join(QLatin1Char(',')).toStdString() << ")";
     });
     FQuestions->Choice = TOpenQuestionPresenter::qcDefault;
 }

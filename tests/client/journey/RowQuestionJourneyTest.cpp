@@ -100,6 +100,41 @@ TEST_F(RowQuestionJourneyTest, PlanningDeletesTheAskedSessionWhenAnEarlierDelete
     EXPECT_EQ(MPRIDOf(deletes[1]), QString::number(second)) << "the session asked about";
 }
 
+QJsonObject Report(qint64 AID, qint64 AMPRID, const QDate &ADay, bool APrinted, const QString &AFarm);
+
+TEST_F(RowQuestionJourneyTest, PrintingRemovesNothingWhenTheAskedReportLeftTheListUnderTheQuestion)
+{
+    // One expired report; the answer of its removal comes late, while the user asks again.
+    Store().SetValue(QStringLiteral("resultfiles"),
+                     QJsonArray{Report(9, 6, Day().addDays(-500), false, QStringLiteral("Zuiderhoeve"))});
+    TStandInFault slow;
+    slow.Verb = "POST";
+    slow.Path = QStringLiteral("/mpr/report");
+    slow.DelayMs = 2000;
+    slow.Calls = 1;
+    Server().AddFault(slow);
+    auto *screen = Open<TFrmPrinting>(16, QStringLiteral("TFrmPrinting"), QStringLiteral("Printing"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->ExpiredModel()->RowCount(), 1);
+
+    ClickCell(screen->grdExpired, SourceCell(screen->grdExpired, 0, TResultGridModel::icFarmName));
+    FQuestions->Answers.push_back(mrOk);
+    Click(screen->btnRemove);
+    ASSERT_TRUE(WaitUntil([&] { return Requests("POST", QStringLiteral("/mpr/report")).size() == 1; }));
+    ASSERT_EQ(screen->ExpiredModel()->RowCount(), 1) << "the answer is still on its way";
+
+    ClickCell(screen->grdExpired, SourceCell(screen->grdExpired, 0, TResultGridModel::icFarmName));
+    bool reloaded = false;
+    FQuestions->WhileOpen = [&](const TMessageDialogRequest &) {
+        reloaded = WaitUntil([&] { return screen->ExpiredModel()->RowCount() == 0; });
+    };
+    FQuestions->Answers.push_back(mrOk);
+    Click(screen->btnRemove);
+    ASSERT_TRUE(reloaded);
+    QTest::qWait(500);
+    EXPECT_EQ(Requests("POST", QStringLiteral("/mpr/report")).size(), 1) << "the report had left the list";
+}
+
 QJsonObject Report(qint64 AID, qint64 AMPRID, const QDate &ADay, bool APrinted, const QString &AFarm)
 {
     const QString created = StandInDateTimeText(QDateTime(ADay, QTime(10, 0)));
