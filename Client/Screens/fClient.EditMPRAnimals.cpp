@@ -1249,19 +1249,25 @@ void TfrmEditMPRAnimals::RemoveAnimals()
 {
     if (!FMPR || !grdMPRAnimals->selectionModel()->hasSelection())
         return;
+    // The animals are held by their ids across the question: the rows may change under it.
+    std::set<qint64> animals;
+    for (const QModelIndex &index : grdMPRAnimals->selectionModel()->selectedIndexes())
+        if (const qint64 animal = Value(SourceRow(index), DS::icAnimalID).ToString().toLongLong(); animal != 0)
+            animals.insert(animal);
+    const QPointer<TfrmEditMPRAnimals> self(this);
     if (ShowMessageDialog(Translate(QStringLiteral("MPR")),
                           Translate(QStringLiteral("Do you want to remove the selected animals from the MPR?")), mtInformation,
                           {mdbYes, mdbNo}, mdbNo, false, 460, true)
-        != mrYes)
+            != mrYes
+        || !self || !FMPR)
         return;
     std::set<int> rows;
-    for (const QModelIndex &index : grdMPRAnimals->selectionModel()->selectedIndexes())
-        rows.insert(SourceRow(index));
+    for (int row = 0; row < FMPRDatasource->RowCount(); ++row)
+        if (animals.count(Value(row, DS::icAnimalID).ToString().toLongLong()) > 0)
+            rows.insert(row);
     std::vector<std::unique_ptr<TMPRDailyYield>> body;
     for (int row : rows) {
         const qint64 animal = Value(row, DS::icAnimalID).ToString().toLongLong();
-        if (animal == 0)
-            continue;
         auto item = std::make_unique<TMPRDailyYield>();
         item->AnimalID = animal;
         item->MPRID = FMPR->MPRID;

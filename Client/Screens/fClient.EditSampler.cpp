@@ -285,12 +285,15 @@ void TfrmEditSampler::DeleteSampler()
         UpdateActions();
         return;
     }
+    // The list may be loaded again while the question is open: the sampler is held by its id.
+    const qint64 id = sampler->SamplerID.Value();
+    sampler = nullptr;
+    QPointer<TfrmEditSampler> self(this);
     if (ShowMessageDialog(Translate(QStringLiteral("Delete sampler")),
                           Translate(QStringLiteral("This will delete the sampler and any reference to it")),
-                          mtConfirmation, {mdbOK, mdbCancel}, mdbCancel, false, 460, true) != mrOk)
+                          mtConfirmation, {mdbOK, mdbCancel}, mdbCancel, false, 460, true) != mrOk
+        || !self || FdsSamplers->FindRow(TdsSamplers::icSamplerID, Variant(id)) < 0)
         return;
-    const qint64 id = sampler->SamplerID.Value();
-    QPointer<TfrmEditSampler> self(this);
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/sampler"))

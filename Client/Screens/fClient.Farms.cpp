@@ -956,10 +956,17 @@ void TFrmClientFarms::StartJobRequest(const QString &APath, const QString &ABody
     action->PostASync([self, button, AChannel, AWorkerButton](const std::shared_ptr<IRestResult> &AResult) {
         if (!self)
             return;
-        if (!AResult->GetSuccessful()) {
-            // Nothing will report on the channel: the screen must not stay busy.
+        const auto response = AResult->GetSuccessful() ? ReadRecord<TKRDWorkerResponse>(*AResult) : nullptr;
+        if (!response || response->WorkerID.isNull()) {
+            // Nothing will report on the channel: the screen must not stay busy, and the user
+            // hears that the job did not start.
             self->SetFormIsBusy(false);
             self->EndJob(AChannel);
+            if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                AResult->SetErrorHandled(true);
+                ShowScreenMessage(self->Translate(QStringLiteral("Progress")),
+                                  self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError);
+            }
             return;
         }
         if (AWorkerButton && button)

@@ -288,10 +288,14 @@ void TfrmClientGroupManageMain::DeleteClick()
     const qint64 id = FocusedId();
     if (id <= 0)
         return;
+    const QPointer<TfrmClientGroupManageMain> self(this);
+    // The list may be loaded again while the question is open: a group gone from it is not
+    // deleted.
     if (ShowMessageDialog(Translate(QStringLiteral("Group")),
                           Translate(QStringLiteral("Are you sure you want to delete this group!")), mtConfirmation,
                           {mdbOK, mdbCancel}, mdbOK, false, 460, true)
-        == mrOk)
+            == mrOk
+        && self && FGroups->FindRow(TGroupGridModel::icId, Variant(id)) >= 0)
         DeleteGroup(id);
 }
 

@@ -92,6 +92,14 @@ void SetupGrid(TtvnGridView *AGrid, TtvnGridModel *AModel)
     AGrid->verticalHeader()->hide();
 }
 
+// An overview answer names its period and its code lists; one with none of its fields (an empty
+// object, another record) is no overview, not an empty one.
+bool IsOverview(const TMPRCompletionOverviewForm &AForm)
+{
+    return AForm.StartDate.HasValue() || AForm.EndDate.HasValue() || !AForm.ProgressCodeList.empty()
+           || !AForm.MilkTestsCodeList.empty() || !AForm.Items.empty();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -323,8 +331,8 @@ void TfrmMPRCompletionOverview::LoadOverview(bool AShowComplete, const QDate &AS
         ->Get(result);
     QString failure;
     const auto form = LoadedRecord<TMPRCompletionOverviewForm>(result, failure);
-    if (!form) {
-        ShowLoadFailure(failure);
+    if (!form || !IsOverview(*form)) {
+        ShowLoadFailure(form ? UnreadableAnswerText() : failure);
         return;
     }
     // The period the server answers for; a date it leaves out is no date.

@@ -43,6 +43,13 @@ QString DateText(const Variant &AValue)
     return krd::DayNumberDate(AValue.ToDouble()).toString(QStringLiteral("dd-MM-yyyy"));
 }
 
+// A planning answer carries its code lists; one with none of its members (another record,
+// members of the wrong kinds) is no planning, not an empty one.
+bool IsPlanningAnswer(const TPlanningItemsForm &AForm)
+{
+    return !AForm.PlanningItems.empty() || !AForm.MilkProductionCodelist.empty() || !AForm.MilkTestFrequencyCodelist.empty();
+}
+
 // Buttons of the screens' bottom bars: colour 139 (dark red) with white text.
 void StyleButton(QPushButton *AButton)
 {
@@ -395,6 +402,11 @@ void TFrmClientPlanning::LoadList()
         return;
     QString failure;
     const std::unique_ptr<TPlanningItemsForm> form = LoadedRecord<TPlanningItemsForm>(result, failure);
+    if (form && !IsPlanningAnswer(*form)) {
+        ShowMessage(QStringLiteral("Planning"), Translate(QStringLiteral("Error: ")) + UnreadableAnswerText(), mtError);
+        UpdateActions();
+        return;
+    }
     if (!form) {
         if (result->GetHTTPStatus() == 404)
             ShowMessage(QStringLiteral("Server"), Translate(QStringLiteral("Connection to server lost!")), mtError);
@@ -465,8 +477,17 @@ void TFrmClientPlanning::PreviewPlanning()
     const QPointer<TFrmClientPlanning> self(this);
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/planning/report"))->SetContentJson(json)->PostASync(
         [self](const std::shared_ptr<IRestResult> &AResult) {
-            if (!self || !AResult->GetSuccessful())
+            if (!self)
                 return;
+            // A refusal says why, unless the main window reports it itself.
+            if (!AResult->GetSuccessful()) {
+                if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
+                    AResult->SetErrorHandled(true);
+                    self->ShowMessage(QStringLiteral("Preview planning"),
+                                      self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError);
+                }
+                return;
+            }
             const std::unique_ptr<TKRDRestValidate<TPlanningReport>> answer =
                 ReadRecord<TKRDRestValidate<TPlanningReport>>(*AResult);
             if (!answer) {
@@ -496,12 +517,15 @@ void TFrmClientPlanning::DeleteFocused()
     const TPlanningRow *row = FModel->Row(grdPlanning->FocusedSourceRow());
     if (!row || !row->MPRID.HasValue())
         return;
+    // The list may be loaded again while the question is open: the session is held by its id.
+    const qint64 mprId = row->MPRID.Value();
+    row = nullptr;
+    const QPointer<TFrmClientPlanning> self(this);
     if (ShowMessageDialog(Translate(QStringLiteral("Delete MPR")), Translate(QStringLiteral("Are you sure?")), mtWarning,
                           {mdbYes, mdbNo}, mdbNo, false, 460, true)
-        != mrYes)
+            != mrYes
+        || !self || FModel->FindRow(TPlanningGridModel::icMPRID, Variant(mprId)) < 0)
         return;
-    const qint64 mprId = row->MPRID.Value();
-    const QPointer<TFrmClientPlanning> self(this);
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/mpr"))

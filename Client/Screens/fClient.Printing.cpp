@@ -342,8 +342,9 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
             if (!self)
                 return;
             if (!AResult->GetSuccessful()) {
+                // Nothing was handed out: the lists stay as they are.
                 if (APrintAll)
-                    self->StopPrintAll();
+                    self->StopPrintAll(false);
                 return;
             }
             std::unique_ptr<TKRDRestValidate<TResultFile>> answer;
@@ -360,15 +361,19 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
                 if (!self)
                     return;
                 if (!printed) {
-                    self->StopPrintAll();
+                    self->StopPrintAll(true);
                     return;
                 }
             } else if (APrint && hasFile) {
+                // A preview is printed through the print dialog, whatever a print-all run left.
+                const bool showPrintDialog = self->ppArchiveReader1->ShowPrintDialog();
+                self->ppArchiveReader1->SetShowPrintDialog(true);
                 self->ppArchiveReader1->SetDeviceType(dtScreen);
                 self->ppArchiveReader1->SetArchive(answer->Data->FileContent->Data());
                 self->ppArchiveReader1->Print();
                 if (!self)
                     return;
+                self->ppArchiveReader1->SetShowPrintDialog(showPrintDialog);
                 self->ppArchiveReader1->ClearArchive();
             }
             answer.reset();
@@ -383,18 +388,41 @@ bool TFrmPrinting::PrintToPrinter(const QByteArray &AArchive)
     return ppArchiveReader1->PrintArchive(AArchive, window());
 }
 
-void TFrmPrinting::StopPrintAll()
+void TFrmPrinting::EndPrintAllRun()
 {
     tmrPrintAll->stop();
     FPrintAllLastMPRID = 0;
-    // The lists are not loaded again: the report's row stays unprinted, to be printed again.
-    const QString date = FPrintAllRow.Date.HasValue()
-                             ? krd::DayNumberDate(FPrintAllRow.Date.Value().Value).toString(QStringLiteral("dd-MM-yyyy"))
+    // The next print offers the print dialog again.
+    ppArchiveReader1->SetShowPrintDialog(true);
+}
+
+void TFrmPrinting::StopPrintAll(bool AHandedOut)
+{
+    EndPrintAllRun();
+    const TResultRow report = FPrintAllRow;
+    // The server marks a report printed once it has handed it out: the lists show what it
+    // stored, and the message says it.
+    bool marked = false;
+    if (AHandedOut) {
+        const QPointer<TFrmPrinting> self(this);
+        LoadExpired();
+        if (!self)
+            return;
+        LoadFinished(false);
+        if (!self)
+            return;
+        const int row = FFinishedModel->FindRow(TResultGridModel::icMPRID, Variant(report.MPRID.GetValueOrDefault(0)));
+        marked = row >= 0 && FFinishedModel->Row(row)->Printed;
+    }
+    const QString date = report.Date.HasValue()
+                             ? krd::DayNumberDate(report.Date.Value().Value).toString(QStringLiteral("dd-MM-yyyy"))
                              : QString();
-    ShowMessageDialog(Translate(QStringLiteral("Print All")),
-                      Translate(QStringLiteral("The report of %1 of %2 was not printed. Print All has stopped."))
-                          .arg(FPrintAllRow.FarmName.GetValueOrDefault(), date),
-                      mtError, {mdbOK}, mdbOK, false, 460, true);
+    const QString text =
+        marked ? Translate(QStringLiteral("The report of %1 of %2 was not printed, but the server has marked it as printed. "
+                                          "Print it with Preview. Print All has stopped."))
+               : Translate(QStringLiteral("The report of %1 of %2 was not printed. Print All has stopped."));
+    ShowMessageDialog(Translate(QStringLiteral("Print All")), text.arg(report.FarmName.GetValueOrDefault(), date), mtError,
+                      {mdbOK}, mdbOK, false, 460, true);
 }
 
 void TFrmPrinting::PreviewClick()
@@ -414,10 +442,15 @@ void TFrmPrinting::RemoveClick()
     if (!row || !row->ID.HasValue())
         return;
     const qint64 mprId = row->MPRID.GetValueOrDefault(0);
+    const qint64 reportId = row->ID.Value();
+    const QPointer<TFrmPrinting> self(this);
+    // The lists may be loaded again while the question is open: the report is held by its id,
+    // and one gone from the list is not removed.
     if (ShowMessageDialog(Translate(QStringLiteral("Expired")),
                           Translate(QStringLiteral("Are you sure you want to remove this MPR report!")), mtConfirmation,
                           {mdbOK, mdbCancel}, mdbOK, false, 460, true)
-        != mrOk)
+            != mrOk
+        || !self || FExpiredModel->FindRow(TResultGridModel::icID, Variant(reportId)) < 0)
         return;
     PrintMPRReport(mprId, false, false);
 }
@@ -443,13 +476,13 @@ void TFrmPrinting::PrintAllTimer()
         ppArchiveReader1->SetShowPrintDialog(false);
     }
     if (!unprinted || unprinted->MPRID.GetValueOrDefault(0) == 0) {
-        FPrintAllLastMPRID = 0;
+        EndPrintAllRun();
         return;
     }
     const qint64 mprId = unprinted->MPRID.Value();
     // A report the server did not mark printed would come round again and again.
     if (mprId == FPrintAllLastMPRID) {
-        FPrintAllLastMPRID = 0;
+        EndPrintAllRun();
         ShowMessage(QStringLiteral("Print All"),
                     QStringLiteral("The report was printed but is still not marked as printed. Print All has stopped."),
                     mtWarning);

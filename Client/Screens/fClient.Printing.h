@@ -117,8 +117,11 @@ private:
     void SetupGrid(TtvnGridView *AGrid, TResultGridModel *AModel);
     // Prints an archive straight to the printer chosen in the run; false when it is not printed.
     bool PrintToPrinter(const QByteArray &AArchive);
-    // Ends a print-all run at the report it could not print, and names it.
-    void StopPrintAll();
+    // Ends a print-all run at the report it could not print, and names it; a report the server
+    // handed out (AHandedOut) shows in the lists as the server marked it.
+    void StopPrintAll(bool AHandedOut);
+    // Ends a print-all run: the timer stops and the print dialog is switched on again.
+    void EndPrintAllRun();
 
     std::unique_ptr<Ui::TFrmPrinting> ui;
     TResultGridModel *FExpiredModel = nullptr;

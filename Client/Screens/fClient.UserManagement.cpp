@@ -530,9 +530,13 @@ void TfrmClientUserManageMain::DeleteClick()
         if (id <= 0)
             continue;
         const QString caption = Translate(grid == ugUsers ? QStringLiteral("User") : QStringLiteral("Farm user"));
+        const QPointer<TfrmClientUserManageMain> self(this);
+        // The list may be loaded again while the question is open: a user gone from it is
+        // not deleted.
         if (ShowMessageDialog(caption, Translate(QStringLiteral("Are you sure you want to delete this user!")),
                               mtConfirmation, {mdbOK, mdbCancel}, mdbOK, false, 460, true)
-            == mrOk)
+                == mrOk
+            && self && FUsers->FindRow(TUserGridModel::icId, Variant(id)) >= 0)
             DeleteUser(id, grid);
         return;
     }

@@ -114,10 +114,7 @@ const QMap<QString, QStringList> &Groups()
 // Findings not mended yet, each with why; printed, not failed.
 QString KnownGap(const QString &AFinding)
 {
-    static const QMap<QString, QString> gaps{
-        {QStringLiteral("TfrmMPRCompletionOverview load, 200 object without Kind: no message"),
-         QStringLiteral("an object with none of the form's members reads as an empty overview")},
-    };
+    static const QMap<QString, QString> gaps{};
     return gaps.value(AFinding);
 }
 

@@ -291,12 +291,21 @@ TEST_F(TPrintingScreenTest, PrintAllStopsAtAReportThatIsNotPrintedAndNamesIt)
         EXPECT_EQ(BodyOf(posts.first()).value(QStringLiteral("Data")).toObject().value(QStringLiteral("MPRID")).toInt(), 2);
         EXPECT_FALSE(screen->tmrPrintAll->isActive());
         EXPECT_FALSE(QFileInfo(output).size() > 0) << "nothing reached paper";
-        // No row shows Printed: the failed report can be printed again from its row.
+        // The rows show what the server stored: a report it handed out is marked printed (and
+        // the message says so), one it did not hand out stays unprinted. Either can be printed
+        // again from its preview.
+        const bool marked = Store().Find(QStringLiteral("resultfiles"), QStringLiteral("ID"), QJsonValue(2)).value(QStringLiteral("Printed")).toBool();
+        EXPECT_EQ(marked, c.Failure != fNoReadableReport);
+        EXPECT_EQ(stop->Text.contains(QStringLiteral("marked it as printed")), marked) << stop->Text.toStdString();
         const int printed = screen->FinishedModel()->ColumnOfItemCode(TResultGridModel::icPrinted);
-        for (int row = 0; row < screen->FinishedModel()->RowCount(); ++row)
-            EXPECT_EQ(screen->grdFinished->model()->index(row, printed).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked)) << row;
+        for (int row = 0; row < screen->FinishedModel()->RowCount(); ++row) {
+            const bool stored = Store().Find(QStringLiteral("resultfiles"), QStringLiteral("ID"), QJsonValue(screen->FinishedModel()->Row(row)->ID.Value()))
+                                    .value(QStringLiteral("Printed")).toBool();
+            EXPECT_EQ(screen->grdFinished->model()->index(row, printed).data(Qt::CheckStateRole).toInt(),
+                      int(stored ? Qt::Checked : Qt::Unchecked)) << row;
+        }
         Journey::ClickCell(screen->grdFinished, Journey::SourceCell(screen->grdFinished, 0, TResultGridModel::icFarmName));
-        EXPECT_TRUE(screen->btnPrintAll->isEnabled());
+        EXPECT_EQ(screen->btnPrintAll->isEnabled(), !marked);
         EXPECT_TRUE(screen->btnPreview->isEnabled());
     }
 }
