@@ -100,14 +100,23 @@ void TfrmClientBase::AfterShow()
 
 bool TfrmClientBase::BeforeClose()
 {
+    return MayLoseChanges(QStringLiteral("The changes have not been saved. Close and lose them?"));
+}
+
+bool TfrmClientBase::MaySwitchRecord()
+{
+    return MayLoseChanges(QStringLiteral("The changes have not been saved. Switch and lose them?"));
+}
+
+bool TfrmClientBase::MayLoseChanges(const QString &AQuestion)
+{
     for (TtvnGridView *grid : findChildren<TtvnGridView *>())
         grid->CommitEditor();
     if (!HasUnsavedChanges())
         return true;
     const QString caption = FMenuAction ? FMenuAction->Caption() : QCoreApplication::applicationName();
-    return ShowMessageDialog(Translate(caption),
-                             Translate(QStringLiteral("The changes have not been saved. Close and lose them?")),
-                             mtConfirmation, {mdbYes, mdbNo}, mdbNo, false, 460, true)
+    return ShowMessageDialog(Translate(caption), Translate(AQuestion), mtConfirmation, {mdbYes, mdbNo}, mdbNo, false, 460,
+                             true)
            == mrYes;
 }
 

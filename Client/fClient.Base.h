@@ -80,11 +80,16 @@ protected:
     // Edits of the screen's own that no save has taken yet: closing the screen asks before
     // they are lost. What an open cell editor holds is in its cell by the time this is asked.
     virtual bool HasUnsavedChanges() { return false; }
+    // Before another record takes the place of the shown one (a combo, a navigator, a date, a
+    // list beside the editors): as closing, asks before unsaved edits are lost. True: go on.
+    bool MaySwitchRecord();
 
     void closeEvent(QCloseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
+    bool MayLoseChanges(const QString &AQuestion);
+
     TcxtvnPanel *pnlBusy = nullptr;
     QProgressBar *pbProgressOverall = nullptr;
     QString FBusyText;

@@ -93,6 +93,14 @@ void TfrmEditCompanies::CompanyChosen(int AIndex)
     if (AIndex < 0 || !FCompanies)
         return;
     const auto *company = static_cast<const TCompanyBase *>(cbCompany->itemData(AIndex).value<void *>());
+    const TCompanyEditFormFull *shown = FdsCompany->Company();
+    if (shown && company && shown->ID.HasValue() && company->ID.HasValue() && shown->ID.Value() == company->ID.Value())
+        return;
+    // Typed values are not dropped unasked; kept, the combo names the company shown again.
+    if (!MaySwitchRecord()) {
+        ShowShownCompanyInCombo();
+        return;
+    }
     // The company of before never stays on screen under the chosen one's name.
     if (company && company->ID.HasValue() && !LoadCompany(company->ID.Value())) {
         FdsCompany->SetCompany(nullptr);
@@ -119,9 +127,30 @@ bool TfrmEditCompanies::LoadCompany(qint64 AID)
     return true;
 }
 
+void TfrmEditCompanies::ShowShownCompanyInCombo()
+{
+    const TCompanyEditFormFull *shown = FdsCompany->Company();
+    const QSignalBlocker blocker(cbCompany);
+    for (int i = 0; shown && shown->ID.HasValue() && shown->ID.Value() > 0 && i < cbCompany->count(); ++i) {
+        const auto *item = static_cast<const TCompanyBase *>(cbCompany->itemData(i).value<void *>());
+        if (item && item->ID.HasValue() && item->ID.Value() == shown->ID.Value()) {
+            cbCompany->setCurrentIndex(i);
+            UpdateActions();
+            return;
+        }
+    }
+    cbCompany->setCurrentIndex(-1);
+    cbCompany->setEditText(shown && shown->CompanyName.HasValue() ? shown->CompanyName.Value() : QString());
+    UpdateActions();
+}
+
 void TfrmEditCompanies::NewCompany()
 {
     const QString name = cbCompany->currentText();
+    if (!MaySwitchRecord()) {
+        ShowShownCompanyInCombo();
+        return;
+    }
     // A failed request leaves the company shown as it was, under its own name.
     if (!LoadCompany(0))
         return;

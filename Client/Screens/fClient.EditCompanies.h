@@ -53,6 +53,8 @@ protected:
 
 private:
     void CompanyChosen(int AIndex);
+    // The combo box names the company the grid shows (after a switch the user declined).
+    void ShowShownCompanyInCombo();
     void ShowCellMenu(const QPoint &APos);
 
     std::unique_ptr<Ui::TfrmEditCompanies> ui;

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A push button that follows an action: a click triggers it, its enabled state follows it.
@@ -70,6 +72,8 @@ TfrmEditSampler::TfrmEditSampler(QWidget *AParent) : TfrmBaseEdit(AParent), ui(s
     grdSamplers->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdSamplers->setSelectionMode(QAbstractItemView::SingleSelection);
     grdSamplers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The focused row is the choice: confirming a name leaves it focused.
+    grdSamplers->setProperty("EnterStays", true);
 
     actnSelectSampler = new QAction(QStringLiteral("Ok"), this);
     actnSelectSampler->setObjectName(QStringLiteral("actnSelectSampler"));
@@ -244,6 +248,26 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
     return saved;
 }
 
+bool TfrmEditSampler::PostSamplers(const std::vector<TSampler *> &ATargets, qint64 &ALastID)
+{
+    bool saved = false;
+    for (TSampler *sampler : ATargets) {
+        std::unique_ptr<TSampler> stored = PostSampler(*sampler);
+        if (!stored) {
+            // The refused name stays as typed; those saved before it keep their new ids.
+            if (saved)
+                FdsSamplers->DataChanged();
+            return false;
+        }
+        // The row now names the stored sampler: saving it again does not create it twice.
+        sampler->SamplerID = stored->SamplerID;
+        FdsSamplers->ForgetEdit(sampler);
+        ALastID = stored->SamplerID.Value();
+        saved = true;
+    }
+    return true;
+}
+
 std::unique_ptr<TSampler> TfrmEditSampler::SaveSampler()
 {
     CommitOpenEditor();
@@ -255,23 +279,18 @@ std::unique_ptr<TSampler> TfrmEditSampler::SaveSampler()
             return nullptr;
         targets.push_back(focused);
     }
-    std::unique_ptr<TSampler> last;
-    for (TSampler *sampler : targets) {
-        std::unique_ptr<TSampler> saved = PostSampler(*sampler);
-        if (!saved) {
-            // The refused name stays as typed; those saved before it keep their new ids.
-            if (last)
-                FdsSamplers->DataChanged();
-            return nullptr;
-        }
-        // The row now names the stored sampler: saving it again does not create it twice.
-        sampler->SamplerID = saved->SamplerID;
-        FdsSamplers->ForgetEdit(sampler);
-        last = std::move(saved);
-    }
+    qint64 last = 0;
+    if (!PostSamplers(targets, last))
+        return nullptr;
     LoadSamplers();
-    FocusSampler(last->SamplerID.Value());
-    return last;
+    FocusSampler(last);
+    TSampler *shown = FdsSamplers->Item(FdsSamplers->FindRow(TdsSamplers::icSamplerID, Variant(last)));
+    auto result = std::make_unique<TSampler>();
+    if (shown)
+        result->Assign(*shown);
+    else
+        result->SamplerID = last;
+    return result;
 }
 
 void TfrmEditSampler::DeleteSampler()
@@ -327,25 +346,27 @@ void TfrmEditSampler::SelectSampler()
     if (!FOnSelect || FSelected || !FdsSamplers->Data())
         return;
     CommitOpenEditor();
-    const TSampler *focused = FdsSamplers->Item(FocusedRow());
+    TSampler *focused = FdsSamplers->Item(FocusedRow());
     if (!focused)
         return;
-    qint64 id = 0;
-    if (!FdsSamplers->Edited().empty() || !focused->SamplerID.HasValue()) {
-        // What was typed is saved first and is the choice; the answer names it, since the
-        // reload alone would focus CurrentID again.
-        const std::unique_ptr<TSampler> saved = SaveSampler();
-        if (!saved)
+    // The choice is the focused row, whichever rows were typed in before it: those are saved
+    // first, the chosen one too when it is new, and it is found again by its id after the reload.
+    std::vector<TSampler *> targets = FdsSamplers->Edited();
+    if (!focused->SamplerID.HasValue() && std::find(targets.begin(), targets.end(), focused) == targets.end())
+        targets.push_back(focused);
+    if (!targets.empty()) {
+        qint64 last = 0;
+        if (!PostSamplers(targets, last))
             return;
-        id = saved->SamplerID.Value();
-    } else {
-        id = focused->SamplerID.Value();
+        const qint64 chosenID = focused->SamplerID.Value();
+        LoadSamplers();
+        FocusSampler(chosenID);
+        focused = FdsSamplers->Item(FdsSamplers->FindRow(TdsSamplers::icSamplerID, Variant(chosenID)));
+        if (!focused)
+            return;
     }
-    const TSampler *chosen = FdsSamplers->Item(FdsSamplers->FindRow(TdsSamplers::icSamplerID, Variant(id)));
-    if (!chosen)
-        return;
     FSelected = true;
-    FOnSelect(*chosen);
+    FOnSelect(*focused);
     done(mrOk);
 }
 

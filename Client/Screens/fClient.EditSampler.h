@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QPushButton;
@@ -73,6 +74,9 @@ private:
     int FocusedRow() const;
     void CommitOpenEditor();
     std::unique_ptr<TSampler> PostSampler(TSampler &ASampler);
+    // Posts each sampler in turn; a saved row takes its stored id (ALastID: the last one's).
+    // False when one was refused or failed (the message is shown).
+    bool PostSamplers(const std::vector<TSampler *> &ATargets, qint64 &ALastID);
     void FocusSampler(qint64 AID);
 
     std::unique_ptr<Ui::TfrmEditSampler> ui;

@@ -231,9 +231,12 @@ bool TFrmClientFarms::AskSaveAnimals()
 {
     if (!FAnimalDataSource->AnimalListModified())
         return true;
+    // Cancel stays with the edits: leaving by mistake loses nothing and stores nothing.
     const int answer = ShowScreenMessage(Translate(QStringLiteral("Animals")),
                                        Translate(QStringLiteral("Would you like to save the animal data?")), mtInformation,
-                                       {mdbYes, mdbNo}, mdbYes);
+                                       {mdbYes, mdbNo, mdbCancel}, mdbYes);
+    if (answer != mrYes && answer != mrNo)
+        return false;
     if (answer == mrYes && !PostAnimals())
         return false;
     FAnimalDataSource->SetAnimalListModified(false);
@@ -244,7 +247,7 @@ bool TFrmClientFarms::LeaveAnimals()
 {
     if (AskSaveAnimals())
         return true;
-    // The save was refused: back to the edited farm's animals, with the edits and the editor.
+    // Cancelled, or the save was refused: back to the edited farm's animals, with the edits.
     FCurrentID = FAnimalsFarmID;
     FCurrentIndex = -1;
     if (FFarmsList) {

@@ -257,8 +257,8 @@ public:
     // Saves the whole animal list; true when the server took it.
     bool PostAnimals();
     void RefreshAnimals();
-    // Unsaved grid edits: asks to save them. False when the save was refused or failed (the
-    // edits and their flag stay).
+    // Unsaved grid edits: asks to save them. False when the user cancelled or the save was
+    // refused or failed (the edits and their flag stay).
     bool AskSaveAnimals();
     void EditAnimal();
     void NewAnimal();
@@ -348,7 +348,8 @@ private:
     void SetUpAnimalsPage();
     void SetUpMPRPage();
     // Before the screen shows another farm or page: unsaved animal edits are saved or let go.
-    // False when their save was refused: the screen is back on the edited farm's animals.
+    // False when cancelled or their save was refused: the screen is back on the edited farm's
+    // animals.
     bool LeaveAnimals();
     void ShowArchive(const QByteArray &AArchive);
     // Focuses the animal of a refused save and opens its number.

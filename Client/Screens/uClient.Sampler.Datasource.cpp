@@ -76,12 +76,16 @@ bool TdsSamplers::SetValue(int ARow, int AItemCode, const Variant &AValue)
     const QXNullable<QString> before = sampler->SamplerNAME;
     if (!TtvnListGridModel<TSampler>::SetValue(ARow, AItemCode, AValue))
         return false;
-    // An editor confirmed unchanged is no edit.
-    if (before.HasValue() != sampler->SamplerNAME.HasValue()
-        || (before.HasValue() && before.Value() != sampler->SamplerNAME.Value())) {
-        ForgetEdit(sampler);
-        FEdited.push_back(sampler);
+    // An editor confirmed unchanged is no edit; an empty editor over a name that was never
+    // given leaves it as it was.
+    const QString beforeText = before.HasValue() ? before.Value() : QString();
+    const QString afterText = sampler->SamplerNAME.HasValue() ? sampler->SamplerNAME.Value() : QString();
+    if (beforeText == afterText) {
+        sampler->SamplerNAME = before;
+        return true;
     }
+    ForgetEdit(sampler);
+    FEdited.push_back(sampler);
     return true;
 }
 

@@ -12,6 +12,17 @@
 // Enter in a grid with editable cells never reaches the dialog's default button. A typed
 // value is committed to the cell it was typed in before the cursor moves.
 
+namespace {
+
+// A grid whose dynamic property "EnterStays" is true (a pick list, where the focused row is
+// the choice): Enter confirms an edit and stays on its cell; Tab still moves on.
+bool EnterMovesOn(const QWidget *AGrid)
+{
+    return !AGrid->property("EnterStays").toBool();
+}
+
+} // namespace
+
 TtvnGridView::TtvnGridView(QWidget *AParent) : QTableView(AParent), FHeader(new TtvnBandedHeaderView(this))
 {
     setHorizontalHeader(FHeader);
@@ -164,7 +175,7 @@ void TtvnGridView::keyPressEvent(QKeyEvent *AEvent)
         if (!MoveToNextEditable(tab))
             return AEvent->ignore();
         return AEvent->accept();
-    } else if (enter && NextEditableIndex({}, true).isValid()) {
+    } else if (enter && EnterMovesOn(this) && NextEditableIndex({}, true).isValid()) {
         // At the last editable cell Enter stays where it is.
         MoveToNextEditable(true);
         return AEvent->accept();
@@ -206,7 +217,7 @@ void TtvnGridView::closeEditor(QWidget *AEditor, QAbstractItemDelegate::EndEditH
     const bool forward = AHint == QAbstractItemDelegate::EditNextItem;
     const bool backward = AHint == QAbstractItemDelegate::EditPreviousItem;
     // Enter in an editor goes on to the next editable cell, as Tab does; at the last one it stays.
-    if (AHint == QAbstractItemDelegate::SubmitModelCache && NextEditableIndex(currentIndex(), true).isValid())
+    if (EnterMovesOn(this) && AHint == QAbstractItemDelegate::SubmitModelCache && NextEditableIndex(currentIndex(), true).isValid())
         AHint = QAbstractItemDelegate::EditNextItem;
     // Tab past the last editable cell (Shift+Tab before the first) leaves the grid.
     const bool leave = (forward || backward) && !NextEditableIndex(currentIndex(), forward).isValid();
