@@ -153,6 +153,8 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
         } catch (...) {
             list.reset();
         }
+        QString another;
+        DropListOfAnother(list, AFarmID, [](const TMPRResult &ASession) { return ASession.FarmID; }, &another);
         if (list) {
             grdtvMPR->setUpdatesEnabled(false);
             FMPRModel->SetSessions(list);
@@ -162,7 +164,8 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
         } else {
             // No sessions of before stay under this farm.
             FMPRModel->SetSessions(std::make_shared<TObjectList<TMPRResult>>());
-            ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + FailureText(*result), mtError);
+            ShowScreenMessage(Translate(QStringLiteral("MPR")),
+                              Translate(QStringLiteral("Error: ")) + (another.isEmpty() ? FailureText(*result) : another), mtError);
         }
         return;
     }
