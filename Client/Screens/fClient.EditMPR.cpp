@@ -350,6 +350,11 @@ void TfrmEditMPR::LoadMPR()
     // A stored session answered as another one (or as none) cannot be edited under this one.
     if (id > 0)
         DropRecordOfAnother(FMPR, id, [](const TMPREditForm &AMPR) { return AMPR.MPRID; });
+    // A new session's form for another farm carries that farm's settings.
+    else if (farm > 0)
+        DropRecordOfAnother(FMPR, farm, [farm](const TMPREditForm &AMPR) {
+            return AMPR.FarmID.HasValue() ? AMPR.FarmID : QXNullable<qint64>(farm);
+        });
     if (!FMPR) {
         // Without a session there is nothing to save.
         btnSave->setEnabled(false);
