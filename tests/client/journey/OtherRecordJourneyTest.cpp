@@ -1,17 +1,21 @@
-// A dialog opened on one record whose load is answered with another record, as a user meets
-// it: the other record is neither shown nor saved onto the asked one, Save (clicked, then Enter)
-// sends nothing, and the user is told.
+// A dialog or screen opened on one record whose load is answered with another record, as a
+// user meets it: the other record is neither shown nor saved onto the asked one, Save (clicked,
+// then Enter) sends nothing, and the user is told.
 
-#include "journey/Journey.h"
+#include "journey/DialogSweep.h"
 
 #include "RestServer.ActionManager.h"
+#include "fClient.EditCompanies.h"
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
 #include "uStandInServer.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -43,20 +47,40 @@ const QList<TOtherRecordCase> &Cases()
     return cases;
 }
 
-class OtherRecordJourneyTest : public TJourneyTest
+// With the screens registered: the companies screen loads its company by id too.
+class OtherRecordJourneyTest : public TSweepTest
 {
 protected:
     // The server's own answer for the record AID, as it answers the load.
-    QByteArray AnswerFor(const TOtherRecordCase &ACase, qint64 AID)
+    QByteArray AnswerFor(const char *APath, const char *AKey, qint64 AID)
     {
         std::shared_ptr<IRestResult> result;
-        const QString key = QLatin1String(ACase.Key);
+        const QString key = QLatin1String(AKey);
         GetRestActionManager()
             ->NewAction()
-            ->SetRestURI(QLatin1String(ACase.Path))
+            ->SetRestURI(QLatin1String(APath))
             ->SetQueryParams([key, AID](const IQueryParams &AParams) { AParams->Add(key, QString::number(AID)); })
             ->Get(result);
         return result && result->GetSuccessful() ? result->GetContentBytes() : QByteArray();
+    }
+    // From now on every GET of APath is answered with ABody.
+    void AnswerAlways(const char *APath, const QByteArray &ABody)
+    {
+        Server().ClearFaults();
+        TStandInFault fault;
+        fault.Verb = "GET";
+        fault.Path = QLatin1String(APath);
+        fault.Status = 200;
+        fault.Body = ABody;
+        fault.ContentType = "application/json; charset=utf-8";
+        Server().AddFault(fault);
+    }
+    QStringList MessagesFrom(int AFirst) const
+    {
+        QStringList said;
+        for (int i = AFirst; i < FPresenter->Records.size(); ++i)
+            said << FPresenter->Records[i].Text;
+        return said;
     }
 };
 
@@ -64,16 +88,9 @@ TEST_F(OtherRecordJourneyTest, ALoadAnsweredWithAnotherRecordIsRefusedAndNothing
 {
     for (const TOtherRecordCase &c : Cases()) {
         SCOPED_TRACE(c.Dialog);
-        const QByteArray other = AnswerFor(c, c.Other);
+        const QByteArray other = AnswerFor(c.Path, c.Key, c.Other);
         ASSERT_TRUE(other.contains(c.OtherName));
-        Server().ClearFaults();
-        TStandInFault fault;
-        fault.Verb = "GET";
-        fault.Path = QLatin1String(c.Path);
-        fault.Status = 200;
-        fault.Body = other;
-        fault.ContentType = "application/json; charset=utf-8";
-        Server().AddFault(fault);
+        AnswerAlways(c.Path, other);
         ClearRequests();
         const int firstMessage = FPresenter->Records.size();
 
@@ -103,13 +120,45 @@ TEST_F(OtherRecordJourneyTest, ALoadAnsweredWithAnotherRecordIsRefusedAndNothing
 
         EXPECT_NE(shownName, QLatin1String(c.OtherName));
         EXPECT_TRUE(Changes().isEmpty()) << QJsonDocument(Changes().constFirst()).toJson().toStdString();
-        QStringList said;
-        for (int i = firstMessage; i < FPresenter->Records.size(); ++i)
-            said << FPresenter->Records[i].Text;
+        const QStringList said = MessagesFrom(firstMessage);
         EXPECT_FALSE(said.isEmpty());
         for (const QString &text : std::as_const(said))
             EXPECT_FALSE(text.contains(QLatin1String("saved"), Qt::CaseInsensitive)) << text.toStdString();
     }
+}
+
+// The companies screen: the company chosen in the combo (one arrow key) answered as another.
+TEST_F(OtherRecordJourneyTest, TheCompaniesScreenRefusesACompanyAnsweredAsAnother)
+{
+    auto *screen = Open<TfrmEditCompanies>(9400, QStringLiteral("TfrmEditCompanies"), QStringLiteral("Companies"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return screen->cbCompany->count() > 1; }));
+    WaitForServerQuiet([this] { return RequestCount(); });
+    // The first company of the combo is asked; the answer is another's.
+    const QString asked = screen->cbCompany->itemText(0);
+    qint64 other = 0;
+    for (const QJsonValue &company : Store().Array(QStringLiteral("companies")))
+        if (company.toObject().value(QStringLiteral("CompanyName")).toString() != asked)
+            other = company.toObject().value(QStringLiteral("ID")).toInteger();
+    ASSERT_GT(other, 0);
+    AnswerAlways("/company/editform", AnswerFor("/company/editform", "COMPANYID", other));
+    ClearRequests();
+    const int firstMessage = FPresenter->Records.size();
+
+    Focus(screen->cbCompany);
+    Press(Qt::Key_Down);
+    ASSERT_TRUE(WaitUntil([&] { return !Requests("GET", QStringLiteral("/company/editform")).isEmpty(); }));
+    WaitUntil([&] { return FPresenter->Records.size() > firstMessage; }, 3000);
+    if (screen->btnSave->isEnabled())
+        Click(screen->btnSave);
+    WaitUntil([&] { return !Changes().isEmpty(); }, 1500);
+    Server().ClearFaults();
+
+    EXPECT_TRUE(Changes().isEmpty()) << QJsonDocument(Changes().constFirst()).toJson().toStdString();
+    const QStringList said = MessagesFrom(firstMessage);
+    EXPECT_FALSE(said.isEmpty());
+    for (const QString &text : said)
+        EXPECT_FALSE(text.contains(QLatin1String("saved"), Qt::CaseInsensitive)) << text.toStdString();
 }
 
 } // namespace
