@@ -768,13 +768,14 @@ void TfrmEditMPR::DropYieldsNoSample()
 void TfrmEditMPR::LoadLog()
 {
     const QString id = FMPR && FMPR->MPRID.HasValue() ? QString::number(FMPR->MPRID.Value()) : QString();
+    const qint64 asked = FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0;
     QPointer<TfrmEditMPR> self(this);
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/mpr/log"))
         ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), id); })
         ->SetBusyManager(BusyManagerOrNone())
-        ->Get([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->Get([self, asked](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             auto *model = static_cast<TMPRLogModel *>(self->LogModel);
@@ -785,6 +786,13 @@ void TfrmEditMPR::LoadLog()
                 return;
             }
             self->FLog = ReadRecord<TMPRLogEntriesForm>(*AResult);
+            // Another session's log is not shown as this one's.
+            if (self->FLog)
+                for (const auto &entry : self->FLog->Entries)
+                    if (entry && entry->MPRID.HasValue() && entry->MPRID.Value() != asked) {
+                        self->FLog.reset();
+                        break;
+                    }
             model->SetLog(self->FLog.get());
             self->grdtvLog->resizeRowsToContents();
         });

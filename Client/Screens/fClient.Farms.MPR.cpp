@@ -304,7 +304,7 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
         ->NewAction()
         ->SetRestURI(QStringLiteral("/farms/sampleform"))
         ->SetQueryParams([AMPRID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID)); })
-        ->GetASync([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->GetASync([self, AMPRID](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             if (!AResult->GetSuccessful()) {
@@ -313,11 +313,19 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
                                 self->Translate(QStringLiteral("Sampleform not found.")), mtInformation);
                 return;
             }
-            const auto file = ReadRecord<TResultFile>(*AResult);
+            auto file = ReadRecord<TResultFile>(*AResult);
+            // Another session's sample form printed for this one would go to the wrong farm;
+            // a form that names no session is this one's.
+            QString another;
+            DropRecordOfAnother(
+                file, AMPRID,
+                [AMPRID](const TResultFile &AFile) { return AFile.MPRID.HasValue() ? AFile.MPRID : QXNullable<qint64>(AMPRID); },
+                &another);
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
             else
-                ShowScreenMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
+                ShowScreenMessage(self->Translate(QStringLiteral("MPR")), another.isEmpty() ? FailureText(*AResult) : another,
+                                  mtError);
         });
 }
 
