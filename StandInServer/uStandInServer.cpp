@@ -246,14 +246,24 @@ QSet<qint64> AskedIDs(const TStandInRequest &ARequest)
     return ids;
 }
 
-// AObject with each "...id" member that holds one of AIDs moved to another id.
-QJsonObject OfAnotherRecord(QJsonObject AObject, const QSet<qint64> &AIDs, bool &AChanged)
+// AObject with each "...id" member that holds one of AIDs moved to another id, and so each
+// object of its arrays (a form's rows: a log's entries, an animal's reproductions) down to
+// ADepth levels.
+QJsonObject OfAnotherRecord(QJsonObject AObject, const QSet<qint64> &AIDs, bool &AChanged, int ADepth = 1)
 {
     constexpr qint64 Elsewhere = 100000;
     for (auto it = AObject.begin(); it != AObject.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isArray() && ADepth > 0) {
+            QJsonArray rows = value.toArray();
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                if (rows.at(i).isObject())
+                    rows.replace(i, OfAnotherRecord(rows.at(i).toObject(), AIDs, AChanged, ADepth - 1));
+            *it = rows;
+            continue;
+        }
         if (!it.key().endsWith(QLatin1String("id"), Qt::CaseInsensitive))
             continue;
-        const QJsonValue value = it.value();
         bool number = value.isDouble();
         const qint64 id = number ? qint64(value.toDouble()) : value.toString().toLongLong(&number);
         if (!number || !AIDs.contains(id))
@@ -280,7 +290,7 @@ QByteArray AnswerForAnotherRecord(const TStandInRequest &ARequest, const QByteAr
         QJsonArray rows = document.array();
         for (qsizetype i = 0; i < rows.size(); ++i)
             if (rows.at(i).isObject())
-                rows.replace(i, OfAnotherRecord(rows.at(i).toObject(), ids, changed));
+                rows.replace(i, OfAnotherRecord(rows.at(i).toObject(), ids, changed, 0));
         other.setArray(rows);
     }
     AChanged = AChanged || changed;

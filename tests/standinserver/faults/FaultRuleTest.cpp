@@ -207,6 +207,12 @@ TEST_F(TServerTest, OtherRecordMovesTheAskedIdsOfTheAnswerOnly)
     ASSERT_FALSE(rows.isEmpty());
     for (const QJsonValue &row : rows)
         EXPECT_NE(row.toObject().value(QStringLiteral("FARMID")).toInt(), 1);
+    // Each row of a form's list (an animal's reproductions).
+    const QJsonArray reproductions =
+        Get(QStringLiteral("/farms/animals/reproductions?ANIMALID=1")).Object().value(QStringLiteral("Reproductions")).toArray();
+    ASSERT_FALSE(reproductions.isEmpty());
+    for (const QJsonValue &reproduction : reproductions)
+        EXPECT_NE(reproduction.toObject().value(QStringLiteral("AnimalID")).toInt(), 1);
     EXPECT_EQ(Get(QStringLiteral("/version")).Body, VersionJson);
     EXPECT_FALSE(Server().Requests("GET", QStringLiteral("/version")).last().contains(QStringLiteral("otherRecord")));
 }
