@@ -70,8 +70,8 @@ struct TStandInFault
     int SlowIntervalMs = 0;                             // ... this far apart
     bool Chunked = false;                               // Transfer-Encoding: chunked
     // The answer made one for another record: in a JSON answer (an object, or each object of an
-    // array) every top-level member named "...id" whose value is an id the query asked for
-    // ("...ID" with a whole number above 0) gets another value.
+    // array, with the objects of its arrays: a form's rows) every member named "...id" whose
+    // value is an id the query asked for ("...ID" with a whole number above 0) gets another value.
     bool OtherRecord = false;
 
     static TStandInFault StatusJson(const QByteArray &AVerb, const QString &APath, int AStatus, const QJsonObject &ABody);
