@@ -10,6 +10,7 @@
 #include <QJsonParseError>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -232,6 +233,70 @@ qint64 EntryBytes(const QJsonObject &AEntry)
          + AEntry.value(QStringLiteral("bodyBase64")).toString().size() * 2;
 }
 
+// The ids a request asks for: query values of names ending in "ID" that are whole numbers above 0.
+QSet<qint64> AskedIDs(const TStandInRequest &ARequest)
+{
+    QSet<qint64> ids;
+    for (const auto &pair : ARequest.Query) {
+        bool number = false;
+        const qint64 id = pair.second.toLongLong(&number);
+        if (number && id > 0 && pair.first.endsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// AObject with each "...id" member that holds one of AIDs moved to another id, and so each
+// object of its arrays (a form's rows: a log's entries, an animal's reproductions) down to
+// ADepth levels.
+QJsonObject OfAnotherRecord(QJsonObject AObject, const QSet<qint64> &AIDs, bool &AChanged, int ADepth = 1)
+{
+    constexpr qint64 Elsewhere = 100000;
+    for (auto it = AObject.begin(); it != AObject.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isArray() && ADepth > 0) {
+            QJsonArray rows = value.toArray();
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                if (rows.at(i).isObject())
+                    rows.replace(i, OfAnotherRecord(rows.at(i).toObject(), AIDs, AChanged, ADepth - 1));
+            *it = rows;
+            continue;
+        }
+        if (!it.key().endsWith(QLatin1String("id"), Qt::CaseInsensitive))
+            continue;
+        bool number = value.isDouble();
+        const qint64 id = number ? qint64(value.toDouble()) : value.toString().toLongLong(&number);
+        if (!number || !AIDs.contains(id))
+            continue;
+        *it = value.isDouble() ? QJsonValue(double(id + Elsewhere)) : QJsonValue(QString::number(id + Elsewhere));
+        AChanged = true;
+    }
+    return AObject;
+}
+
+// ABody, the answer to ARequest, made one for another record (TStandInFault::OtherRecord).
+QByteArray AnswerForAnotherRecord(const TStandInRequest &ARequest, const QByteArray &ABody, bool &AChanged)
+{
+    const QSet<qint64> ids = AskedIDs(ARequest);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(ABody, &error);
+    if (ids.isEmpty() || error.error != QJsonParseError::NoError)
+        return ABody;
+    bool changed = false;
+    QJsonDocument other;
+    if (document.isObject()) {
+        other.setObject(OfAnotherRecord(document.object(), ids, changed));
+    } else {
+        QJsonArray rows = document.array();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows.at(i).isObject())
+                rows.replace(i, OfAnotherRecord(rows.at(i).toObject(), ids, changed, 0));
+        other.setArray(rows);
+    }
+    AChanged = AChanged || changed;
+    return changed ? other.toJson(QJsonDocument::Compact) : ABody;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -319,6 +384,7 @@ std::optional<TStandInFault> TStandInFault::FromJson(const QJsonObject &AJson, Q
     fault.SlowBytes = qMax(0, AJson.value(QStringLiteral("slowBytes")).toInt(0));
     fault.SlowIntervalMs = qMax(0, AJson.value(QStringLiteral("slowIntervalMs")).toInt(0));
     fault.Chunked = AJson.value(QStringLiteral("chunked")).toBool(false);
+    fault.OtherRecord = AJson.value(QStringLiteral("otherRecord")).toBool(false);
     return fault;
 }
 
@@ -339,7 +405,8 @@ QJsonObject TStandInFault::ToJson() const
                      {QStringLiteral("contentTypeOverride"), QString::fromLatin1(ContentTypeOverride)},
                      {QStringLiteral("slowBytes"), SlowBytes},
                      {QStringLiteral("slowIntervalMs"), SlowIntervalMs},
-                     {QStringLiteral("chunked"), Chunked}};
+                     {QStringLiteral("chunked"), Chunked},
+                     {QStringLiteral("otherRecord"), OtherRecord}};
     return json;
 }
 
@@ -814,6 +881,7 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
     }
     TStandInAnswer answer;
     std::optional<TFaultEntry> fault;
+    bool otherRecord = false;
     const bool upgrade = HasToken(ARequest.Header("Upgrade"), "websocket");
     if (upgrade) {
         if (IsPushPath(ARequest.Path) && PushRefused()) {
@@ -836,6 +904,8 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
         }
         if (fault) {
             const TStandInFault &rule = fault->Fault;
+            if (rule.OtherRecord)
+                answer.Response.Body = AnswerForAnotherRecord(ARequest, answer.Response.Body, otherRecord);
             if (rule.Encoding != TStandInEncoding::None) {
                 QByteArray header;
                 answer.Response.Body = StandInEncode(answer.Response.Body, rule.Encoding, &header);
@@ -879,6 +949,8 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
         entry.insert(QStringLiteral("user"), ARequest.User);
     if (fault) {
         entry.insert(QStringLiteral("fault"), fault->Id);
+        if (otherRecord)
+            entry.insert(QStringLiteral("otherRecord"), true);
         if (answer.Delivery.Drop != TStandInDelivery::dNone)
             entry.insert(QStringLiteral("drop"), dropped ? QStringLiteral("before") : QStringLiteral("mid"));
     }

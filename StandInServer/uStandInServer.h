@@ -69,6 +69,10 @@ struct TStandInFault
     int SlowBytes = 0;                                  // body in pieces of this size ...
     int SlowIntervalMs = 0;                             // ... this far apart
     bool Chunked = false;                               // Transfer-Encoding: chunked
+    // The answer made one for another record: in a JSON answer (an object, or each object of an
+    // array, with the objects of its arrays: a form's rows) every member named "...id" whose
+    // value is an id the query asked for ("...ID" with a whole number above 0) gets another value.
+    bool OtherRecord = false;
 
     static TStandInFault StatusJson(const QByteArray &AVerb, const QString &APath, int AStatus, const QJsonObject &ABody);
     static TStandInFault StatusHtml(const QByteArray &AVerb, const QString &APath, int AStatus, const QString &AHtml);
@@ -78,7 +82,7 @@ struct TStandInFault
     // The control resource's form: {"verb", "path", "firstCall", "calls", "delayMs", "status",
     // "body" (object/array: JSON, text: as it is), "contentType", "exceptionMessage",
     // "bugReport", "drop" ("before"|"mid"), "encoding" (see StandInEncodingFromName),
-    // "contentTypeOverride", "slowBytes", "slowIntervalMs", "chunked"}.
+    // "contentTypeOverride", "slowBytes", "slowIntervalMs", "chunked", "otherRecord"}.
     static std::optional<TStandInFault> FromJson(const QJsonObject &AJson, QString *AError = nullptr);
     QJsonObject ToJson() const;
 };

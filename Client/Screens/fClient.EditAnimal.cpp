@@ -426,6 +426,9 @@ void TfrmEditAnimal::LoadAnimal(qint64 AAnimalID)
         ->SetRestURI(QStringLiteral("/farms/animals/editform"))
         ->SetQueryParams([AAnimalID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ANIMALID"), QString::number(AAnimalID)); })
         ->Get([&](const std::shared_ptr<IRestResult> &AResult) { loaded = LoadedRecord<TAnimalEditForm>(*AResult, unreadable); });
+    // Another animal's record shown here would be saved as that animal.
+    if (AAnimalID > 0)
+        DropRecordOfAnother(loaded, AAnimalID, [](const TAnimalEditForm &AAnimal) { return AAnimal.ID; }, &unreadable);
     if (!loaded) {
         ShowLoadFailure(unreadable);
         // Nothing to save into until an animal is loaded.
@@ -517,6 +520,8 @@ void TfrmEditAnimal::LoadAnimals()
         ->SetRestURI(QStringLiteral("/farms/animals"))
         ->SetQueryParams([farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); })
         ->Get([&](const std::shared_ptr<IRestResult> &AResult) { list = LoadedList<TAnimal>(*AResult, failure); });
+    // An animal of another farm picked here would be saved onto this farm.
+    DropListOfAnother(list, farm, [](const TAnimal &AAnimal) { return AAnimal.FARMID; }, &failure);
     // A list that failed to load shows empty, never the list of before.
     FdsAnimals->SetAnimalList(list);
     ShowLoadFailure(failure);
@@ -543,6 +548,7 @@ void TfrmEditAnimal::LoadMPRList()
             AParams->Add(QStringLiteral("FARMID"), QString::number(farm));
         })
         ->Get([&](const std::shared_ptr<IRestResult> &AResult) { list = LoadedList<TMPRBasic>(*AResult, failure); });
+    DropListOfAnother(list, farm, [](const TMPRBasic &ASession) { return ASession.FarmID; }, &failure);
     FdsMilkTests->SetList(list);
     ShowLoadFailure(failure);
 }
@@ -572,6 +578,9 @@ void TfrmEditAnimal::LoadReproductions()
     for (auto &reproduction : FReproductions->Reproductions)
         list->push_back(std::move(reproduction));
     FReproductions->Reproductions.clear();
+    // Another animal's reproductions are not shown as this one's.
+    DropListOfAnother(list, id, [](const TAnimalReproduction &AReproduction) { return AReproduction.AnimalID; }, &failure);
+    ShowLoadFailure(failure);
     FdsReproductions->SetList(list);
 }
 

@@ -118,6 +118,9 @@ bool TfrmEditCompanies::LoadCompany(qint64 AID)
         ->Get(result);
     QString failure;
     std::unique_ptr<TCompanyEditFormFull> company = LoadedRecord<TCompanyEditFormFull>(result, failure);
+    // Another company's record shown under this one's name would be saved as that company.
+    if (AID > 0)
+        DropRecordOfAnother(company, AID, [](const TCompanyEditFormFull &ACompany) { return ACompany.ID; }, &failure);
     if (!company) {
         if (!failure.isEmpty())
             ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + failure, mtError);

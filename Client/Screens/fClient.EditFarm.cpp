@@ -435,6 +435,12 @@ void TfrmEditFarm::CreateFarmSettings(qint64 AID)
 {
     QString failure;
     std::unique_ptr<TFarmSettingsForm> loaded = GetFarmForm<TFarmSettingsForm>(QStringLiteral("/farms/settingsform"), AID, failure);
+    // Another farm's settings would be saved as that farm's; settings that name no farm are this one's.
+    if (AID > 0)
+        DropRecordOfAnother(
+            loaded, AID,
+            [AID](const TFarmSettingsForm &ASettings) { return ASettings.FarmID.HasValue() ? ASettings.FarmID : QXNullable<qint64>(AID); },
+            &failure);
     if (loaded) {
         FFarmSettings = std::move(loaded);
         FillSettingsEditors();

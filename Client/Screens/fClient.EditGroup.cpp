@@ -174,7 +174,9 @@ void TfrmEditGroup::GetGroup()
 void TfrmEditGroup::GroupLoaded(const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRequests;
-    const std::unique_ptr<TKRDGroup> group = ReadRecord<TKRDGroup>(AResult);
+    std::unique_ptr<TKRDGroup> group = ReadRecord<TKRDGroup>(AResult);
+    // Another group's record shown here would be saved onto this one.
+    DropRecordOfAnother(group, FGroupID, [](const TKRDGroup &AGroup) { return AGroup.ID; });
     if (!group || group->ID.GetValueOrDefault() <= 0) {
         // Saving the blank form would wipe the group: Save stays off.
         if (AResult)
@@ -185,11 +187,8 @@ void TfrmEditGroup::GroupLoaded(const std::shared_ptr<IRestResult> &AResult)
     }
     ui->edGroupName->setText(group->Name.GetValueOrDefault());
     ui->chGroupEnabled->SetChecked(group->Enabled.GetValueOrDefault());
-    if (group->Created.HasValue())
-        ShowCreated(ShortDate(group->Created.Value()),
-                    group->Updated.HasValue() ? ShortDate(group->Updated.Value()) : QString(), true);
-    else
-        ShowCreated(ShortDate(DateTimeFromQt(QDateTime(ClientToday(), QTime()))), QString(), false);
+    // A stored group without a creation date shows none: today is only a new group's.
+    ShowCreated(ShortDate(group->Created), ShortDate(group->Updated), group->Created.HasValue());
     if (!group->Rights.empty()) {
         const std::vector<qint64> rights(group->Rights.begin(), group->Rights.end());
         SetCheckedTags(ui->chlUserRights, rights);

@@ -352,6 +352,11 @@ void TfrmEditMPR::LoadMPR()
     // A stored session answered as another one (or as none) cannot be edited under this one.
     if (id > 0)
         DropRecordOfAnother(FMPR, id, [](const TMPREditForm &AMPR) { return AMPR.MPRID; });
+    // A new session's form for another farm carries that farm's settings.
+    else if (farm > 0)
+        DropRecordOfAnother(FMPR, farm, [farm](const TMPREditForm &AMPR) {
+            return AMPR.FarmID.HasValue() ? AMPR.FarmID : QXNullable<qint64>(farm);
+        });
     if (!FMPR) {
         // Without a session there is nothing to save.
         btnSave->setEnabled(false);
@@ -792,13 +797,14 @@ void TfrmEditMPR::DropYieldsNoSample()
 void TfrmEditMPR::LoadLog()
 {
     const QString id = FMPR && FMPR->MPRID.HasValue() ? QString::number(FMPR->MPRID.Value()) : QString();
+    const qint64 asked = FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0;
     QPointer<TfrmEditMPR> self(this);
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/mpr/log"))
         ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), id); })
         ->SetBusyManager(BusyManagerOrNone())
-        ->Get([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->Get([self, asked](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             auto *model = static_cast<TMPRLogModel *>(self->LogModel);
@@ -809,6 +815,13 @@ void TfrmEditMPR::LoadLog()
                 return;
             }
             self->FLog = ReadRecord<TMPRLogEntriesForm>(*AResult);
+            // Another session's log is not shown as this one's.
+            if (self->FLog)
+                for (const auto &entry : self->FLog->Entries)
+                    if (entry && entry->MPRID.HasValue() && entry->MPRID.Value() != asked) {
+                        self->FLog.reset();
+                        break;
+                    }
             model->SetLog(self->FLog.get());
             self->grdtvLog->resizeRowsToContents();
         });

@@ -513,6 +513,8 @@ void TfrmEditMPRAnimals::LoadMPR(qint64 AMPRID)
     }
     QString failure;
     FMPR = LoadedRecord<TMPREditForm>(result, failure);
+    // Rows entered under another session's form would be saved into that session.
+    DropRecordOfAnother(FMPR, AMPRID, [](const TMPREditForm &AMPR) { return AMPR.MPRID; }, &failure);
     if (!failure.isEmpty())
         ShowFailure(Translate(QStringLiteral("Error: ")) + failure);
 }
@@ -745,7 +747,9 @@ void TfrmEditMPRAnimals::LoadMPRProgress()
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const std::unique_ptr<TMPRProgress> progress = ReadRecord<TMPRProgress>(*result);
+    std::unique_ptr<TMPRProgress> progress = ReadRecord<TMPRProgress>(*result);
+    // Another session's progress says nothing of this one.
+    DropRecordOfAnother(progress, id, [](const TMPRProgress &AProgress) { return AProgress.MPRID; });
     if (progress && progress->MPR.GetValueOrDefault(false)) {
         const QString second = Translate(QStringLiteral("Editing the MPR data will cause the server to recreate the MPR."));
         ShowMessageBox(Translate(QStringLiteral("This MPR has already been calculated.")) + QLatin1Char('\n') + second,
@@ -798,10 +802,13 @@ void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
         ->Get(result);
     QString failure;
     IList<TMPRDailyYieldForm> list = LoadedList<TMPRDailyYieldForm>(result, failure);
+    // Another session's rows are never shown, nor saved, as this one's.
+    const bool read = list != nullptr;
+    DropListOfAnother(list, AMPRID, [](const TMPRDailyYieldForm &ARow) { return ARow.MPRID; }, &failure);
     if (!failure.isEmpty())
         ShowFailure(Translate(QStringLiteral("Error: ")) + failure);
     if (!list) {
-        if (!result || !result->GetSuccessful())
+        if (read || !result || !result->GetSuccessful())
             return;
         list = std::make_shared<TObjectList<TMPRDailyYieldForm>>();
     }

@@ -175,12 +175,15 @@ void TfrmEditRackNumbers::Load()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/mpr/racknumbers"))
         ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(id)); })
-        ->Get([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->Get([self, id](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             self->FLoaded = true;
             QString failure;
-            if (IList<TRackData> list = LoadedList<TRackData>(*AResult, failure)) {
+            IList<TRackData> list = LoadedList<TRackData>(*AResult, failure);
+            // Another session's racks saved back here would become this session's.
+            DropListOfAnother(list, id, [](const TRackData &ARack) { return ARack.MPRID; }, &failure);
+            if (list) {
                 self->FdsRacks->SetData(list);
                 return;
             }

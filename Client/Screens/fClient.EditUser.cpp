@@ -200,6 +200,8 @@ void TfrmEditUser::UserLoaded(const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRequests;
     std::unique_ptr<TKRDUser> user = ReadRecord<TKRDUser>(AResult);
+    // Another user's record shown here would be saved onto this one.
+    DropRecordOfAnother(user, FUserID, [](const TKRDUser &AUser) { return AUser.Id; });
     if (!user || user->Id.GetValueOrDefault() <= 0) {
         // A blank form must not be saved over the user: Save stays off.
         if (AResult)
@@ -221,11 +223,8 @@ void TfrmEditUser::UserLoaded(const std::shared_ptr<IRestResult> &AResult)
     ui->cbCompany->SetItemIndex(user->OwnCompanyID.HasValue() ? ui->cbCompany->IndexOfObject(user->OwnCompanyID.Value())
                                                                : -1);
     ui->chUserEnabled->SetChecked(user->Enabled.GetValueOrDefault());
-    if (user->Created.HasValue())
-        ShowCreated(ShortDate(user->Created.Value()),
-                    user->Updated.HasValue() ? ShortDate(user->Updated.Value()) : QString(), true);
-    else
-        ShowCreated(ShortDate(DateTimeFromQt(QDateTime(ClientToday(), QTime()))), QString(), false);
+    // A stored user without a creation date shows none: today is only a new user's.
+    ShowCreated(ShortDate(user->Created), ShortDate(user->Updated), user->Created.HasValue());
     if (user->GroupId.HasValue() && user->GroupId.Value() != 0) {
         const int group = ui->cbGroups->IndexOfObject(user->GroupId.Value());
         if (group >= 0)
@@ -264,7 +263,8 @@ void TfrmEditUser::GroupRightsLoaded(qint32 AGroupID, const std::shared_ptr<IRes
     // An answer for a group that is no longer chosen would show the wrong rights.
     if (AGroupID != SelectedGroupID())
         return;
-    const std::unique_ptr<TKRDGroup> group = ReadRecord<TKRDGroup>(AResult);
+    std::unique_ptr<TKRDGroup> group = ReadRecord<TKRDGroup>(AResult);
+    DropRecordOfAnother(group, AGroupID, [](const TKRDGroup &AGroup) { return AGroup.ID; });
     ui->mmGroupRights->Clear();
     if (!group)
         return;

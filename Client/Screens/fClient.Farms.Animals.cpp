@@ -129,6 +129,11 @@ void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
         } catch (...) {
             list.reset();
         }
+        // Another farm's animals saved back from here would move to this farm.
+        QString another;
+        DropListOfAnother(list, AFarmID, [](const TAnimal &AAnimal) { return AAnimal.FARMID; }, &another);
+        if (!another.isEmpty())
+            ShowScreenMessage(Translate(QStringLiteral("Animals")), Translate(QStringLiteral("Error: ")) + another, mtError);
         grdtvAnimals->setUpdatesEnabled(false);
         FAnimalDataSource->SetAnimalList(list ? list : std::make_shared<TObjectList<TAnimal>>());
         grdtvAnimals->resizeColumnsToContents();

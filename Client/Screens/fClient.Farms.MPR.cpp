@@ -153,6 +153,8 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
         } catch (...) {
             list.reset();
         }
+        QString another;
+        DropListOfAnother(list, AFarmID, [](const TMPRResult &ASession) { return ASession.FarmID; }, &another);
         if (list) {
             grdtvMPR->setUpdatesEnabled(false);
             FMPRModel->SetSessions(list);
@@ -162,7 +164,8 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
         } else {
             // No sessions of before stay under this farm.
             FMPRModel->SetSessions(std::make_shared<TObjectList<TMPRResult>>());
-            ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + FailureText(*result), mtError);
+            ShowScreenMessage(Translate(QStringLiteral("MPR")),
+                              Translate(QStringLiteral("Error: ")) + (another.isEmpty() ? FailureText(*result) : another), mtError);
         }
         return;
     }
@@ -301,7 +304,7 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
         ->NewAction()
         ->SetRestURI(QStringLiteral("/farms/sampleform"))
         ->SetQueryParams([AMPRID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID)); })
-        ->GetASync([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->GetASync([self, AMPRID](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             if (!AResult->GetSuccessful()) {
@@ -310,11 +313,19 @@ void TFrmClientFarms::DownloadSampleForm(qint64 AMPRID)
                                 self->Translate(QStringLiteral("Sampleform not found.")), mtInformation);
                 return;
             }
-            const auto file = ReadRecord<TResultFile>(*AResult);
+            auto file = ReadRecord<TResultFile>(*AResult);
+            // Another session's sample form printed for this one would go to the wrong farm;
+            // a form that names no session is this one's.
+            QString another;
+            DropRecordOfAnother(
+                file, AMPRID,
+                [AMPRID](const TResultFile &AFile) { return AFile.MPRID.HasValue() ? AFile.MPRID : QXNullable<qint64>(AMPRID); },
+                &another);
             if (file && file->FileContent)
                 self->ShowArchive(file->FileContent->Data());
             else
-                ShowScreenMessage(self->Translate(QStringLiteral("MPR")), FailureText(*AResult), mtError);
+                ShowScreenMessage(self->Translate(QStringLiteral("MPR")), another.isEmpty() ? FailureText(*AResult) : another,
+                                  mtError);
         });
 }
 

@@ -1325,7 +1325,9 @@ void TFrmClientFarms::LoadMPRProgress(qint64 AMPRID)
         ->Get(result);
     if (!result || !result->GetSuccessful())
         return;
-    const auto progress = ReadRecord<TMPRProgress>(*result);
+    auto progress = ReadRecord<TMPRProgress>(*result);
+    // Another session's progress would make that session the one the buttons act on.
+    DropRecordOfAnother(progress, AMPRID, [](const TMPRProgress &AProgress) { return AProgress.MPRID; });
     if (progress)
         ShowMPRProgress(progress.get());
 }

@@ -222,6 +222,25 @@ void DropRecordOfAnother(std::unique_ptr<T> &ARecord, qint64 AAskedID, TIDOf AID
         *AFailure = UnreadableAnswerText();
 }
 
+// A list asked for one owner (a farm's animals, a session's rows) with a row of another owner
+// is not that owner's list: it is dropped whole, and AFailure (when given) says the answer
+// could not be used. AOwnerOf gives a row's owner ID member; a row without one is taken, and
+// so is every list asked for no owner (an ID of 0 or less).
+template <class T, class TOwnerOf>
+void DropListOfAnother(IList<T> &AList, qint64 AAskedID, TOwnerOf AOwnerOf, QString *AFailure = nullptr)
+{
+    if (!AList || AAskedID <= 0)
+        return;
+    for (const std::unique_ptr<T> &row : *AList) {
+        if (row && AOwnerOf(*row).HasValue() && AOwnerOf(*row).Value() != AAskedID) {
+            AList.reset();
+            if (AFailure)
+                *AFailure = UnreadableAnswerText();
+            return;
+        }
+    }
+}
+
 // The same for the answer of a synchronous request that hands its result back (Get(result)):
 // no one else reports its failure, so every failure is said, a refusal of rights too.
 template <class T>

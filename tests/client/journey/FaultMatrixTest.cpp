@@ -1,11 +1,12 @@
 // Every dialog of the launcher registry and every screen of the screen registry against every
 // kind of failed answer the stand-in server can give: 5xx with and without a body, refusals
 // with a validation answer, HTML, empty and wrong-shaped 200s, truncated and dropped answers,
-// an answer slower than the request deadline, one that trickles in, and one far too large.
-// Each is opened with the fault on its reading requests, and saved as a user saves it with the
-// fault on its writing requests. Nothing may crash or outlast the deadline, every failure is
-// said in a message, no "saved" is said of a change that was not stored, a failed save keeps
-// its dialog open, and the farm screen never shows one farm under another's name.
+// an answer slower than the request deadline, one that trickles in, one far too large, and an
+// answer for another record than the one asked. Each is opened with the fault on its reading
+// requests, and saved as a user saves it with the fault on its writing requests. Nothing may
+// crash or outlast the deadline, every failure is said in a message, no "saved" is said of a
+// change that was not stored, a failed save keeps its dialog open, the farm screen never shows
+// one farm under another's name, and nothing is saved after a load answered for another record.
 //
 // The dialogs and screens are split into groups, one test suite each, so that the groups run
 // side by side; the last group takes whatever no other group names, so a new dialog or screen
@@ -48,6 +49,8 @@ struct TFault
 {
     const char *Name;
     std::function<void(TStandInFault &)> Apply;
+    // Only for reading requests: what it does to an answer is the refusal of a load.
+    bool LoadOnly = false;
 };
 
 void Answer(TStandInFault &AFault, int AStatus, const QByteArray &ABody, const QByteArray &AContentType)
@@ -83,6 +86,7 @@ const QList<TFault> &Faults()
              F.SlowBytes = 1;
              F.SlowIntervalMs = RequestDeadlineMs / 3;
          }},
+        {"answer for another record", [](TStandInFault &F) { F.OtherRecord = true; }, true},
     };
     return faults;
 }
@@ -268,14 +272,42 @@ private:
         return ran;
     }
 
+    // The answers so far that the stand-in made another record's.
+    int OtherRecordAnswers() const
+    {
+        int count = 0;
+        for (const QJsonObject &request : Requests("GET", {}))
+            count += request.value(QStringLiteral("otherRecord")).toBool() ? 1 : 0;
+        return count;
+    }
+
+    // After a load answered for another record, in the shown window AWindow: Save, as a user
+    // presses it on what is shown, sends nothing.
+    void SaveAfterOtherRecord(const QString &AWhere, QWidget &AWindow, int AOtherBefore)
+    {
+        Quiet();
+        if (OtherRecordAnswers() == AOtherBefore)
+            return;
+        const QList<QByteArray> writes{"POST", "PUT", "PATCH", "DELETE"};
+        const int sent = CountOf(writes);
+        const QPointer<QWidget> save(SaveButton(&AWindow));
+        if (save && save->isVisible() && save->isEnabled()) {
+            Click(save);
+            Quiet();
+        }
+        if (CountOf(writes) > sent)
+            Finding(AWhere, QStringLiteral("saved after a load answered for another record"));
+    }
+
     // Opening under a fault on the reading requests: the failure is said.
-    void JudgeLoad(const QString &AWhere, const std::function<void()> &AOpen)
+    void JudgeLoad(const QString &AWhere, const std::function<void()> &AOpen, bool AOtherRecord = false)
     {
         Trace(AWhere);
         Server().ClearFaults();
         Quiet();
         const int first = FPresenter->Records.size();
         const int asked = CountOf({"GET"});
+        const int otherBefore = OtherRecordAnswers();
         QElapsedTimer clock;
         clock.start();
         AOpen();
@@ -283,8 +315,9 @@ private:
             Finding(AWhere, QStringLiteral("opening took %1 ms").arg(clock.elapsed()));
         Quiet();
         Server().ClearFaults();
-        // A window that reads nothing on opening has nothing to fail.
-        if (CountOf({"GET"}) > asked) {
+        // A window that reads nothing on opening has nothing to fail; under an answer for
+        // another record, only a load by id has.
+        if (AOtherRecord ? OtherRecordAnswers() > otherBefore : CountOf({"GET"}) > asked) {
             WaitUntil([&] { return FPresenter->Records.size() > first; }, SettleMs);
             Judge(AWhere, first, false);
         }
@@ -333,12 +366,22 @@ private:
         const TDialogSweepRecords records = SweepRecords();
         for (const TFault &fault : Faults()) {
             const QString where = QStringLiteral("%1 load, %2").arg(AEntry.Name, QLatin1String(fault.Name));
-            JudgeLoad(where, [&] {
-                Inject(fault, {"GET"});
-                WhileModal([&] { AEntry.Open(records); }, [&](QWidget &) { Quiet(); });
-            });
+            const int otherBefore = OtherRecordAnswers();
+            JudgeLoad(
+                where,
+                [&] {
+                    Inject(fault, {"GET"});
+                    WhileModal([&] { AEntry.Open(records); }, [&](QWidget &ADialog) {
+                        Quiet();
+                        if (fault.LoadOnly)
+                            SaveAfterOtherRecord(where, ADialog, otherBefore);
+                    });
+                },
+                fault.LoadOnly);
         }
         for (const TFault &fault : Faults()) {
+            if (fault.LoadOnly)
+                continue;
             const QString where = QStringLiteral("%1 save, %2").arg(AEntry.Name, QLatin1String(fault.Name));
             Server().ClearFaults();
             bool saved = false;
@@ -375,15 +418,23 @@ private:
         for (const TFault &fault : Faults()) {
             const QString where = QStringLiteral("%1 load, %2").arg(AClass, QLatin1String(fault.Name));
             QPointer<QWidget> form;
-            JudgeLoad(where, [&] {
-                Inject(fault, {"GET"});
-                TModalCloser closer(nullptr);
-                form = OpenScreen(AClass);
-                Quiet();
-            });
+            const int otherBefore = OtherRecordAnswers();
+            JudgeLoad(
+                where,
+                [&] {
+                    Inject(fault, {"GET"});
+                    TModalCloser closer(nullptr);
+                    form = OpenScreen(AClass);
+                    Quiet();
+                    if (fault.LoadOnly && form)
+                        SaveAfterOtherRecord(where, *form, otherBefore);
+                },
+                fault.LoadOnly);
             CloseScreen(form);
         }
         for (const TFault &fault : Faults()) {
+            if (fault.LoadOnly)
+                continue;
             const QString where = QStringLiteral("%1 save, %2").arg(AClass, QLatin1String(fault.Name));
             Server().ClearFaults();
             QPointer<QWidget> form = OpenScreen(AClass);

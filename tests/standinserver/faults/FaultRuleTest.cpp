@@ -187,6 +187,36 @@ TEST_F(TServerTest, ContentTypeOverrideReplacesTheType)
     EXPECT_EQ(result.Body, VersionJson);
 }
 
+TEST_F(TServerTest, OtherRecordMovesTheAskedIdsOfTheAnswerOnly)
+{
+    const QJsonObject group = Get(QStringLiteral("/group?GROUPID=3")).Object();
+    TStandInFault fault;
+    fault.Verb = "GET";
+    fault.OtherRecord = true;
+    Server().AddFault(fault);
+
+    // The asked id is another one; the rest of the record stays as it was.
+    QJsonObject other = Get(QStringLiteral("/group?GROUPID=3")).Object();
+    EXPECT_NE(other.value(QStringLiteral("ID")).toInt(), 3);
+    other.insert(QStringLiteral("ID"), 3);
+    EXPECT_EQ(other, group);
+    EXPECT_TRUE(Server().Requests("GET", QStringLiteral("/group")).last().value(QStringLiteral("otherRecord")).toBool());
+
+    // Each row of a list; an answer to a request that asks no id stays as it was.
+    const QJsonArray rows = QJsonDocument::fromJson(Get(QStringLiteral("/farms/animals?FARMID=1")).Body).array();
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QJsonValue &row : rows)
+        EXPECT_NE(row.toObject().value(QStringLiteral("FARMID")).toInt(), 1);
+    // Each row of a form's list (an animal's reproductions).
+    const QJsonArray reproductions =
+        Get(QStringLiteral("/farms/animals/reproductions?ANIMALID=1")).Object().value(QStringLiteral("Reproductions")).toArray();
+    ASSERT_FALSE(reproductions.isEmpty());
+    for (const QJsonValue &reproduction : reproductions)
+        EXPECT_NE(reproduction.toObject().value(QStringLiteral("AnimalID")).toInt(), 1);
+    EXPECT_EQ(Get(QStringLiteral("/version")).Body, VersionJson);
+    EXPECT_FALSE(Server().Requests("GET", QStringLiteral("/version")).last().contains(QStringLiteral("otherRecord")));
+}
+
 TEST_F(TServerTest, SlowAndChunkedDeliveryKeepTheBody)
 {
     const THttpResult reference = Get(QStringLiteral("/company/editform"));
