@@ -183,6 +183,10 @@ TEST_F(WalkSweepTest, WalkingThroughEveryFieldAndCellChangesNothingThatIsPosted)
             QStringList changed = Differences(untouched[i].second, walked[i].second);
             for (const QString &path : volatilePaths)
                 changed.removeAll(path);
+            // Tab from "Status" to "Confirmed" on a row whose yields are all filled is the batch
+            // entry's keyboard confirmation: the one thing walking there may change.
+            if (untouched[i].first.endsWith(QLatin1String("/mpr/animals")))
+                changed.removeIf([](const QString &APath) { return APath.endsWith(QLatin1String(".MilkYieldsConfirmed")); });
             EXPECT_TRUE(changed.isEmpty()) << untouched[i].first.toStdString() << " changed by walking: "
                                            << changed.join(QStringLiteral(", ")).toStdString();
         }
