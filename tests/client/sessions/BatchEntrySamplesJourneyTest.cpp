@@ -136,7 +136,8 @@ TEST_F(BatchEntrySamplesJourneyTest, SavingTypedYieldsKeepsTheSamplesTheUserDidN
         ASSERT_TRUE(posted.contains(item));
         EXPECT_EQ(Samples(posted.value(item)).join(QStringLiteral(", ")).toStdString(),
                   stored.value(item).join(QStringLiteral(", ")).toStdString());
-        EXPECT_EQ(Samples(StoredRow(EveningBeforeSession, item)), stored.value(item));
+        EXPECT_EQ(Samples(StoredRow(EveningBeforeSession, item)).join(QStringLiteral(", ")).toStdString(),
+                  stored.value(item).join(QStringLiteral(", ")).toStdString());
     }
 
     UseBatch(EveningBeforeSession, [&](TfrmEditMPRAnimals &, TtvnGridView *AGrid) {
