@@ -1034,8 +1034,6 @@ void TfrmEditMPRAnimals::ProposeRack(int ASourceRow)
     if (FMPRDatasource->GetNextRackLoc(item.ToInt32(), bottle, rack)) {
         SetValue(ASourceRow, DS::icRack, Variant(QString::number(rack)));
         SetValue(ASourceRow, DS::icBottle, Variant(QString::number(bottle)));
-        if (!Value(ASourceRow, DS::icRack).ToString().isEmpty())
-            SetModified(ASourceRow);
     }
 }
 
@@ -1048,7 +1046,8 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
     const int row = SourceRow(AFrom);
     // A row the user typed nothing in keeps its stored status: walking is no instruction to
     // clear it. Confirming (all yields filled) and proposing a rack for an empty rack are the
-    // keyboard's own steps and apply to loaded rows too.
+    // keyboard's own steps and apply to loaded rows too; they make no row typed in (closing
+    // asks only about typed data, and a save fills no sample into a walked row).
     const bool edited = RowEdited(row);
     QModelIndex target = ATo;
     if (fromCode == DS::icStatus && toCode == DS::icConfirmed && ATo.row() == AFrom.row()) {
@@ -1065,10 +1064,8 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
         }
         const Variant confirmed = Value(row, DS::icConfirmed);
         const bool isTrue = confirmed.Type() == TVarType::Bool && confirmed.Bool();
-        if (all && !isTrue) {
-            SetModified(row);
+        if (all && !isTrue)
             SetValue(row, DS::icConfirmed, Variant(true));
-        }
         if (all || !any) {
             const QModelIndex next = ViewIndex(AFrom.row() + 1, DS::icYield1);
             target = next.isValid() ? next : ATo;
