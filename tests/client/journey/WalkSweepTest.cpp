@@ -149,6 +149,10 @@ protected:
             else
                 FieldsOf(&AWindow);   // the same pages shown as when walking
             ShowFirstPages(&AWindow);   // where a screen shows its Save
+            // The batch entry asks whether to save with unconfirmed rows: Yes, so that the
+            // untouched and the walked save both post (walking may confirm filled rows).
+            if (ADialog.Name == QLatin1String("Batch entry sampling"))
+                FPresenter->Answers = {mrYes};
             if (QWidget *save = AWindow.isVisible() ? SaveButton(&AWindow) : nullptr)
                 Click(save);
             WaitForServerQuiet([this] { return RequestCount(); });
