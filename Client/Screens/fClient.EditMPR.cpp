@@ -20,12 +20,14 @@
 #include "uMessagePresenter.h"
 #include "uRestObjects.Sampler.h"
 #include "uSO.h"
+#include "uString.h"
 
 #include "ui_fClient_EditMPR.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,6 +38,10 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -125,6 +131,43 @@ const QStringList MilkingItems{QStringLiteral("Milking 1: Start"), QStringLitera
                                QStringLiteral("Milking 2: Start"), QStringLiteral("Milking 2: End"),
                                QStringLiteral("Milking 3: Start"), QStringLiteral("Milking 3: End")};
 
+// A milking editor without a time shows empty. Entered, it takes a date to type the time over;
+// left without a change, it is empty again (no time is made up for the user).
+class TEmptyTimeEditing : public QObject
+{
+public:
+    TEmptyTimeEditing(QDateTimeEdit *AEditor, std::function<QDateTime()> AProposal)
+        : QObject(AEditor), FEditor(AEditor), FProposal(std::move(AProposal))
+    {
+        AEditor->installEventFilter(this);
+        connect(AEditor, &QDateTimeEdit::dateTimeChanged, this, [this] { FChanged = true; });
+    }
+
+protected:
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override
+    {
+        if (AObject == FEditor && AEvent->type() == QEvent::FocusIn && FEditor->dateTime() <= FEditor->minimumDateTime()) {
+            const QSignalBlocker blocker(FEditor);
+            FEditor->setDateTime(FProposal());
+            FProposed = true;
+            FChanged = false;
+        } else if (AObject == FEditor && AEvent->type() == QEvent::FocusOut && FProposed) {
+            FProposed = false;
+            if (!FChanged) {
+                const QSignalBlocker blocker(FEditor);
+                FEditor->setDateTime(FEditor->minimumDateTime());
+            }
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit *FEditor;
+    std::function<QDateTime()> FProposal;
+    bool FProposed = false;
+    bool FChanged = false;
+};
+
 } // namespace
 
 TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
@@ -185,6 +228,16 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
     dedtMilking2End = ui->dedtMilking2End;
     dedtMilking3Start = ui->dedtMilking3Start;
     dedtMilking3End = ui->dedtMilking3End;
+    // A milking without a time shows empty (its lowest value), not as 30-12-1899 00:00.
+    for (QDateTimeEdit *editor : {dedtMilking1Start, dedtMilking1End, dedtMilking2Start, dedtMilking2End, dedtMilking3Start,
+                                  dedtMilking3End}) {
+        editor->setMinimumDateTime(DateTimeToQt(TDateTime(0)));
+        editor->setSpecialValueText(QStringLiteral(" "));
+        new TEmptyTimeEditing(editor, [this] {
+            const QDate day = dedtMCDate && dedtMCDate->HasDate() ? DateToQt(TDate(dedtMCDate->Date())) : ClientToday();
+            return QDateTime(day, QTime(0, 0));
+        });
+    }
     cbMilkTests = ui->cbMilkTests;
     cbProgressItems = ui->cbProgressItems;
     edtSampler = ui->edtSampler;
@@ -277,7 +330,7 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
         if (!FMPR)
             return;
         EditorsToSession();
-        FMPR->ReFillMilkingDates(DateFromQt(ClientToday()));
+        RefillMilkingDates();
         SessionToEditors();
     });
     connect(dedtMCDate, &TcxtvnDateEdit::EditValueChanged, this, [this] {
@@ -287,7 +340,7 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
         FLastMCDate = day;
         FMPR->MCDate = day.isValid() ? QXNullable<TDate>(DateFromQt(day)) : QXNullable<TDate>();
         EditorsToSession();
-        FMPR->ReFillMilkingDates(DateFromQt(ClientToday()));
+        RefillMilkingDates();
         SessionToEditors();
     });
     connect(lbResultGrouping, &QListWidget::itemChanged, this, [this] {
@@ -552,7 +605,7 @@ void TfrmEditMPR::SessionToEditors()
                                 dedtMilking2End,   dedtMilking3Start, dedtMilking3End};
     for (int i = 0; i < 6; ++i) {
         const QSignalBlocker blocker(editors[i]);
-        editors[i]->setDateTime(DateTimeToQt(members[i]->GetValueOrDefault(TDateTime(0))));
+        editors[i]->setDateTime(members[i]->HasValue() ? DateTimeToQt(members[i]->Value()) : editors[i]->minimumDateTime());
     }
 }
 
@@ -560,7 +613,10 @@ void TfrmEditMPR::EditorsToSession()
 {
     if (!FMPR)
         return;
-    auto read = [](QDateTimeEdit *AEditor) { return QXNullable<TDateTime>(DateTimeFromQt(AEditor->dateTime())); };
+    auto read = [](QDateTimeEdit *AEditor) {
+        return AEditor->dateTime() <= AEditor->minimumDateTime() ? QXNullable<TDateTime>()
+                                                                 : QXNullable<TDateTime>(DateTimeFromQt(AEditor->dateTime()));
+    };
     FMPR->MILKING1_START = read(dedtMilking1Start);
     FMPR->MILKING1_END = read(dedtMilking1End);
     const bool two = ItemShown(QStringLiteral("Milking 2: Start"));
@@ -569,6 +625,50 @@ void TfrmEditMPR::EditorsToSession()
     FMPR->MILKING2_END = two ? read(dedtMilking2End) : QXNullable<TDateTime>();
     FMPR->MILKING3_START = three ? read(dedtMilking3Start) : QXNullable<TDateTime>();
     FMPR->MILKING3_END = three ? read(dedtMilking3End) : QXNullable<TDateTime>();
+}
+
+void TfrmEditMPR::RefillMilkingDates()
+{
+    if (!FMPR)
+        return;
+    QXNullable<TDateTime> *members[] = {&FMPR->MILKING1_START, &FMPR->MILKING1_END, &FMPR->MILKING2_START,
+                                        &FMPR->MILKING2_END,   &FMPR->MILKING3_START, &FMPR->MILKING3_END};
+    bool empty[6];
+    for (int i = 0; i < 6; ++i)
+        empty[i] = members[i]->IsNull();
+    FMPR->ReFillMilkingDates(DateFromQt(ClientToday()));
+    for (int i = 0; i < 6; ++i)
+        if (empty[i])
+            *members[i] = nullptr;
+}
+
+QDateTimeEdit *TfrmEditMPR::RefusedMilkingTime(QString &AMessage) const
+{
+    if (!FMPR || !ItemShown(QStringLiteral("Milking 1: Start")))
+        return nullptr;
+    const Variant value = sedtMilkingsCount->Value();
+    const int count = value.IsEmptyOrNull() ? 0 : int(std::clamp<qint64>(value.ToInt64(), 0, 3));
+    QDateTimeEdit *editors[] = {dedtMilking1Start, dedtMilking1End, dedtMilking2Start,
+                                dedtMilking2End,   dedtMilking3Start, dedtMilking3End};
+    // Start and end of each used milking, in the order the milkings are held.
+    std::vector<std::pair<int, double>> times;
+    for (int i = 0; i < 2 * count; ++i) {
+        const NullableDateTime time = i % 2 == 0 ? FMPR->MilkingStart(i / 2 + 1) : FMPR->MilkingEnd(i / 2 + 1);
+        if (time.IsNull()) {
+            AMessage = FormatText(Translate(QStringLiteral("\"%s\" has no time.")), {Translate(MilkingItems.at(i))});
+            return editors[i];
+        }
+        times.emplace_back(i, time.Value().Value);
+    }
+    for (size_t i = 1; i < times.size(); ++i) {
+        // A milking ends after it starts, and the next milking starts after the previous ended.
+        if (times[i].second < times[i - 1].second) {
+            AMessage = FormatText(Translate(QStringLiteral("\"%s\" lies before \"%s\".")),
+                                  {Translate(MilkingItems.at(times[i].first)), Translate(MilkingItems.at(times[i - 1].first))});
+            return editors[times[i].first];
+        }
+    }
+    return nullptr;
 }
 
 void TfrmEditMPR::SelectSampler()
@@ -654,7 +754,16 @@ void TfrmEditMPR::Save()
     m.ScanDirectionVert = SelectedCode(cbScandirectionVert, {});
     m.AvgCalvingAge = QXNullable<qint32>(sedtAvgCalvingAge->Value());
     EditorsToSession();
-    m.ReFillMilkingDates(DateFromQt(ClientToday()));
+    RefillMilkingDates();
+    // Never a milking posted without its time or before the one it follows: the batch entry
+    // would put the samples on the wrong yields.
+    QString refusal;
+    if (QDateTimeEdit *field = RefusedMilkingTime(refusal)) {
+        ShowMessageDialog(Translate(QStringLiteral("MPR")), refusal, mtError, {mdbOK}, mdbOK, false, 460, true);
+        btnSave->setEnabled(true);
+        field->setFocus();
+        return;
+    }
     m.RESULT_GROUPINGS = CheckedGroupings();
     GetCheckedItems(cbProgressItems, false, m.ProgressItems);
     if (HasCapabilityOf(KRDCapability::SampleOrders)) {

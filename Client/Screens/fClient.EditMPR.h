@@ -63,6 +63,12 @@ public:
     void MilkingsCountChanged();
     void EditorsToSession();
     void SessionToEditors();
+    // Puts the milkings on real dates; a milking without a time keeps none (it is not made
+    // midnight), so that it shows empty and a save can refuse it.
+    void RefillMilkingDates();
+    // The milking field a save refuses with its message: a used milking without a time, or
+    // one before the time it follows; nullptr when the times are in order.
+    QDateTimeEdit *RefusedMilkingTime(QString &AMessage) const;
     bool Busy() const { return FBusy; }
 
     // The same editors under their component names.

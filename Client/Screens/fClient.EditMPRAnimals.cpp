@@ -15,6 +15,7 @@
 #include "uRestObjects.Animal.h"
 #include "uRestObjects.FarmOverview.h"
 #include "uSO.h"
+#include "uString.h"
 
 #include "ui_fClient_EditMPRAnimals.h"
 
@@ -1009,8 +1010,8 @@ void TfrmEditMPRAnimals::CellEdited(int ASourceRow, int AItemCode, const Variant
         return;
     const int answer = ShowMessageDialog(
         Translate(QStringLiteral("Change rack numbers?")),
-        QString::asprintf(Translate(QStringLiteral("Change previous rack numbers from %d into %d?")).toUtf8().constData(), oldRack,
-                          *entered),
+        FormatText(Translate(QStringLiteral("Change previous rack numbers from %s into %s?")),
+                   {QString::number(oldRack), QString::number(*entered)}),
         mtConfirmation, {mdbYes, mdbNo}, mdbNo, false, 460, true);
     if (answer != mrYes)
         return;
@@ -1031,8 +1032,9 @@ void TfrmEditMPRAnimals::ProposeRack(int ASourceRow)
     const Variant status = Value(ASourceRow, DS::icStatus);
     const int code = status.IsEmptyOrNull() ? 0 : status.ToInt32();
     const Variant item = Value(ASourceRow, DS::icItemNR);
+    // Only a row without any rack or bottle gets a proposal: a stored bottle is never replaced.
     if ((code != 0 && code != 40) || item.IsEmptyOrNull() || !Value(ASourceRow, DS::icRack).ToString().isEmpty()
-        || !HasCapability(KRDCapability::RackColumn))
+        || !Value(ASourceRow, DS::icBottle).ToString().isEmpty() || !HasCapability(KRDCapability::RackColumn))
         return;
     int bottle = 0;
     int rack = 0;
@@ -1049,7 +1051,10 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
     const int fromCode = FMPRDatasource->Column(AFrom.column()).ItemCode;
     const int toCode = FMPRDatasource->Column(ATo.column()).ItemCode;
     const int row = SourceRow(AFrom);
-    // A row the user typed nothing in is only walked over: no rule fills in or ticks anything.
+    // A row the user typed nothing in keeps its stored status: walking is no instruction to
+    // clear it. Confirming (all yields filled) and proposing a rack for an empty rack are the
+    // keyboard's own steps and apply to loaded rows too; they make no row typed in (closing
+    // asks only about typed data, and a save fills no sample into a walked row).
     const bool edited = RowEdited(row);
     QModelIndex target = ATo;
     if (fromCode == DS::icStatus && toCode == DS::icConfirmed && ATo.row() == AFrom.row()) {
@@ -1066,7 +1071,7 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
         }
         const Variant confirmed = Value(row, DS::icConfirmed);
         const bool isTrue = confirmed.Type() == TVarType::Bool && confirmed.Bool();
-        if (all && edited)
+        if (all && !isTrue)
             SetValue(row, DS::icConfirmed, Variant(true));
         if (all || !any) {
             const QModelIndex next = ViewIndex(AFrom.row() + 1, DS::icYield1);
@@ -1082,8 +1087,7 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
         else if (edited)
             SetValue(row, DS::icStatus, Variant::Null());
     }
-    if (target.isValid() && FMPRDatasource->Column(target.column()).ItemCode == DS::icStatus
-        && RowEdited(SourceRow(target)))
+    if (target.isValid() && FMPRDatasource->Column(target.column()).ItemCode == DS::icStatus)
         ProposeRack(SourceRow(target));
     return target.isValid() ? target : ATo;
 }
@@ -1209,17 +1213,18 @@ void TfrmEditMPRAnimals::Save()
         else if (isConfirmed.Type() == TVarType::Bool && isConfirmed.Bool())
             ++confirmed;
         TMPRDailyYieldForm *animal = (*list)[size_t(row)].get();
-        TMPRYield *sampled = nullptr;
-        // The sample positions are made one per row where the user typed; the others go back
-        // as they were loaded.
-        if (RowEdited(row) && animal->FindFirstSampledYield(sampled) && sampled) {
+        // A sampled milking's bottle also goes to the sampled milkings of the row the user typed
+        // in that have none yet (a yield typed since). An identifier a yield holds is kept, and
+        // the yields keep their order: the save changes no sample the user did not type.
+        const TMPRYield *sampled = RowEdited(row) ? DS::FirstSampledYield(*animal) : nullptr;
+        if (sampled) {
             if (HasCapability(KRDCapability::BarcodeIds)) {
-                FMPRDatasource->SetSampleIdent(*animal, DS::icBarcode, sampled->Barcode.AsVariant());
+                FMPRDatasource->FillSampleIdent(*animal, DS::icBarcode, sampled->Barcode.AsVariant());
             } else {
                 const Variant rack = sampled->RackNumber.AsVariant();
                 const Variant bottle = sampled->RowNR.AsVariant();
-                FMPRDatasource->SetSampleIdent(*animal, DS::icRack, rack);
-                FMPRDatasource->SetSampleIdent(*animal, DS::icBottle, bottle);
+                FMPRDatasource->FillSampleIdent(*animal, DS::icRack, rack);
+                FMPRDatasource->FillSampleIdent(*animal, DS::icBottle, bottle);
             }
         }
     }

@@ -54,6 +54,38 @@ bool IsEmptyValue(const Variant &AValue)
     return AValue.IsEmptyOrNull() || (AValue.Type() == TVarType::String && AValue.String().isEmpty());
 }
 
+// The slot of a rack, bottle or barcode column in the typed-yield memo; -1 for another column.
+int TypedSlot(int AColumn)
+{
+    switch (AColumn) {
+    case TMPRAnimalDatasource::icRack: return 0;
+    case TMPRAnimalDatasource::icBottle: return 1;
+    case TMPRAnimalDatasource::icBarcode: return 2;
+    default: return -1;
+    }
+}
+
+bool HoldsSampleIdent(const TMPRYield &AYield, int AColumn)
+{
+    switch (AColumn) {
+    case TMPRAnimalDatasource::icRack: return AYield.RackNumber.HasValue();
+    case TMPRAnimalDatasource::icBottle: return AYield.RowNR.HasValue();
+    default: return AYield.Barcode.HasValue() && !AYield.Barcode.Value().isEmpty();
+    }
+}
+
+// Writes one part of a rack, bottle or barcode text into a yield.
+void WriteSampleIdent(TMPRYield &AYield, int AColumn, const QString &APart)
+{
+    if (AColumn == TMPRAnimalDatasource::icBarcode) {
+        AYield.Barcode = APart.isEmpty() ? QXNullable<QString>() : QXNullable<QString>(APart);
+        return;
+    }
+    const std::optional<qint32> number = WholeNumber(APart);
+    QXNullable<qint32> &member = AColumn == TMPRAnimalDatasource::icRack ? AYield.RackNumber : AYield.RowNR;
+    member = number ? QXNullable<qint32>(*number) : QXNullable<qint32>();
+}
+
 } // namespace
 
 TMPRAnimalDatasource::TMPRAnimalDatasource(TMPR *AMPR, QObject *AParent) : TtvnGridModel(AParent), FMPR(AMPR) {}
@@ -63,6 +95,7 @@ void TMPRAnimalDatasource::SetAnimalList(IList<TMPRDailyYieldForm> AList)
     beginResetModel();
     FAnimalList = std::move(AList);
     FStartTimes.clear();
+    FTypedYields.clear();
     endResetModel();
 }
 
@@ -148,8 +181,9 @@ TDateTime TMPRAnimalDatasource::DefaultYieldStart(const TMPRDailyYieldForm &AAni
         if (start && start->HasValue() && start->Value().Value > 1.0)
             return start->Value();
     }
+    // The last yield by start: the array is not kept in start order.
     if (!AAnimal.Yields.empty() && size_t(AMilking) == AAnimal.Yields.size() + 1)
-        return TDateTime(StartValue(*AAnimal.Yields.back()) + 240.0 / MinutesPerDay);
+        return TDateTime(StartValue(*YieldsByPosition(AAnimal).back()) + 240.0 / MinutesPerDay);
     const double day = AAnimal.MilkingDate.HasValue() ? AAnimal.MilkingDate.Value().Value : 0.0;
     return TDateTime(day + AMilking * 240.0 / MinutesPerDay);
 }
@@ -175,8 +209,9 @@ void TMPRAnimalDatasource::WriteYield(TMPRDailyYieldForm &AAnimal, int AMilking,
     created->Yield = stored;
     created->Milking = qint32(AMilking);
     TMPRYield *yield = created.get();
+    // Appended, not sorted in: the other yields keep their places, and with them what the
+    // rack, bottle and barcode cells show.
     AAnimal.Yields.push_back(std::move(created));
-    AAnimal.SortYields();
     const qint32 bottleFilling = FMPR ? FMPR->BOTTLEFILLING.GetValueOrDefault(0) : 0;
     if (!MilkingPositionUsed(bottleFilling, AMilking))
         return;
@@ -209,6 +244,15 @@ Variant TMPRAnimalDatasource::ReadSampleIdent(const TMPRDailyYieldForm &AAnimal,
         while (!texts.isEmpty() && texts.last().isEmpty())
             texts.removeLast();
         return texts.isEmpty() ? Variant::Null() : Variant(texts.join(QLatin1Char(',')));
+    }
+    const int slot = TypedSlot(AItemCode);
+    const auto typed = slot >= 0 ? FTypedYields.constFind(&AAnimal) : FTypedYields.cend();
+    if (typed != FTypedYields.cend() && (*typed)[size_t(slot)]) {
+        const TMPRYield *shown = (*typed)[size_t(slot)];
+        const bool present = std::any_of(AAnimal.Yields.begin(), AAnimal.Yields.end(),
+                                         [shown](const auto &AYield) { return AYield.get() == shown; });
+        if (present && !valueOf(*shown).ToString().isEmpty())
+            return valueOf(*shown);
     }
     for (const auto &yield : AAnimal.Yields) {
         const Variant value = valueOf(*yield);
@@ -436,25 +480,48 @@ int TMPRAnimalDatasource::SetSampleIdent(TMPRDailyYieldForm &AAnimal, int AColum
     if (IsEmptyValue(AValue))
         return 0;
     const QStringList parts = AValue.ToString().split(QLatin1Char(','));
-    // The positions are the yields in start order, and the cell reads the first yield in array
-    // order: put the array in start order so that the cell shows what was written.
-    AAnimal.SortYields();
+    // The positions are the yields in start order, found without moving them: the array's order
+    // is what the other sample cells read, and what is saved.
+    const std::vector<TMPRYield *> positions = YieldsByPosition(AAnimal);
+    const TMPRYield *first = nullptr;
     int taken = 0;
-    for (size_t p = 0; p < AAnimal.Yields.size(); ++p) {
-        TMPRYield &yield = *AAnimal.Yields[p];
+    for (size_t p = 0; p < positions.size(); ++p) {
+        TMPRYield &yield = *positions[p];
         if (!TakesSampleIdent(AAnimal, AColumn, int(p + 1), yield))
             continue;
-        const QString part = parts.at(std::min<qsizetype>(taken, parts.size() - 1));
+        WriteSampleIdent(yield, AColumn, parts.at(std::min<qsizetype>(taken, parts.size() - 1)));
+        if (!first)
+            first = &yield;
         ++taken;
-        if (AColumn == icBarcode) {
-            yield.Barcode = part.isEmpty() ? QXNullable<QString>() : QXNullable<QString>(part);
-        } else {
-            const std::optional<qint32> number = WholeNumber(part);
-            QXNullable<qint32> &member = AColumn == icRack ? yield.RackNumber : yield.RowNR;
-            member = number ? QXNullable<qint32>(*number) : QXNullable<qint32>();
-        }
     }
+    if (first)
+        FTypedYields[&AAnimal][size_t(TypedSlot(AColumn))] = first;
     return taken;
+}
+
+int TMPRAnimalDatasource::FillSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn, const Variant &AValue) const
+{
+    if (TypedSlot(AColumn) < 0 || IsEmptyValue(AValue))
+        return 0;
+    const QString text = AValue.ToString();
+    const std::vector<TMPRYield *> positions = YieldsByPosition(AAnimal);
+    int filled = 0;
+    for (size_t p = 0; p < positions.size(); ++p) {
+        TMPRYield &yield = *positions[p];
+        if (HoldsSampleIdent(yield, AColumn) || !TakesSampleIdent(AAnimal, AColumn, int(p + 1), yield))
+            continue;
+        WriteSampleIdent(yield, AColumn, text);
+        ++filled;
+    }
+    return filled;
+}
+
+TMPRYield *TMPRAnimalDatasource::FirstSampledYield(const TMPRDailyYieldForm &AAnimal)
+{
+    for (TMPRYield *yield : YieldsByPosition(AAnimal))
+        if (yield->MCResult)
+            return yield;
+    return nullptr;
 }
 
 void TMPRAnimalDatasource::ClearSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn) const
@@ -534,6 +601,7 @@ void TMPRAnimalDatasource::DeleteRecord(int AIndex)
     if (!FAnimalList || AIndex < 0 || size_t(AIndex) >= FAnimalList->size())
         return;
     beginRemoveRows({}, AIndex, AIndex);
+    FTypedYields.remove((*FAnimalList)[size_t(AIndex)].get());
     FAnimalList->erase(FAnimalList->begin() + AIndex);
     endRemoveRows();
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QTime>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -83,8 +84,14 @@ public:
     // The next free rack position after the nearest lower item number that has a rack.
     bool GetNextRackLoc(int AItemNR, int &ABottleNR, int &ARackNR) const;
     // Spreads a rack (6), bottle (7) or barcode (25) text over the yields that take one and
-    // returns how many took a part; an empty value changes nothing.
+    // returns how many took a part; an empty value changes nothing. The yields keep their
+    // order; the cell then shows the first yield that took the text.
     int SetSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn, const Variant &AValue) const;
+    // Gives AValue to the yields that take a rack, bottle or barcode but hold none; a yield
+    // that holds one keeps it. Returns how many were filled.
+    int FillSampleIdent(TMPRDailyYieldForm &AAnimal, int AColumn, const Variant &AValue) const;
+    // The first yield by start with a lab result, found without reordering the yields.
+    static TMPRYield *FirstSampledYield(const TMPRDailyYieldForm &AAnimal);
     // How many yields of the animal would take a rack, bottle or barcode.
     int SampleIdentTakers(const TMPRDailyYieldForm &AAnimal, int AColumn) const;
     // Removes a rack, bottle or barcode from every yield of the animal.
@@ -117,4 +124,7 @@ private:
     // The local time of day of each milking start shown: the list's starts mostly repeat, and
     // each conversion asks the C library for the zone again.
     mutable QHash<double, QTime> FStartTimes;
+    // Per animal the yield whose rack, bottle or barcode was last typed (index column - 6, the
+    // barcode last): the cell shows what was typed even where an earlier yield holds another.
+    mutable QHash<const TMPRDailyYieldForm *, std::array<const TMPRYield *, 3>> FTypedYields;
 };

@@ -146,6 +146,13 @@ TEST_F(BadInputJourneyTest, NumberEditorsSayAndKeepTheirRange)
         {"EditMPR", "sedtAnimalCount", "2147483648", "ANIMALCOUNT", 0, 99999, TooHigh},
         {"EditMPR", "sedtAnimalCount", "99999999999999999999", "ANIMALCOUNT", 0, 99999, TooHigh},
     };
+    // The session has times for a third milking, so that a count brought to 3 can be saved (a
+    // used milking without a time is refused).
+    QJsonObject session = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 2);
+    const QString day = session.value(QStringLiteral("MCDate")).toString().left(10);
+    session.insert(QStringLiteral("MILKING3_START"), day + QStringLiteral("T21:00:00.000"));
+    session.insert(QStringLiteral("MILKING3_END"), day + QStringLiteral("T22:00:00.000"));
+    Store().Upsert(QStringLiteral("mprs"), QStringLiteral("MPRID"), session);
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.Launcher) + " " + c.Field + " " + c.Typed);
         FPresenter->Records.clear();

@@ -149,6 +149,10 @@ protected:
             else
                 FieldsOf(&AWindow);   // the same pages shown as when walking
             ShowFirstPages(&AWindow);   // where a screen shows its Save
+            // The batch entry asks whether to save with unconfirmed rows: Yes, so that the
+            // untouched and the walked save both post (walking may confirm filled rows).
+            if (ADialog.Name == QLatin1String("Batch entry sampling"))
+                FPresenter->Answers = {mrYes};
             if (QWidget *save = AWindow.isVisible() ? SaveButton(&AWindow) : nullptr)
                 Click(save);
             WaitForServerQuiet([this] { return RequestCount(); });
@@ -183,6 +187,10 @@ TEST_F(WalkSweepTest, WalkingThroughEveryFieldAndCellChangesNothingThatIsPosted)
             QStringList changed = Differences(untouched[i].second, walked[i].second);
             for (const QString &path : volatilePaths)
                 changed.removeAll(path);
+            // Tab from "Status" to "Confirmed" on a row whose yields are all filled is the batch
+            // entry's keyboard confirmation: the one thing walking there may change.
+            if (untouched[i].first.endsWith(QLatin1String("/mpr/animals")))
+                changed.removeIf([](const QString &APath) { return APath.endsWith(QLatin1String(".MilkYieldsConfirmed")); });
             EXPECT_TRUE(changed.isEmpty()) << untouched[i].first.toStdString() << " changed by walking: "
                                            << changed.join(QStringLiteral(", ")).toStdString();
         }

@@ -34,12 +34,11 @@ protected:
         return grid;
     }
 
-    // What a row keeps of the stored record: confirmation, status and the yields' values and
-    // sample positions, by yield id.
+    // What a row keeps of the stored record: status and the yields' values and sample
+    // positions, by yield id.
     static QStringList Kept(const QJsonObject &ARow)
     {
-        QStringList kept{QStringLiteral("confirmed=%1").arg(ARow.value(QStringLiteral("MilkYieldsConfirmed")).toBool() ? "true" : "false"),
-                         QStringLiteral("status=%1/%2")
+        QStringList kept{QStringLiteral("status=%1/%2")
                              .arg(ARow.value(QStringLiteral("AnimalStatus")).toInt())
                              .arg(ARow.value(QStringLiteral("MCRemark")).toInt())};
         for (const QJsonValue &value : ARow.value(QStringLiteral("Yields")).toArray()) {
@@ -56,14 +55,17 @@ protected:
     }
 };
 
-// Walking through the cells with Enter, Tab and the arrows, typing nothing, ticks nothing and
-// proposes nothing: a save then posts the rows as they are stored.
+// Walking through the cells with Enter, Tab and the arrows, typing nothing, changes no status,
+// yield, rack, bottle or barcode: a save then posts them as they are stored. (Passing from
+// "Status" to "Confirmed" on a row whose yields are all filled is the keyboard's confirmation:
+// such a row is posted confirmed exactly when the grid shows it ticked.)
 TEST_F(BatchEntryKeysTest, WalkingThroughTheCellsThenSavingPostsTheRowsAsStored)
 {
     QMap<int, QStringList> stored;
     for (int id = 9; id <= 16; ++id)
         stored.insert(id, Kept(Store().Find(QStringLiteral("milkyields"), QStringLiteral("ID"), id)));
-    ASSERT_TRUE(stored.value(9).contains(QStringLiteral("confirmed=false")));
+    ASSERT_FALSE(Store().Find(QStringLiteral("milkyields"), QStringLiteral("ID"), 9).value(QStringLiteral("MilkYieldsConfirmed")).toBool());
+    QMap<int, bool> ticked;
 
     TModalSteps steps;
     steps.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
@@ -79,7 +81,8 @@ TEST_F(BatchEntryKeysTest, WalkingThroughTheCellsThenSavingPostsTheRowsAsStored)
         if (Focused() != grid)
             Press(Qt::Key_Escape);
         for (int row = 0; row < grid->model()->rowCount(); ++row)
-            EXPECT_NE(SourceCell(grid, row, DS::icConfirmed).data(Qt::CheckStateRole), QVariant(Qt::Checked)) << "row " << row;
+            ticked.insert(ADialog.Value(row, DS::icID).ToInt32(),
+                          SourceCell(grid, row, DS::icConfirmed).data(Qt::CheckStateRole) == QVariant(Qt::Checked));
         // Saved with the unconfirmed rows, not confirmed.
         FPresenter->Answers = {mrYes, mrNo};
         Click(&ADialog, QStringLiteral("btnSave"));
@@ -96,6 +99,7 @@ TEST_F(BatchEntryKeysTest, WalkingThroughTheCellsThenSavingPostsTheRowsAsStored)
         const int id = row.toObject().value(QStringLiteral("ID")).toInt();
         EXPECT_EQ(Kept(row.toObject()).join(QStringLiteral(", ")).toStdString(), stored.value(id).join(QStringLiteral(", ")).toStdString())
             << "row " << id;
+        EXPECT_EQ(row.toObject().value(QStringLiteral("MilkYieldsConfirmed")).toBool(), ticked.value(id)) << "row " << id;
     }
     EXPECT_TRUE(steps.StrayModals().isEmpty());
 }

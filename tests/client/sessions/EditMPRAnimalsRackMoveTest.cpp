@@ -2,11 +2,16 @@
 // clicks: only each animal's bottle (its first yield) moves, as the server then receives.
 #include "SessionDialogTestSupport.h"
 
+#include "IvJsonDic.h"
+#include "Shared.TranslationManager.h"
 #include "fClient.EditMPRAnimals.h"
 #include "tvnGridView.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +110,52 @@ TEST_F(EditMPRAnimalsRackMoveTest, YesMovesOnlyTheFirstYieldOfEachEarlierAnimal)
     EXPECT_EQ(first.at(1), 5);   // the bottle moved along
     EXPECT_EQ(first.at(2), 3);   // the other yield kept its rack
     EXPECT_EQ(RacksByMilking(rows, 2).at(1), 5);
+}
+
+// The question's text comes from the translation: a translation with a percent sign of its
+// own (here "100%d", as a translator may write) is shown as written, with the two racks in it.
+TEST_F(EditMPRAnimalsRackMoveTest, ATranslatedQuestionWithAPercentSignShowsTheRacks)
+{
+    const QString english = QStringLiteral("Change previous rack numbers from %s into %s?");
+    const QJsonObject language{{QStringLiteral("EnglishName"), QStringLiteral("Dutch")},
+                               {QStringLiteral("Primary"), 19},
+                               {QStringLiteral("Sub"), 1},
+                               {QStringLiteral("ISOLanguage"), QStringLiteral("nl")}};
+    const QJsonObject dictionary{
+        {QStringLiteral("LanguageCount"), 2},
+        {QStringLiteral("Languages"), QJsonArray{QJsonObject{{QStringLiteral("EnglishName"), QStringLiteral("English")},
+                                                             {QStringLiteral("Primary"), 9},
+                                                             {QStringLiteral("Sub"), 1},
+                                                             {QStringLiteral("ISOLanguage"), QStringLiteral("en")}},
+                                                 language}},
+        {QStringLiteral("TranslationCount"), 1},
+        {QStringLiteral("Translations"),
+         QJsonArray{QJsonArray{english, QStringLiteral("Rekken %s %n (100%d zeker) wijzigen in %s?")}}}};
+    TTranslationManager::Instance()->Dictionary().OpenJson(QJsonDocument(dictionary).toJson());
+    TTranslationManager::Instance()->Dictionary().SetLanguage(1);
+    auto backToEnglish = qScopeGuard([] { TTranslationManager::ReleaseInstance(); });
+    ASSERT_EQ(TranslateText(english), QStringLiteral("Rekken %s %n (100%d zeker) wijzigen in %s?"));
+
+    const qint64 id = PrepareSession(3);
+    SecondYieldInRackThree();
+    auto dialog = std::make_unique<TfrmEditMPRAnimals>(id);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    DoubleClick(*dialog, 1, DS::icYield1);
+    Type(QStringLiteral("253"));
+    Type(QStringLiteral("181"));
+    Key(Qt::Key_Escape);
+    DoubleClick(*dialog, 1, DS::icRack);
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    FPresenter->Answers = {mrNo};
+    Type(QStringLiteral("5"));
+    Key(Qt::Key_Tab);
+    ASSERT_FALSE(FPresenter->Records.isEmpty());
+    EXPECT_EQ(FPresenter->Records.last().Request.Message, QStringLiteral("Rekken 3 %n (100%d zeker) wijzigen in 5?"));
+    Key(Qt::Key_Escape);
 }
 
 } // namespace

@@ -323,7 +323,7 @@ TEST_F(MPRAnimalDatasourceTest, SampleIdentsSpreadOverTheYieldsThatTakeThem)
         std::vector<TYieldSpec> Yields;
         int Column;
         QString Text;
-        std::vector<std::optional<int>> Racks;   // per yield by position after the write
+        std::vector<std::optional<int>> Racks;   // per yield in array order after the write
     };
     const TYieldSpec plainA{10.0, QTime(6, 0), 1};
     const TYieldSpec plainB{11.0, QTime(17, 0), 2};
@@ -337,6 +337,8 @@ TEST_F(MPRAnimalDatasourceTest, SampleIdentsSpreadOverTheYieldsThatTakeThem)
         {"empty changes nothing", 2, 4, {plainA, rackedB}, 6, QString(), {std::nullopt, 8}},
         {"no bottle filling: nothing takes it", 1, -1, {plainA, plainB}, 6, QStringLiteral("5"), {std::nullopt, std::nullopt}},
         {"bottle by method 1", 1, 2, {plainA, plainB}, 7, QStringLiteral("44"), {std::nullopt, 44}},
+        // Positions count by start; the yields stay where they are.
+        {"evening yield first in the array", 1, 1, {plainB, plainA}, 6, QStringLiteral("5"), {std::nullopt, 5}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);

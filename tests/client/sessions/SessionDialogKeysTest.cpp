@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QSet>
 
 namespace {
@@ -145,6 +146,74 @@ TEST_F(SessionDialogKeysTest, AddMissingAnimalsActsOnTheSaveAndOpensOffAgain)
     ASSERT_EQ(Requests("POST", QStringLiteral("/mpr/editform")).size(), 2);
     EXPECT_FALSE(BodyOf(Requests("POST", QStringLiteral("/mpr/editform")).last())
                      .value(QStringLiteral("Data")).toObject().value(QStringLiteral("AddMissingAnimals")).toBool());
+}
+
+// A second milking added to a one-milking session has no time: its editors show empty, and
+// Save refuses it with the field named, as it refuses a milking before the one it follows.
+// With both times typed the session is posted and stored with them, and opens with them.
+TEST_F(SessionDialogKeysTest, ANewMilkingIsSavedOnlyWithItsTimesInOrder)
+{
+    const QJsonObject before = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 7);
+    ASSERT_EQ(before.value(QStringLiteral("MilkingsCount")).toInt(), 1);
+    const QDate day = QDate::fromString(before.value(QStringLiteral("MCDate")).toString().left(10), Qt::ISODate);
+    ASSERT_TRUE(day.isValid());
+    const QString date = day.toString(QStringLiteral("dd-MM-yyyy"));
+    const auto messages = [this] {
+        QStringList texts;
+        for (const auto &record : FPresenter->Records)
+            texts << record.Request.Message;
+        return texts;
+    };
+    UseSession(7, 3, [&](TfrmEditMPR &ADialog) {
+        auto *count = Child<QWidget>(&ADialog, QStringLiteral("sedtMilkingsCount"));
+        auto *start = Child<QDateTimeEdit>(&ADialog, QStringLiteral("dedtMilking2Start"));
+        auto *end = Child<QDateTimeEdit>(&ADialog, QStringLiteral("dedtMilking2End"));
+        ASSERT_TRUE(count && start && end);
+        EXPECT_FALSE(start->isVisible());
+        Focus(count);
+        Press(Qt::Key_Up);
+        ASSERT_TRUE(start->isVisible());
+        EXPECT_EQ(start->text().trimmed(), QString());
+        EXPECT_EQ(end->text().trimmed(), QString());
+
+        Click(&ADialog, QStringLiteral("btnSave"));
+        EXPECT_TRUE(messages().contains(QStringLiteral("\"Milking 2: Start\" has no time.")));
+        EXPECT_TRUE(ADialog.isVisible());
+        EXPECT_TRUE(Requests("POST", QStringLiteral("/mpr/editform")).isEmpty());
+        EXPECT_TRUE(Focused() == start || start->isAncestorOf(Focused()));
+        // Entered and left without typing, a milking still has no time.
+        Focus(end);
+        Focus(count);
+        EXPECT_EQ(end->text().trimmed(), QString());
+
+        // Before milking 1 (05:30 to 07:00): refused, naming the field.
+        Focus(start);
+        SelectAllAndType(date + QStringLiteral(" 04:00"));
+        Focus(end);
+        SelectAllAndType(date + QStringLiteral(" 04:30"));
+        Click(&ADialog, QStringLiteral("btnSave"));
+        EXPECT_TRUE(messages().contains(QStringLiteral("\"Milking 2: Start\" lies before \"Milking 1: End\".")));
+        EXPECT_TRUE(ADialog.isVisible());
+        EXPECT_TRUE(Requests("POST", QStringLiteral("/mpr/editform")).isEmpty());
+
+        Focus(start);
+        SelectAllAndType(date + QStringLiteral(" 16:30"));
+        Focus(end);
+        SelectAllAndType(date + QStringLiteral(" 18:00"));
+        ClickSave(ADialog);
+    });
+    const QList<QJsonObject> posts = Requests("POST", QStringLiteral("/mpr/editform"));
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject posted = BodyOf(posts.last()).value(QStringLiteral("Data")).toObject();
+    EXPECT_EQ(posted.value(QStringLiteral("MilkingsCount")).toInt(), 2);
+    EXPECT_TRUE(posted.value(QStringLiteral("MILKING1_START")).toString().startsWith(day.toString(Qt::ISODate) + QStringLiteral("T05:30")));
+    EXPECT_TRUE(posted.value(QStringLiteral("MILKING2_START")).toString().startsWith(day.toString(Qt::ISODate) + QStringLiteral("T16:30")));
+    EXPECT_TRUE(posted.value(QStringLiteral("MILKING2_END")).toString().startsWith(day.toString(Qt::ISODate) + QStringLiteral("T18:00")));
+
+    UseSession(7, 3, [&](TfrmEditMPR &ADialog) {
+        EXPECT_EQ(Child<QDateTimeEdit>(&ADialog, QStringLiteral("dedtMilking2Start"))->text(), date + QStringLiteral(" 16:30"));
+        EXPECT_EQ(Child<QDateTimeEdit>(&ADialog, QStringLiteral("dedtMilking2End"))->text(), date + QStringLiteral(" 18:00"));
+    });
 }
 
 } // namespace
