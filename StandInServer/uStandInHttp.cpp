@@ -578,8 +578,10 @@ bool TStandInHttpConnection::ReadHeader()
 bool TStandInHttpConnection::Refuse(const TStandInResponse &AResponse, qint64 ABodyBytes)
 {
     // A small body is read and dropped, so that the connection can go on; a large or chunked
-    // one is never read, and the connection ends after the answer.
-    const bool skip = ABodyBytes >= 0 && ABodyBytes <= MaxSkippedBodyBytes;
+    // one is never read, and the connection ends after the answer. So does one that waits for
+    // a 100 Continue: its client need not send the body at all.
+    const bool waitsToSend = HeaderHasToken(FRequest.Header("Expect"), "100-continue");
+    const bool skip = ABodyBytes == 0 || (ABodyBytes > 0 && ABodyBytes <= MaxSkippedBodyBytes && !waitsToSend);
     FKeepAlive = skip && FRequest.KeepAlive();
     const bool bodiless = FRequest.Verb == "HEAD" || AResponse.Status < 200 || AResponse.Status == 204
                           || AResponse.Status == 304;

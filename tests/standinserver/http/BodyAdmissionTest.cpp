@@ -72,23 +72,27 @@ TEST_F(BodyAdmissionTest, RefusedRequestsAreAnsweredFromTheirHeaderBeforeTheBody
         {"no login, 250 MB", {}, 250 * MiB, "HTTP/1.1 401"},
         {"wrong password, 250 MB", BasicAuth(QStringLiteral("admin"), QStringLiteral("nope")), 250 * MiB, "HTTP/1.1 401"},
         {"over the limit", admin, TStandInHttpConnection::MaxBodyBytes + 1, "HTTP/1.1 413"},
+        {"no login, small, waiting for 100 Continue", {}, 1000, "HTTP/1.1 401"},
     };
     for (const TCase &test : cases) {
         TRawClient client;
         ASSERT_TRUE(client.Connect(FThread->Port())) << test.Name;
         // Only the header: the answer may not wait for the body.
-        client.Write(Head(test.Authorization, test.Length));
+        QByteArray head = Head(test.Authorization, test.Length);
+        if (test.Length < TStandInHttpConnection::MaxSkippedBodyBytes)
+            head.insert(head.size() - 2, "Expect: 100-continue\r\n");
+        client.Write(head);
         const QByteArray answer = client.ReadUntil(HasHead);
         EXPECT_EQ(StatusLine(answer).left(12), test.Status) << test.Name << ": " << answer.toStdString();
         EXPECT_TRUE(answer.contains("Connection: close")) << test.Name;
         EXPECT_TRUE(client.WaitClosed()) << test.Name;
     }
     const QList<QJsonObject> refused = Server().Requests("POST", QStringLiteral("/echo"));
-    ASSERT_EQ(refused.size(), 2);
+    ASSERT_EQ(refused.size(), 3);
     for (const QJsonObject &entry : refused) {
         EXPECT_EQ(entry.value(QStringLiteral("status")).toInt(), 401);
         EXPECT_TRUE(entry.value(QStringLiteral("bodyUnread")).toBool());
-        EXPECT_EQ(entry.value(QStringLiteral("bodySize")).toDouble(), double(250 * MiB));
+        EXPECT_GT(entry.value(QStringLiteral("bodySize")).toDouble(), 0);
     }
     EXPECT_EQ(Server().BodyBudget().Peak(), 0);
 
