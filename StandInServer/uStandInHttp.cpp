@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include <sys/socket.h>
+
 namespace {
 
 bool IsTokenChar(char c)
@@ -325,6 +327,10 @@ TStandInHttpConnection::TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttp
     // Answers go out whole; without this Nagle and the peer's delayed ACK hold each one back.
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(FSocket, &QTcpSocket::readyRead, this, [this] {
+        if (FState == sClosed) {
+            FSocket->skip(FSocket->bytesAvailable());
+            return;
+        }
         if (FState != sAnswering)
             FIdleTimer.start();
         // The first byte of a request starts its clock; later bytes do not restart it.
@@ -855,10 +861,27 @@ void TStandInHttpConnection::Close(bool AAbort)
         deleteLater();
         return;
     }
-    // Unread input would make the kernel reset the connection and could cost the peer the
-    // answer still in flight; drain it first. disconnectFromHost() sends what is queued.
-    FSocket->readAll();
-    FSocket->disconnectFromHost();
-    if (FSocket->state() == QAbstractSocket::UnconnectedState)
+    // Closing with unread input makes the kernel reset the connection, which can cost the peer
+    // the answer still on its way (a refused body is still coming). So the answer goes out, the
+    // sending side is shut (the peer reads to its end), and what the peer still sends is read
+    // and dropped until it closes, for LingerMs at most.
+    if (FLingering)
+        return;
+    FLingering = true;
+    FSocket->skip(FSocket->bytesAvailable());
+    if (FSocket->state() != QAbstractSocket::ConnectedState) {
         deleteLater();
+        return;
+    }
+    const auto shutSending = [this] {
+        if (FSocket && FSocket->bytesToWrite() == 0 && FSocket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(static_cast<int>(FSocket->socketDescriptor()), SHUT_WR);
+    };
+    connect(FSocket, &QTcpSocket::bytesWritten, this, shutSending);
+    shutSending();
+    QTimer::singleShot(LingerMs, this, [this] {
+        if (FSocket)
+            FSocket->abort();
+        deleteLater();
+    });
 }

@@ -146,6 +146,8 @@ public:
     // What the socket buffers of a request not yet read (the kernel holds the rest back).
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
     static constexpr int IdleTimeoutMs = 120 * 1000;
+    // How long a closing connection reads and drops what its peer still sends.
+    static constexpr int LingerMs = 2000;
 
     TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttpHost *AHost, QObject *AParent);
     ~TStandInHttpConnection() override;
@@ -189,6 +191,7 @@ private:
     qint64 FSent = 0;
     qint64 FHeldBytes = 0;      // of the body budget
     bool FSkipping = false;     // dropping the body of a refused request
+    bool FLingering = false;    // closing: the answer out, the peer's bytes dropped
     QTimer FIdleTimer;
     QTimer FTimer;
 };
