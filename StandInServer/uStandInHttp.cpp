@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include <sys/socket.h>
+
 namespace {
 
 bool IsTokenChar(char c)
@@ -270,6 +272,27 @@ QByteArray StandInStatusText(int AStatus)
 }
 
 // ---------------------------------------------------------------------------------------------
+// TStandInBodyBudget
+
+bool TStandInBodyBudget::Take(qint64 ABytes)
+{
+    qint64 inUse = FInUse.load();
+    do {
+        if (inUse + ABytes > FLimit)
+            return false;
+    } while (!FInUse.compare_exchange_weak(inUse, inUse + ABytes));
+    qint64 peak = FPeak.load();
+    while (inUse + ABytes > peak && !FPeak.compare_exchange_weak(peak, inUse + ABytes)) {
+    }
+    return true;
+}
+
+void TStandInBodyBudget::Give(qint64 ABytes)
+{
+    FInUse.fetch_sub(ABytes);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TStandInHttpConnection
 
 namespace {
@@ -299,9 +322,15 @@ TStandInHttpConnection::TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttp
     : QObject(AParent), FSocket(ASocket), FHost(AHost)
 {
     FSocket->setParent(this);
+    // Bytes the connection has not asked for yet stay with the kernel, which holds the peer back.
+    FSocket->setReadBufferSize(ReadBufferBytes);
     // Answers go out whole; without this Nagle and the peer's delayed ACK hold each one back.
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(FSocket, &QTcpSocket::readyRead, this, [this] {
+        if (FState == sClosed) {
+            FSocket->skip(FSocket->bytesAvailable());
+            return;
+        }
         if (FState != sAnswering)
             FIdleTimer.start();
         // The first byte of a request starts its clock; later bytes do not restart it.
@@ -325,7 +354,9 @@ TStandInHttpConnection::TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttp
     request->setObjectName(QLatin1String(RequestTimerName));
     request->setSingleShot(true);
     connect(request, &QTimer::timeout, this, [this] {
-        if (FState != sAnswering && FState != sClosed)
+        if (FSkipping)
+            Close(false);   // its answer is out already
+        else if (FState != sAnswering && FState != sClosed)
             Fail(408, QStringLiteral("The request did not arrive in time"));
     });
     if (StandInRequestTimeoutMs() > 0)
@@ -334,7 +365,10 @@ TStandInHttpConnection::TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttp
     QMetaObject::invokeMethod(this, [this] { Process(); }, Qt::QueuedConnection);
 }
 
-TStandInHttpConnection::~TStandInHttpConnection() = default;
+TStandInHttpConnection::~TStandInHttpConnection()
+{
+    GiveBody();
+}
 
 void TStandInHttpConnection::Abort()
 {
@@ -472,6 +506,8 @@ bool TStandInHttpConnection::ReadHeader()
         // Let go before handing over: the WebSocket server reads the handshake at once.
         QTcpSocket *socket = FSocket;
         disconnect(socket, nullptr, this, nullptr);
+        // The WebSocket reads whole frames: no bound of ours on its buffer.
+        socket->setReadBufferSize(0);
         FSocket = nullptr;
         FState = sClosed;
         FIdleTimer.stop();
@@ -488,6 +524,7 @@ bool TStandInHttpConnection::ReadHeader()
     for (const auto &header : std::as_const(FRequest.Headers))
         if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0)
             lengths.append(header.second);
+    qint64 length = 0;   // -1: chunked
     if (hasTransferEncoding) {
         if (!lengths.isEmpty()) {
             Fail(400, QStringLiteral("Both Content-Length and Transfer-Encoding"));
@@ -497,10 +534,8 @@ bool TStandInHttpConnection::ReadHeader()
             Fail(501, QStringLiteral("Transfer-Encoding not supported"));
             return false;
         }
-        FRemaining = 0;
-        FState = sChunkSize;
+        length = -1;
     } else {
-        qint64 length = 0;
         for (const QByteArray &text : std::as_const(lengths)) {
             bool ok = !text.isEmpty();
             for (char c : text)
@@ -516,16 +551,29 @@ bool TStandInHttpConnection::ReadHeader()
             }
             length = value;
         }
-        if (length > MaxBodyBytes) {
-            Fail(413, QStringLiteral("Request body too large"));
-            return false;
-        }
+    }
+
+    // The login, the size and the room for the body are settled from the header: a refused
+    // request costs no memory for its body.
+    if (const std::optional<TStandInResponse> refusal = FHost->Admit(FRequest, length))
+        return Refuse(*refusal, length);
+    if (length > MaxBodyBytes) {
+        Fail(413, QStringLiteral("Request body too large"));
+        return false;
+    }
+    if (length > 0 && !TakeBody(length)) {
+        Fail(503, QStringLiteral("Too many large requests at once; try again"), {{"Retry-After", "1"}});
+        return false;
+    }
+    if (length < 0) {
+        FRemaining = 0;
+        FState = sChunkSize;
+    } else if (length == 0) {
+        StartAnswer();
+        return true;
+    } else {
         FRemaining = length;
-        if (length == 0) {
-            StartAnswer();
-            return true;
-        }
-        FRequest.Body.reserve(static_cast<int>(qMin<qint64>(length, 16 * 1024 * 1024)));
+        FRequest.Body.reserve(length);
         FState = sBody;
     }
     if (HeaderHasToken(FRequest.Header("Expect"), "100-continue"))
@@ -533,17 +581,74 @@ bool TStandInHttpConnection::ReadHeader()
     return true;
 }
 
+bool TStandInHttpConnection::Refuse(const TStandInResponse &AResponse, qint64 ABodyBytes)
+{
+    // A small body is read and dropped, so that the connection can go on; a large or chunked
+    // one is never read, and the connection ends after the answer. So does one that waits for
+    // a 100 Continue: its client need not send the body at all.
+    const bool waitsToSend = HeaderHasToken(FRequest.Header("Expect"), "100-continue");
+    const bool skip = ABodyBytes == 0 || (ABodyBytes > 0 && ABodyBytes <= MaxSkippedBodyBytes && !waitsToSend);
+    FKeepAlive = skip && FRequest.KeepAlive();
+    const bool bodiless = FRequest.Verb == "HEAD" || AResponse.Status < 200 || AResponse.Status == 204
+                          || AResponse.Status == 304;
+    FSocket->write(HeadBytes(AResponse, false, FKeepAlive) + (bodiless ? QByteArray() : AResponse.Body));
+    if (!FKeepAlive) {
+        Close(false);
+        return false;
+    }
+    if (ABodyBytes == 0) {
+        NextRequest();
+        return true;
+    }
+    FSkipping = true;
+    FRemaining = ABodyBytes;
+    FState = sBody;
+    return true;
+}
+
+bool TStandInHttpConnection::TakeBody(qint64 ABytes)
+{
+    if (!FHost->BodyBudget().Take(ABytes))
+        return false;
+    FHeldBytes += ABytes;
+    return true;
+}
+
+void TStandInHttpConnection::GiveBody()
+{
+    if (FHeldBytes == 0)
+        return;
+    FHost->BodyBudget().Give(FHeldBytes);
+    FHeldBytes = 0;
+}
+
+void TStandInHttpConnection::NextRequest()
+{
+    FSkipping = false;
+    FRequest = TStandInRequest();
+    GiveBody();
+    FState = sHeader;
+    StopRequestClock(this);
+    FIdleTimer.start();
+}
+
 bool TStandInHttpConnection::ReadBody()
 {
     const qint64 available = FSocket->bytesAvailable();
     if (available == 0)
         return false;
-    const QByteArray part = FSocket->read(qMin(available, FRemaining));
-    FRequest.Body.append(part);
-    FRemaining -= part.size();
+    const qint64 take = qMin(available, FRemaining);
+    if (FSkipping)
+        FSocket->skip(take);
+    else
+        FRequest.Body.append(FSocket->read(take));
+    FRemaining -= take;
     if (FRemaining > 0)
         return false;
-    StartAnswer();
+    if (FSkipping)
+        NextRequest();
+    else
+        StartAnswer();
     return true;
 }
 
@@ -562,6 +667,10 @@ bool TStandInHttpConnection::ReadChunkSize()
     }
     if (FRequest.Body.size() + size > MaxBodyBytes) {
         Fail(413, QStringLiteral("Request body too large"));
+        return false;
+    }
+    if (size > 0 && !TakeBody(size)) {
+        Fail(503, QStringLiteral("Too many large requests at once; try again"), {{"Retry-After", "1"}});
         return false;
     }
     if (size == 0) {
@@ -610,12 +719,13 @@ bool TStandInHttpConnection::ReadChunkTrailer()
     return true;
 }
 
-void TStandInHttpConnection::Fail(int AStatus, const QString &AWhy)
+void TStandInHttpConnection::Fail(int AStatus, const QString &AWhy, const TStandInHeaders &AHeaders)
 {
     if (!FSocket)
         return;
     FHost->ProtocolError(FSocket->peerAddress().toString().toLatin1(), AStatus, AWhy);
-    const TStandInResponse response = TStandInResponse::Text(AStatus, AWhy);
+    TStandInResponse response = TStandInResponse::Text(AStatus, AWhy);
+    response.Headers = AHeaders;
     FSocket->write(HeadBytes(response, false, false) + response.Body);
     Close(false);
 }
@@ -727,6 +837,7 @@ void TStandInHttpConnection::FinishAnswer()
     FAnswer = TStandInAnswer();
     FPendingBody.clear();
     FRequest = TStandInRequest();
+    GiveBody();
     if (!FKeepAlive) {
         Close(false);
         return;
@@ -738,8 +849,11 @@ void TStandInHttpConnection::FinishAnswer()
 void TStandInHttpConnection::Close(bool AAbort)
 {
     FState = sClosed;
+    FSkipping = false;
     FIdleTimer.stop();
     StopRequestClock(this);
+    FRequest = TStandInRequest();
+    GiveBody();
     if (!FSocket)
         return;
     if (AAbort) {
@@ -747,10 +861,27 @@ void TStandInHttpConnection::Close(bool AAbort)
         deleteLater();
         return;
     }
-    // Unread input would make the kernel reset the connection and could cost the peer the
-    // answer still in flight; drain it first. disconnectFromHost() sends what is queued.
-    FSocket->readAll();
-    FSocket->disconnectFromHost();
-    if (FSocket->state() == QAbstractSocket::UnconnectedState)
+    // Closing with unread input makes the kernel reset the connection, which can cost the peer
+    // the answer still on its way (a refused body is still coming). So the answer goes out, the
+    // sending side is shut (the peer reads to its end), and what the peer still sends is read
+    // and dropped until it closes, for LingerMs at most.
+    if (FLingering)
+        return;
+    FLingering = true;
+    FSocket->skip(FSocket->bytesAvailable());
+    if (FSocket->state() != QAbstractSocket::ConnectedState) {
         deleteLater();
+        return;
+    }
+    const auto shutSending = [this] {
+        if (FSocket && FSocket->bytesToWrite() == 0 && FSocket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(static_cast<int>(FSocket->socketDescriptor()), SHUT_WR);
+    };
+    connect(FSocket, &QTcpSocket::bytesWritten, this, shutSending);
+    shutSending();
+    QTimer::singleShot(LingerMs, this, [this] {
+        if (FSocket)
+            FSocket->abort();
+        deleteLater();
+    });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // HTTP/1.1 side of the stand-in server: the request and answer values the routes work on, and
 // one connection's parser and writer (keep-alive, pipelining, Content-Length and chunked bodies,
-// bounded header sizes). A WebSocket upgrade is handed back to the host untouched.
+// bounded header sizes, bodies admitted from their headers). A WebSocket upgrade is handed back
+// to the host untouched.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -12,6 +13,9 @@
 #include <QPair>
 #include <QString>
 #include <QTimer>
+
+#include <atomic>
+#include <optional>
 
 class QTcpSocket;
 
@@ -33,6 +37,7 @@ struct TStandInRequest
     QString User;                          // the authenticated user name
     QMap<QString, QString> Params;         // values of a route's {name} placeholders
     int Sequence = 0;                      // number of the request since the server started
+    bool LoginChecked = false;             // the credentials were checked (User empty: refused)
 
     QByteArray Header(const QByteArray &AName) const;
     bool HasHeader(const QByteArray &AName) const;
@@ -90,10 +95,34 @@ struct TStandInAnswer
     TStandInDelivery Delivery;
 };
 
+// Room for the bodies of all requests on their way in, together: a body is read only when its
+// bytes fit beside the others' (503 otherwise), so many large requests at once cannot take the
+// server's memory. Thread-safe.
+class TStandInBodyBudget
+{
+public:
+    explicit TStandInBodyBudget(qint64 ALimit) : FLimit(ALimit) {}
+    bool Take(qint64 ABytes);
+    void Give(qint64 ABytes);
+    qint64 Limit() const { return FLimit; }
+    qint64 InUse() const { return FInUse.load(); }
+    qint64 Peak() const { return FPeak.load(); }
+    void ResetPeak() { FPeak.store(FInUse.load()); }
+
+private:
+    const qint64 FLimit;
+    std::atomic<qint64> FInUse{0};
+    std::atomic<qint64> FPeak{0};
+};
+
 class IStandInHttpHost
 {
 public:
     virtual ~IStandInHttpHost() = default;
+    // Once a request's header is read, before its body (ABodyBytes: the declared length, -1 for
+    // a chunked body): an answer refuses the request there and then, its body unread.
+    virtual std::optional<TStandInResponse> Admit(TStandInRequest &ARequest, qint64 ABodyBytes) = 0;
+    virtual TStandInBodyBudget &BodyBudget() = 0;
     virtual TStandInAnswer Answer(TStandInRequest &ARequest) = 0;
     // Whether the host takes over the socket of this WebSocket upgrade request. When it does,
     // the connection lets go of the socket first and then hands it over, with the request's
@@ -109,8 +138,16 @@ class TStandInHttpConnection : public QObject
 public:
     static constexpr int MaxHeaderBytes = 32 * 1024;
     static constexpr int MaxHeaderLines = 100;
-    static constexpr qint64 MaxBodyBytes = 256LL * 1024 * 1024;
+    // The largest body the client sends is a file upload of a few megabytes.
+    static constexpr qint64 MaxBodyBytes = 32LL * 1024 * 1024;
+    // A refused body up to this size is read and dropped, so the connection stays open; a larger
+    // one ends the connection.
+    static constexpr qint64 MaxSkippedBodyBytes = 1024 * 1024;
+    // What the socket buffers of a request not yet read (the kernel holds the rest back).
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
     static constexpr int IdleTimeoutMs = 120 * 1000;
+    // How long a closing connection reads and drops what its peer still sends.
+    static constexpr int LingerMs = 2000;
 
     TStandInHttpConnection(QTcpSocket *ASocket, IStandInHttpHost *AHost, QObject *AParent);
     ~TStandInHttpConnection() override;
@@ -129,7 +166,11 @@ private:
     bool ReadChunkDataEnd();
     bool ReadChunkTrailer();
     bool PeekLine(QByteArray &ALine, int AMax);
-    void Fail(int AStatus, const QString &AWhy);
+    void Fail(int AStatus, const QString &AWhy, const TStandInHeaders &AHeaders = {});
+    bool Refuse(const TStandInResponse &AResponse, qint64 ABodyBytes);
+    bool TakeBody(qint64 ABytes);
+    void GiveBody();
+    void NextRequest();
     void StartAnswer();
     void Deliver();
     void WriteNextSlowPiece();
@@ -148,6 +189,9 @@ private:
     bool FChunkedAnswer = false;
     QByteArray FPendingBody;
     qint64 FSent = 0;
+    qint64 FHeldBytes = 0;      // of the body budget
+    bool FSkipping = false;     // dropping the body of a refused request
+    bool FLingering = false;    // closing: the answer out, the peer's bytes dropped
     QTimer FIdleTimer;
     QTimer FTimer;
 };

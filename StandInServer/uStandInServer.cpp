@@ -666,7 +666,7 @@ QList<QPair<int, TStandInFault>> TStandInServer::Faults() const
     return result;
 }
 
-std::optional<TStandInServer::TFaultEntry> TStandInServer::MatchFault(const TStandInRequest &ARequest)
+std::optional<TStandInServer::TFaultEntry> TStandInServer::MatchFault(const TStandInRequest &ARequest, bool ACount)
 {
     const QString root = QLatin1String(ApiRoot);
     const bool underRoot = ARequest.Path == root || ARequest.Path.startsWith(root + QLatin1Char('/'));
@@ -686,9 +686,10 @@ std::optional<TStandInServer::TFaultEntry> TStandInServer::MatchFault(const TSta
             if (!MatchSegments(Segments(fault.Path), whole ? full : below, nullptr, nullptr))
                 continue;
         }
-        ++entry.Matched;
-        const bool inRange = entry.Matched >= fault.FirstCall
-                             && (fault.Calls <= 0 || entry.Matched < fault.FirstCall + fault.Calls);
+        const int matched = entry.Matched + 1;
+        if (ACount)
+            entry.Matched = matched;
+        const bool inRange = matched >= fault.FirstCall && (fault.Calls <= 0 || matched < fault.FirstCall + fault.Calls);
         if (inRange && !chosen)
             chosen = entry;
     }
@@ -853,8 +854,11 @@ void TStandInServer::TakeUpgrade(QTcpSocket *ASocket)
     FPushServer->handleConnection(ASocket);
 }
 
-bool TStandInServer::Authenticate(TStandInRequest &ARequest) const
+bool TStandInServer::Authenticate(TStandInRequest &ARequest)
 {
+    if (ARequest.LoginChecked)
+        return !ARequest.User.isEmpty();
+    ARequest.LoginChecked = true;
     const QByteArray authorization = ARequest.Header("Authorization").trimmed();
     if (authorization.size() < 6 || authorization.left(6).compare("Basic ", Qt::CaseInsensitive) != 0)
         return false;
@@ -866,11 +870,42 @@ bool TStandInServer::Authenticate(TStandInRequest &ARequest) const
     const int colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return false;
-    const QJsonObject user = FStore.CheckCredentials(text.left(colon), text.mid(colon + 1));
-    if (user.isEmpty())
+    QJsonObject user;
+    // A lock lasts a minute of real time, whatever day the world is set to.
+    const QDateTime now = QDateTime::currentDateTime();
+    if (FStore.Login(text.left(colon), text.mid(colon + 1), now, &user) != TStandInStore::TLogin::Accepted)
         return false;
     ARequest.User = user.value(QStringLiteral("UserName")).toString();
     return true;
+}
+
+std::optional<TStandInResponse> TStandInServer::Admit(TStandInRequest &ARequest, qint64 ABodyBytes)
+{
+    // Only the API's own resources need a login; a fault rule that answers the request answers
+    // it before the login, as it did when the body was read first.
+    const QString root = QLatin1String(ApiRoot);
+    if (HasToken(ARequest.Header("Upgrade"), "websocket")
+        || (ARequest.Path != root && !ARequest.Path.startsWith(root + QLatin1Char('/'))))
+        return std::nullopt;
+    if (const std::optional<TFaultEntry> fault = MatchFault(ARequest, false); fault && fault->Fault.Status > 0)
+        return std::nullopt;
+    const TRoute *match = nullptr;
+    bool requireAuth = true;
+    {
+        QMutexLocker lock(&FRouteMutex);
+        match = FindRoute(FRoutes, ARequest, RequestSegments(ARequest, root), nullptr, nullptr);
+        requireAuth = !match || match->RequireAuth;
+    }
+    if (Authenticate(ARequest) || !requireAuth)
+        return std::nullopt;
+    {
+        QMutexLocker lock(&FLogMutex);
+        ARequest.Sequence = ++FSequence;
+    }
+    TStandInAnswer answer;
+    answer.Response = TStandInResponse::Unauthorized();
+    LogRequest(ARequest, answer, std::nullopt, qMax<qint64>(0, ABodyBytes));
+    return answer.Response;
 }
 
 TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
@@ -920,7 +955,17 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
             answer.Delivery.Chunked = rule.Chunked;
         }
     }
+    LogRequest(ARequest, answer, fault, 0);
+    return answer;
+}
 
+// One line of the log for a request and its answer; AUnreadBody: the length of a body refused
+// from the header and never read.
+void TStandInServer::LogRequest(const TStandInRequest &ARequest, const TStandInAnswer &AAnswer,
+                                const std::optional<TFaultEntry> &AFault, qint64 AUnreadBody)
+{
+    const TStandInAnswer &answer = AAnswer;
+    const std::optional<TFaultEntry> &fault = AFault;
     QJsonObject query;
     for (const auto &pair : std::as_const(ARequest.Query))
         query.insert(pair.first, IsSecretKey(pair.first) ? QStringLiteral("***") : pair.second);
@@ -943,6 +988,10 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
                       {QStringLiteral("query"), query},
                       {QStringLiteral("headers"), headers}};
     LogBody(ARequest.Body, entry);
+    if (AUnreadBody > 0) {
+        entry.insert(QStringLiteral("bodySize"), double(AUnreadBody));
+        entry.insert(QStringLiteral("bodyUnread"), true);
+    }
     const bool dropped = answer.Delivery.Drop == TStandInDelivery::dBeforeAnswer;
     entry.insert(QStringLiteral("status"), dropped ? 0 : answer.Response.Status);
     if (!ARequest.User.isEmpty())
@@ -955,7 +1004,6 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
             entry.insert(QStringLiteral("drop"), dropped ? QStringLiteral("before") : QStringLiteral("mid"));
     }
     AppendLog(entry);
-    return answer;
 }
 
 TStandInResponse TStandInServer::Dispatch(TStandInRequest &ARequest)
@@ -985,12 +1033,11 @@ TStandInResponse TStandInServer::DispatchControl(TStandInRequest &ARequest)
     return Route(routes, ARequest, RequestSegments(ARequest, QStringLiteral("/__control")), true);
 }
 
-TStandInResponse TStandInServer::Route(QList<TRoute> &ARoutes, TStandInRequest &ARequest, const QStringList &ASegments,
-                                       bool AControl)
+const TStandInServer::TRoute *TStandInServer::FindRoute(const QList<TRoute> &ARoutes, const TStandInRequest &ARequest,
+                                                        const QStringList &ASegments, QMap<QString, QString> *AParams,
+                                                        QStringList *AAllowed)
 {
     const TRoute *match = nullptr;
-    QMap<QString, QString> params;
-    QStringList allowed;
     // HEAD is answered by a HEAD route, else by the GET route without its body.
     const QList<QByteArray> verbs = ARequest.Verb == "HEAD" ? QList<QByteArray>{"HEAD", "GET"}
                                                             : QList<QByteArray>{ARequest.Verb};
@@ -1002,20 +1049,30 @@ TStandInResponse TStandInServer::Route(QList<TRoute> &ARoutes, TStandInRequest &
             if (!MatchSegments(route.Segments, ASegments, &found, &literals))
                 continue;
             if (route.Verb != verb) {
-                if (!allowed.contains(QString::fromLatin1(route.Verb)))
-                    allowed.append(QString::fromLatin1(route.Verb));
+                if (AAllowed && !AAllowed->contains(QString::fromLatin1(route.Verb)))
+                    AAllowed->append(QString::fromLatin1(route.Verb));
                 continue;
             }
             // The most literal pattern wins ("/farms/editform" before "/farms/{id}").
             if (literals > bestLiterals) {
                 match = &route;
                 bestLiterals = literals;
-                params = found;
+                if (AParams)
+                    *AParams = found;
             }
         }
         if (match)
             break;
     }
+    return match;
+}
+
+TStandInResponse TStandInServer::Route(QList<TRoute> &ARoutes, TStandInRequest &ARequest, const QStringList &ASegments,
+                                       bool AControl)
+{
+    QMap<QString, QString> params;
+    QStringList allowed;
+    const TRoute *match = FindRoute(ARoutes, ARequest, ASegments, &params, &allowed);
     if (!AControl) {
         const bool authenticated = Authenticate(ARequest);
         if ((!match || match->RequireAuth) && !authenticated)

@@ -150,6 +150,10 @@ public:
     std::optional<TStandInResponse> RequireRight(const TStandInRequest &ARequest, int ARightCode) const;
     QJsonObject CurrentUser(const TStandInRequest &ARequest) const;
 
+    // The bodies of all requests on their way in take at most this much memory together.
+    static constexpr qint64 MaxBodyBytesAtOnce = 64LL * 1024 * 1024;
+    TStandInBodyBudget &BodyBudget() override { return FBodyBudget; }
+
     // Faults.
     int AddFault(const TStandInFault &AFault);
     bool RemoveFault(int AId);
@@ -211,6 +215,7 @@ private:
     struct TJob;
 
     // IStandInHttpHost
+    std::optional<TStandInResponse> Admit(TStandInRequest &ARequest, qint64 ABodyBytes) override;
     TStandInAnswer Answer(TStandInRequest &ARequest) override;
     bool AcceptsUpgrade(const TStandInRequest &ARequest) override;
     void TakeUpgrade(QTcpSocket *ASocket) override;
@@ -220,8 +225,14 @@ private:
     TStandInResponse DispatchControl(TStandInRequest &ARequest);
     TStandInResponse Route(QList<TRoute> &ARoutes, TStandInRequest &ARequest, const QStringList &ASegments,
                            bool AControl);
-    std::optional<TFaultEntry> MatchFault(const TStandInRequest &ARequest);
-    bool Authenticate(TStandInRequest &ARequest) const;
+    static const TRoute *FindRoute(const QList<TRoute> &ARoutes, const TStandInRequest &ARequest,
+                                   const QStringList &ASegments, QMap<QString, QString> *AParams,
+                                   QStringList *AAllowed);
+    // ACount false: whether a rule would answer the request, its counters left alone.
+    std::optional<TFaultEntry> MatchFault(const TStandInRequest &ARequest, bool ACount = true);
+    bool Authenticate(TStandInRequest &ARequest);
+    void LogRequest(const TStandInRequest &ARequest, const TStandInAnswer &AAnswer,
+                    const std::optional<TFaultEntry> &AFault, qint64 AUnreadBody);
     bool PushRefused() const;
 
     void OnNewConnection();
@@ -243,6 +254,7 @@ private:
 
     TStandInOptions FOptions;
     TStandInStore FStore;
+    TStandInBodyBudget FBodyBudget{MaxBodyBytesAtOnce};
     mutable QMutex FTodayMutex;
     QDate FToday;
     QTcpServer *FTcpServer = nullptr;

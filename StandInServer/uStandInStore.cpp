@@ -224,6 +224,51 @@ QJsonObject TStandInStore::CheckCredentials(const QString &AName, const QString 
     return user;
 }
 
+TStandInStore::TLogin TStandInStore::Login(const QString &AName, const QString &APassword, const QDateTime &ANow,
+                                           QJsonObject *AUser)
+{
+    if (AName.isEmpty() || FindUser(AName).isEmpty())
+        return TLogin::Refused;
+    TLogin result = TLogin::Refused;
+    Update(QStringLiteral("users"), [&](QJsonValue &AValue) {
+        QJsonArray users = AValue.toArray();
+        for (int i = 0; i < users.size(); ++i) {
+            QJsonObject user = users.at(i).toObject();
+            if (user.value(QStringLiteral("UserName")).toString().compare(AName, Qt::CaseInsensitive) != 0)
+                continue;
+            const std::optional<QDateTime> next = StandInParseDateTime(user.value(QStringLiteral("NextAttempt")).toString());
+            if (next && ANow < *next) {
+                result = TLogin::Locked;
+                return;
+            }
+            const int failed = user.value(QStringLiteral("FailedLogins")).toInt(0);
+            if (user.value(QStringLiteral("Password")).toString() != APassword) {
+                if (failed + 1 >= FailedLoginsBeforeLock) {
+                    user.insert(QStringLiteral("FailedLogins"), 0);
+                    user.insert(QStringLiteral("NextAttempt"), StandInDateTimeText(ANow.addMSecs(LockMs)));
+                } else {
+                    user.insert(QStringLiteral("FailedLogins"), failed + 1);
+                }
+                users.replace(i, user);
+                AValue = users;
+                return;
+            }
+            if (user.value(QStringLiteral("Enabled")).isBool() && !user.value(QStringLiteral("Enabled")).toBool())
+                return;
+            if (failed != 0) {
+                user.insert(QStringLiteral("FailedLogins"), 0);
+                users.replace(i, user);
+                AValue = users;
+            }
+            result = TLogin::Accepted;
+            if (AUser)
+                *AUser = user;
+            return;
+        }
+    });
+    return result;
+}
+
 QJsonObject TStandInStore::Group(qint64 AGroupID) const
 {
     return Find(QStringLiteral("groups"), QStringLiteral("ID"), QJsonValue(static_cast<double>(AGroupID)));

@@ -5,6 +5,7 @@
 // data from their own thread while the server answers.
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -45,6 +46,14 @@ public:
     QJsonObject FindUser(const QString &AName) const;
     // The user when name and password match and the account is not disabled; else empty.
     QJsonObject CheckCredentials(const QString &AName, const QString &APassword) const;
+    // A login at the time given, kept in the user record as the service keeps it: a wrong
+    // password counts in "FailedLogins"; the fifth in a row sets it back to 0 and "NextAttempt" a
+    // minute ahead; a login before "NextAttempt" is refused without a look at its password; a
+    // good one sets "FailedLogins" back to 0. AUser gets the user of an accepted login.
+    enum class TLogin { Accepted, Refused, Locked };
+    static constexpr int FailedLoginsBeforeLock = 5;
+    static constexpr int LockMs = 60 * 1000;
+    TLogin Login(const QString &AName, const QString &APassword, const QDateTime &ANow, QJsonObject *AUser = nullptr);
     QJsonObject Group(qint64 AGroupID) const;
     QJsonObject GroupOfUser(const QString &AName) const;
     bool UserHasRight(const QString &AName, int ACode) const;

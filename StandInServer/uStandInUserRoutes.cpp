@@ -129,7 +129,8 @@ TStandInResponse SaveUser(TStandInRequest &ARequest, TStandInServer &AServer)
                            {QStringLiteral("Id"), static_cast<double>(store.NextId(QStringLiteral("users"), QStringLiteral("Id")))},
                            {QStringLiteral("Created"), now},
                            {QStringLiteral("System"), false},
-                           {QStringLiteral("FailedLogins"), 0}};
+                           {QStringLiteral("FailedLogins"), 0},
+                           {QStringLiteral("NextAttempt"), StandInDateTimeText(QDateTime::currentDateTime())}};
     }
     user.insert(QStringLiteral("UserName"), name);
     user.insert(QStringLiteral("GROUPID"), static_cast<double>(*groupId));

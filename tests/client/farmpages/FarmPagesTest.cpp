@@ -6,6 +6,7 @@
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
 #include "farms/FarmScreenStart.h"
+#include "farms/ShownPage.h"
 
 #include "DemoServerTest.h"
 
@@ -732,39 +733,65 @@ TEST_F(FarmPagesTest, ReportMenuItemsFollowCapabilityAndTesterSwitch)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Screenshots (KRD_SCREENSHOT_DIR; run under Xvfb at 100 % and with QT_SCALE_FACTOR=1.5)
+// Screenshots of the two pages, their output menu and a report's preview (KRD_SCREENSHOT_DIR keeps
+// them; run under Xvfb at 100 % and with QT_SCALE_FACTOR=1.5 to look at them). Each is checked as
+// it is taken: drawn, inside its window, its captions whole.
 
 TEST_F(FarmPagesTest, Screenshots)
 {
-    const QString folder = qEnvironmentVariable("KRD_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "KRD_SCREENSHOT_DIR not set";
-    QDir().mkpath(folder);
-    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
-    const auto shoot = [&](QWidget *AWidget, const QString &AName) {
-        QTest::qWait(200);
-        AWidget->grab().save(folder + QStringLiteral("/farmpages-%1-%2.png").arg(AName, scale));
-    };
+    const QString prefix = QStringLiteral("farmpages");
     Open(QStringLiteral("admin"), true);
     OpenAnimals();
     AnimalGrid()->setFocus();
     AnimalGrid()->setCurrentIndex(AnimalCell(2, TAnimalDatasource::icName));
     AnimalGrid()->edit(AnimalCell(2, TAnimalDatasource::icName));
-    shoot(FWindow.get(), QStringLiteral("animals-editor"));
+    QTest::qWait(200);
+    CheckShownPage(FWindow.get(), Farms->tsAnimals, prefix, QStringLiteral("animals-editor"));
+    // The cell editor is open on the name, inside the grid, with the animal's name.
+    QLineEdit *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), AnimalText(2, TAnimalDatasource::icName));
+    EXPECT_TRUE(AnimalGrid()->viewport()->rect().contains(QRect(editor->mapTo(AnimalGrid()->viewport(), QPoint(0, 0)),
+                                                                editor->size())));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
     OpenSessions();
     FocusSession(2);
-    shoot(FWindow.get(), QStringLiteral("sessions"));
+    QTest::qWait(200);
+    CheckShownPage(FWindow.get(), Farms->tsMPR, prefix, QStringLiteral("sessions"));
+
+    // The output menu: every entry has its text, whole, inside the menu; the one under the
+    // mouse is drawn apart from the others.
+    QStringList entries;
+    QImage before;
+    QImage selected;
     QTimer::singleShot(300, [&] {
-        shoot(Farms->pmnOutputKind, QStringLiteral("menu"));
-        Farms->pmnOutputKind->setActiveAction(Farms->pmnOutputKind->actions().value(1));
-        QTimer::singleShot(200, [&] {
-            shoot(Farms->pmnOutputKind, QStringLiteral("menu-selected"));
-            Farms->pmnOutputKind->close();
+        QMenu *menu = Farms->pmnOutputKind;
+        before = menu->grab(menu->actionGeometry(menu->actions().value(1))).toImage();
+        CheckShownPage(menu, menu, prefix, QStringLiteral("menu"));
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            entries << action->text();
+            const QRect place = menu->actionGeometry(action);
+            EXPECT_TRUE(menu->rect().contains(place)) << action->text().toStdString();
+            EXPECT_GE(place.width(), menu->fontMetrics().horizontalAdvance(action->text())) << action->text().toStdString();
+        }
+        menu->setActiveAction(menu->actions().value(1));
+        QTimer::singleShot(200, [&, menu] {
+            selected = menu->grab(menu->actionGeometry(menu->actions().value(1))).toImage();
+            CheckShownPage(menu, menu, prefix, QStringLiteral("menu-selected"));
+            menu->close();
         });
     });
     Farms->pmnOutputKind->exec(Farms->btnHistory->mapToGlobal(QPoint(0, Farms->btnHistory->height())));
+    EXPECT_GE(entries.size(), 2) << entries.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(entries.contains(QString())) << entries.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(selected.isNull());
+    EXPECT_NE(selected, before) << "the entry under the mouse looks as the others";
+
     // The real preview of a report.
+    bool previewChecked = false;
     QTimer::singleShot(1500, [&] {
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->isVisible() && top->inherits("TReportArchivePreview")) {
@@ -774,14 +801,15 @@ TEST_F(FarmPagesTest, Screenshots)
                 QTimer::singleShot(800, [&, preview] {
                     if (!preview)
                         return;
-                    shoot(preview, QStringLiteral("preview"));
+                    CheckShownPage(preview, preview, prefix, QStringLiteral("preview"));
+                    previewChecked = true;
                     preview->close();
                 });
             }
     });
     FocusSession(1);
     Farms->OutputKindClicked(0);
-    QTest::qWait(4000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewChecked; }, WaitMs)) << "no report preview was shown";
 }
 
 } // namespace

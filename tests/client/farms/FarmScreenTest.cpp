@@ -7,6 +7,7 @@
 #include "fClient.Main.h"
 #include "fClient.Menu.h"
 #include "farms/FarmScreenStart.h"
+#include "farms/ShownPage.h"
 #include "journey/Journey.h"
 
 #include "DemoServerTest.h"
@@ -922,19 +923,20 @@ TEST_F(FarmScreenTest, Screenshots)
 
 TEST_F(FarmScreenTest, ScreenshotsKoda)
 {
-    const QString folder = qEnvironmentVariable("KRD_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "KRD_SCREENSHOT_DIR not set";
-    QDir().mkpath(folder);
-    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
-    const auto shoot = [&](const QString &AName) {
-        QTest::qWait(150);
-        FWindow->grab().save(folder + QStringLiteral("/farms-%1-%2.png").arg(AName, scale));
-    };
+    // The KODA variant's two pages as a KODA user sees them: drawn, inside the window, every
+    // caption whole, and on the sample settings only the KODA set's items.
     Open(QStringLiteral("koda"));
-    shoot(QStringLiteral("farmdata-koda"));
+    QTest::qWait(150);
+    const QStringList farmData = CheckShownPage(FWindow.get(), Farms, QStringLiteral("farms"),
+                                                QStringLiteral("farmdata-koda"));
+    EXPECT_TRUE(farmData.contains(Caption(1))) << farmData.join(QLatin1Char('|')).toStdString();
     SetPage(Farms->tsSampleSettings);
-    shoot(QStringLiteral("samplesettings-koda"));
+    QTest::qWait(150);
+    const QStringList settings = CheckShownPage(FWindow.get(), Farms, QStringLiteral("farms"),
+                                                QStringLiteral("samplesettings-koda"));
+    EXPECT_TRUE(settings.contains(QStringLiteral("Sampling method"))) << settings.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral("Grouping"))) << settings.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(settings.contains(QStringLiteral("Sorting farm"))) << settings.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "uMessagePresenter.h"
 #include "uRestObjects.Registry.h"
 #include "uStandInServer.h"
+#include "uStandInWorld.h"
 #include "tvnMenuEditorEx.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -199,6 +201,47 @@ TEST_F(LoginFormTest, AnswersOtherThanSuccessShowTheirMessage)
     EXPECT_EQ(FPresenter->Records[1].Text, QStringLiteral("Error: Database is down"));
     EXPECT_EQ(FPresenter->Records[1].Request.DlgType, mtError);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(LoginFormTest, ALockedLoginIsRefusedAsAWrongOneAndTheDialogStays)
+{
+    // Five wrong passwords in a row lock the user for a minute: the right one is then refused
+    // as a wrong one is, and the dialog says so and stays for another try.
+    TfrmLogin dialog(Arguments(QStringLiteral("staff"), QStringLiteral("staff")));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QPushButton *ok = dialog.findChild<QPushButton *>(QStringLiteral("btnOK"));
+    ASSERT_NE(ok, nullptr);
+    const auto typeAndClickOK = [&](const QString &APassword) {
+        dialog.setResult(-1);
+        const int messages = FPresenter->Records.size();
+        QTest::mouseClick(dialog.edPassword, Qt::LeftButton);
+        QTest::keyClick(dialog.edPassword, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog.edPassword, APassword);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return dialog.result() != -1 || FPresenter->Records.size() > messages; }, 5000);
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(typeAndClickOK(QStringLiteral("wrong")));
+    ASSERT_TRUE(typeAndClickOK(QStringLiteral("staff")));
+    EXPECT_EQ(dialog.result(), -1);
+    ASSERT_EQ(FPresenter->Records.size(), 6);
+    EXPECT_EQ(FPresenter->Records.last().Request.Caption, QStringLiteral("Login"));
+    EXPECT_EQ(FPresenter->Records.last().Text, QStringLiteral("Invalid username or password!"));
+    EXPECT_EQ(FPresenter->Records.last().Request.DlgType, mtInformation);
+    const QList<QJsonObject> logins = FServer->Server().Requests("POST", QStringLiteral("/restapi/V1/login"));
+    ASSERT_EQ(logins.size(), 6);
+    EXPECT_EQ(logins.last().value(QStringLiteral("status")).toInt(), 401);
+    EXPECT_EQ(logins.last().value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
+              StandInLoggedAuthorization("Basic " + QByteArray("staff:staff").toBase64()));
+
+    // Once the minute is over, the same password logs in.
+    QJsonObject staff = FServer->Server().Store().FindUser(QStringLiteral("staff"));
+    staff.insert(QStringLiteral("NextAttempt"),
+                 StandInDateTimeText(QDateTime::currentDateTime().addSecs(-1)));
+    FServer->Server().Store().Upsert(QStringLiteral("users"), QStringLiteral("Id"), staff);
+    ASSERT_TRUE(typeAndClickOK(QStringLiteral("staff")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(LoginFormTest, NotFoundKeepsTheDialogAndNoConnectionEndsTheLogin)

@@ -118,9 +118,9 @@ TEST_F(TServerTest, MalformedRequestsAreRefusedAndTheConnectionClosed)
         {"two lengths", "POST /restapi/V1/login HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
          "HTTP/1.1 400"},
         {"negative length", "POST /restapi/V1/login HTTP/1.1\r\nContent-Length: -3\r\n\r\n", "HTTP/1.1 400"},
-        {"huge length", "POST /restapi/V1/login HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", "HTTP/1.1 413"},
+        {"huge length", "POST /restapi/V1/login HTTP/1.1\r\nContent-Length: 99999999999\r\n" + Auth() + "\r\n", "HTTP/1.1 413"},
         {"gzip request", "POST /restapi/V1/login HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", "HTTP/1.1 501"},
-        {"bad chunk", "POST /restapi/V1/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "HTTP/1.1 400"},
+        {"bad chunk", "POST /restapi/V1/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n" + Auth() + "\r\nzz\r\n", "HTTP/1.1 400"},
     };
     for (const TCase &test : cases) {
         TRawClient client;
