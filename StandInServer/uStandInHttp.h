@@ -93,6 +93,7 @@ struct TStandInAnswer
 {
     TStandInResponse Response;
     TStandInDelivery Delivery;
+    bool OtherRecord = false;   // the body was rewritten to another record's ids (a fault)
 };
 
 // Room for the bodies of all requests on their way in, together: a body is read only when its

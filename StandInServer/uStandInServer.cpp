@@ -916,7 +916,6 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
     }
     TStandInAnswer answer;
     std::optional<TFaultEntry> fault;
-    bool otherRecord = false;
     const bool upgrade = HasToken(ARequest.Header("Upgrade"), "websocket");
     if (upgrade) {
         if (IsPushPath(ARequest.Path) && PushRefused()) {
@@ -940,7 +939,7 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
         if (fault) {
             const TStandInFault &rule = fault->Fault;
             if (rule.OtherRecord)
-                answer.Response.Body = AnswerForAnotherRecord(ARequest, answer.Response.Body, otherRecord);
+                answer.Response.Body = AnswerForAnotherRecord(ARequest, answer.Response.Body, answer.OtherRecord);
             if (rule.Encoding != TStandInEncoding::None) {
                 QByteArray header;
                 answer.Response.Body = StandInEncode(answer.Response.Body, rule.Encoding, &header);
@@ -998,7 +997,7 @@ void TStandInServer::LogRequest(const TStandInRequest &ARequest, const TStandInA
         entry.insert(QStringLiteral("user"), ARequest.User);
     if (fault) {
         entry.insert(QStringLiteral("fault"), fault->Id);
-        if (otherRecord)
+        if (AAnswer.OtherRecord)
             entry.insert(QStringLiteral("otherRecord"), true);
         if (answer.Delivery.Drop != TStandInDelivery::dNone)
             entry.insert(QStringLiteral("drop"), dropped ? QStringLiteral("before") : QStringLiteral("mid"));
