@@ -31,12 +31,14 @@ TEST(DialogEditors, SpinTypesStepsAndPosts)
     const Case cases[] = {
         {vtInt, "12", 0, "12", false},
         {vtInt, "12", 2, "14", false},
-        {vtInt, "1a2,5", 0, "125", false},   // letters and the separator are refused
+        {vtInt, "1a2,5", 0, "1a2,5", true},  // no number: kept as typed, refused when posted
+        {vtInt, "2,5", 0, "2,5", true},      // a fraction is no whole number: refused, not cut
+        {vtInt, "1e9", 0, "1000000000", false},   // a whole number written with an exponent
         {vtInt, "", 1, "1", false},           // stepping from empty starts at 0
         {vtInt, "", 0, "", true},
         {vtFloat, "2,5", 0, "2,5", false},
         {vtFloat, "2,5", -3, "-0,5", false},
-        {vtFloat, "-", 0, "", true},          // an unfinished number posts as empty
+        {vtFloat, "-", 0, "-", true},         // an unfinished number is refused, not posted
     };
     for (const Case &c : cases) {
         TcxSpinEdit e;
@@ -109,7 +111,7 @@ TEST(DialogEditors, CurrencyPostsTypedNumbers)
         {"1.234,5", "1.234,50", false},   // thousands separators may be typed
         {"-0,125", "-0,13", false},
         {"", "", true},
-        {"abc", "7,00", false},           // not a number: the former value comes back
+        {"abc", "abc", false},            // not a number: kept as typed and refused; the value stays
     };
     for (const Case &c : cases) {
         TcxCurrencyEdit e;
@@ -119,6 +121,7 @@ TEST(DialogEditors, CurrencyPostsTypedNumbers)
         e.PostEditValue();
         EXPECT_EQ(e.text(), c.Shown) << c.Typed;
         EXPECT_EQ(e.Value().IsNull(), c.Null) << c.Typed;
+        EXPECT_EQ(RefusedInput(&e).isEmpty(), QString::fromLatin1(c.Typed) != QLatin1String("abc")) << c.Typed;
     }
 }
 
