@@ -172,31 +172,47 @@ void MonthNamesToNumbers(QString &AText, QString &AFormat)
 
 namespace {
 
-// The day, month and year fields of a numeric date format in their order ("dMy" for
-// dd-MM-yyyy), empty when the format is not day, month and year in numbers.
+// The order of the day, month and year fields of a date format ("dMy" for dd-MM-yyyy and
+// for d MMM yyyy), empty when it lacks one.
 QString FieldOrder(const QString &AFormat)
 {
     QString order;
     for (QChar c : AFormat)
         if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
             order.append(c);
-    return order.size() == 3 && !AFormat.contains(QLatin1String("MMM")) && !AFormat.contains(QLatin1String("ddd")) ? order
-                                                                                                                    : QString();
+    return order.size() == 3 ? order : QString();
 }
 
-// Eight digits typed without separators, read in the format's order (ddMMyyyy).
-QDate DigitsDate(const QString &AText, const QString &AFormat)
+// A date typed in numbers in the format's order, whatever the format shows: three numbers
+// separated by "-", ".", "/" or a space (the year in four digits), or eight digits without
+// separators (ddMMyyyy).
+QDate NumericDate(const QString &AText, const QString &AFormat)
 {
+    static const QRegularExpression separated(QStringLiteral("^(\\d{1,4})[-./ ](\\d{1,4})[-./ ](\\d{1,4})$"));
     static const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
     const QString order = FieldOrder(AFormat);
-    if (order.isEmpty() || !eightDigits.match(AText).hasMatch())
+    if (order.isEmpty())
         return {};
-    int day = 0, month = 0, year = 0, at = 0;
-    for (QChar field : order) {
-        const int width = field == QLatin1Char('y') ? 4 : 2;
-        const int value = AText.mid(at, width).toInt();
-        at += width;
-        (field == QLatin1Char('d') ? day : field == QLatin1Char('M') ? month : year) = value;
+    QStringList parts;
+    if (const QRegularExpressionMatch match = separated.match(AText); match.hasMatch()) {
+        parts = {match.captured(1), match.captured(2), match.captured(3)};
+    } else if (eightDigits.match(AText).hasMatch()) {
+        int at = 0;
+        for (QChar field : order) {
+            const int width = field == QLatin1Char('y') ? 4 : 2;
+            parts << AText.mid(at, width);
+            at += width;
+        }
+    } else {
+        return {};
+    }
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QChar field = order.at(i);
+        // A year of fewer digits would be a year of the first centuries.
+        if (field == QLatin1Char('y') ? parts.at(i).size() != 4 : parts.at(i).size() > 2)
+            return {};
+        (field == QLatin1Char('d') ? day : field == QLatin1Char('M') ? month : year) = parts.at(i).toInt();
     }
     return QDate(year, month, day);
 }
@@ -222,7 +238,7 @@ bool TcxtvnDateEdit::TryParseDate(const QString &AText, double &ADate)
         date = QDate::fromString(text, lenient);
     }
     if (!date.isValid())
-        date = DigitsDate(text, format);
+        date = NumericDate(AText.trimmed(), FormatSettings().ShortDateFormat);
     if (!date.isValid())
         return false;
     ADate = DateFromQt(date).Value;

@@ -62,16 +62,20 @@ protected:
         QPointer<TcxtvnDateEdit> edit(AEdit);
         ++FEdits;
         for (const QString &typed : TypedForms(DayFor(AEdit))) {
-            if (!edit || !Editable(edit))
+            if (!edit || !WaitUntil([&] { return !edit || Editable(edit); }, 3000) || !edit)
                 return;
             SCOPED_TRACE(AName.toStdString() + "/" + edit->objectName().toStdString() + " " + typed.toStdString());
             const QDate day = DayFor(edit);
-            Focus(edit);
+            if (!Focus(edit))
+                return;
+            // A question the change of date raises (unsaved data on another day) is answered OK.
+            FPresenter->Answers.assign(4, mrOk);
             if (!edit->HasDate())
                 Press(Qt::Key_Home);
             SelectAllAndType(typed);
             Press(Qt::Key_Tab);
-            QCoreApplication::processEvents();
+            WaitForServerQuiet([this] { return RequestCount(); });
+            FPresenter->Answers.clear();
             if (!edit)
                 return;
             EXPECT_EQ(krd::DayNumberDate(edit->Date()), day) << "shown: " << edit->text().toStdString();
@@ -90,7 +94,10 @@ protected:
             const QModelIndex cell = model->index(0, column);
             if (AGrid->isColumnHidden(column) || !(cell.flags() & Qt::ItemIsEditable))
                 continue;
+            SCOPED_TRACE(AGrid->objectName().toStdString() + " column " + std::to_string(column));
             ClickCell(AGrid, cell);
+            if (!Focused())
+                continue;   // a grid the keyboard does not edit in
             Press(Qt::Key_F2);
             auto *editor = qobject_cast<TcxtvnDateEdit *>(Focused());
             if (!editor) {
@@ -154,6 +161,7 @@ protected:
 TEST_F(DateSweepTest, EveryDateEditorTakesTheDatesAsTyped)
 {
     ForEachSweptDialog(KnownFaults(), [&](const TSweptDialog &ADialog) { Sweep(ADialog); });
+    std::cout << "[ SWEPT    ] " << FEdits << " date editors, " << FCells << " date cells of grids\n";
     // The sweep reached date editors, and date cells of grids.
     EXPECT_GT(FEdits, 0);
     EXPECT_GT(FCells, 0);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -214,18 +215,23 @@ TEST(DateEdit, KeyTable)
 // typing the first of December gives the first of December, whatever the date was before.
 TEST(DateEdit, WhileTypingMinusIsASeparator)
 {
-    TFormatSettingsScope scope(Dutch());
-    for (const char *typed : {"01-12-2026", "1-12-2026", "01122026", "1/12/2026", "01.12.2026"}) {
-        SCOPED_TRACE(typed);
-        TcxtvnDateEdit edit;
-        edit.SetDate(Day(2026, 12, 13));
-        edit.selectAll();
-        QTest::keyClicks(&edit, typed);   // the first key replaces the selected text
-        edit.ValidateEdit();
-        EXPECT_EQ(edit.Date(), Day(2026, 12, 1));
-        EXPECT_EQ(edit.text(), "01-12-2026");
-        EXPECT_TRUE(RefusedInput(&edit).isEmpty());
+    for (const char *format : {"dd-MM-yyyy", "d MMM yyyy", "yyyy/MM/dd"}) {
+        TFormatSettingsScope scope(Dutch(format));
+        const bool yearFirst = format[0] == 'y';
+        for (const char *typed : yearFirst ? std::vector<const char *>{"2026-12-01", "2026/12/1", "20261201"}
+                                           : std::vector<const char *>{"01-12-2026", "1-12-2026", "01122026", "1/12/2026", "01.12.2026"}) {
+            SCOPED_TRACE(std::string(format) + " " + typed);
+            TcxtvnDateEdit edit;
+            edit.SetDate(Day(2026, 12, 13));
+            edit.selectAll();
+            QTest::keyClicks(&edit, typed);   // the first key replaces the selected text
+            edit.ValidateEdit();
+            EXPECT_EQ(edit.Date(), Day(2026, 12, 1));
+            EXPECT_EQ(edit.text(), TcxtvnDateEdit::DateText(Day(2026, 12, 1)));
+            EXPECT_TRUE(RefusedInput(&edit).isEmpty());
+        }
     }
+    TFormatSettingsScope scope(Dutch());
     // With the whole typed text selected, minus steps from the typed date.
     TcxtvnDateEdit edit;
     edit.SetDate(Day(2026, 12, 13));
