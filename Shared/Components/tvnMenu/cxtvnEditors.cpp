@@ -206,8 +206,10 @@ QValidator::State TcxNumberValidator::validate(QString &AInput, int &) const
         const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
         for (const QStringView part : {whole, fraction})
             for (const QChar c : part)
-                if (!c.isDigit() || c.unicode() > 127)
+                if (!c.isDigit() || c.unicode() > 127) {
+                    FRefusal = rfNoNumber;
                     return Invalid;
+                }
         if (whole.size() > MaxDigits || fraction.size() > Decimals) {
             FRefusal = rfTooHigh;
             return Invalid;
@@ -220,12 +222,14 @@ void TcxNumberValidator::ShowRefusal() const
 {
     auto *edit = qobject_cast<QLineEdit *>(parent());
     if (FRefusal != rfNone) {
-        ShowValueOutOfRange(edit, FRefusal == rfTooHigh);
+        const QString reason = TranslateText(FRefusal == rfTooHigh  ? QStringLiteral("Value too high")
+                                             : FRefusal == rfTooLow ? QStringLiteral("Value too low")
+                                                                    : QStringLiteral("Invalid numeric value"));
+        ShowNote(edit, reason);
         // The digits typed after a refused key would make another number than the one meant:
         // the refusal stands until the user deletes from the text.
         if (edit) {
-            SetRefusedInput(edit, TranslateText(FRefusal == rfTooHigh ? QStringLiteral("Value too high")
-                                                                       : QStringLiteral("Value too low")));
+            SetRefusedInput(edit, reason);
             edit->setProperty(RefusedLengthProperty, edit->text().size());
         }
     }

@@ -58,8 +58,9 @@ int ComboWidthFor(const QComboBox *ACombo, int ATextWidth);
 
 // The numbers a line edit takes: at most MaxDigits digits before the decimal separator and
 // Decimals after it, a minus sign only when AllowNegative, and with List several numbers
-// separated by commas. Keys and pastes that break a rule are refused; a minus or a digit too
-// many is said to the user (the edit's inputRejected), other characters are just not taken.
+// separated by commas. Keys and pastes that break a rule are refused and said beside the edit
+// (on its inputRejected); since the digits typed next would make another number, the refusal
+// holds a save back until the user deletes from the text.
 class TcxNumberValidator : public QValidator
 {
     Q_OBJECT
@@ -82,7 +83,7 @@ public:
     void ShowCut() const;
 
 private:
-    enum TRefusal { rfNone, rfTooHigh, rfTooLow };
+    enum TRefusal { rfNone, rfTooHigh, rfTooLow, rfNoNumber };
     mutable TRefusal FRefusal = rfNone;
 };
 

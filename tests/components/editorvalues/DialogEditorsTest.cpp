@@ -347,13 +347,13 @@ TEST(DialogEditors, EditorsSayWhatTheirFieldCannotHold)
         EXPECT_EQ(said(), c.Said) << c.Typed;
     }
 
-    // Numbers in line edits: a minus or a digit too many is refused with the reason, a stray
-    // character without one.
+    // Numbers in line edits: a minus, a digit too many or a stray character is refused with
+    // the reason.
     struct TNumberCase { int Digits, Decimals; bool List; const char *Typed, *Shown, *Said; };
     const TNumberCase numbers[] = {
         {3, 0, false, "-5", "5", "Value too low"},
         {3, 0, false, "1234", "123", "Value too high"},
-        {3, 0, false, "1a2", "12", ""},
+        {3, 0, false, "1a2", "12", "Invalid numeric value"},
         {3, 1, false, "12,34", "12,3", "Value too high"},
         {2, 0, true, "12,345,6", "12,34,6", "Value too high"},
         {2, 0, true, "1,-2", "1,2", "Value too low"},
