@@ -1,6 +1,7 @@
 #include "fClient.BaseEdit.h"
 
 #include "Shared.TranslationManager.h"
+#include "cxtvnEditors.h"
 #include "uGeneral.h"
 #include "tvnWindowFit.h"
 #include "uMessagePresenter.h"
@@ -22,6 +23,10 @@ TfrmBaseEdit::TfrmBaseEdit(QWidget *AParent) : QDialog(AParent), ui(std::make_un
     SetButtonModalResult(btnSave, mrOk);
     connect(btnCancel, &QPushButton::clicked, this, [this] { ButtonClicked(btnCancel); });
     connect(btnSave, &QPushButton::clicked, this, [this] { ButtonClicked(btnSave); });
+    // Save waits while an editor holds what it could not take, rather than saving another
+    // value; Enter, which presses the default button, waits as well.
+    InstallSaveGuard(btnSave);
+    InstallEnterGuard(this);
     itTranslator = new TIvTranslator(this);
     itTranslator->setObjectName(QStringLiteral("itTranslator"));
     FTesterUI = FindCmdLineSwitch(QStringLiteral("testerui"));

@@ -232,8 +232,9 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     pnlAnimals->hide();
 
     // Editor rules.
+    // Eight digits; no maximum length beside it, which would cut a longer paste into another
+    // number where the rule refuses it whole.
     TcxNumberValidator::Install(ui->edtNumber, 8);
-    ui->edtNumber->setMaxLength(8);
     for (QLineEdit *eartag : {static_cast<QLineEdit *>(ui->edtEartag), static_cast<QLineEdit *>(ui->edtDamEartag)})
         eartag->installEventFilter(new TCharacterFilter(eartag, &IsDigit));
     for (QLineEdit *country : {static_cast<QLineEdit *>(ui->edtCountry), static_cast<QLineEdit *>(ui->edtDamCountry)}) {

@@ -249,10 +249,16 @@ void TLactationDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AMod
     Variant value;
     if (auto *spin = qobject_cast<TcxSpinEdit *>(AEditor)) {
         spin->PostEditValue();
+        // A text it could not take stays in the editor: writing the former value back would
+        // replace it there.
+        if (!RefusedInput(spin).isEmpty())
+            return;
         const Variant posted = spin->Value();
         value = posted.IsEmptyOrNull() ? Variant::Null() : Variant(qint32(posted.ToDouble()));
     } else if (auto *date = qobject_cast<TcxtvnDateEdit *>(AEditor)) {
         date->ValidateEdit();
+        if (!RefusedInput(date).isEmpty())
+            return;
         value = date->EditValue();
     } else {
         QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);

@@ -60,34 +60,33 @@ void TcxtvnDateEditProperties::Changed()
 
 void TcxtvnDateEditProperties::ValidateDisplayValue(QString &ADisplayValue, QString &AErrorText, bool &AError)
 {
-    // The editor's own check: a text must be a date.
+    // The editor's own check: a text must be a date. The reason is said by the edit, beside
+    // it: a box would take the keys typed next.
     double date = 0;
     if (!ADisplayValue.trimmed().isEmpty() && !TcxtvnDateEdit::TryParseDate(ADisplayValue, date)) {
         AError = true;
-        AErrorText = QStringLiteral("Invalid date");
-    }
-    if (AError) {
-        if (!AErrorText.isEmpty())
-            ShowMessageBox(AErrorText, QCoreApplication::applicationName(), mbxOK | mbxIconError);
-        AErrorText.clear();
+        AErrorText = TranslateText(QStringLiteral("Invalid date"));
         return;
     }
-    if (ADisplayValue.trimmed().isEmpty() || !TcxtvnDateEdit::TryParseDate(ADisplayValue, date))
+    if (ADisplayValue.trimmed().isEmpty())
         date = 0;
     if (MinDate != 0 && date != 0 && date < MinDate) {
-        ShowValueOutOfRange(false);
         ADisplayValue = TcxtvnDateEdit::DateText(MinDate);
         AError = true;
-        AErrorText.clear();
+        AErrorText = TranslateText(QStringLiteral("Value too low"));
     } else if (MaxDate != 0 && date != 0 && date > MaxDate) {
-        ShowValueOutOfRange(true);
         ADisplayValue = TcxtvnDateEdit::DateText(MaxDate);
         AError = true;
-        AErrorText.clear();
+        AErrorText = TranslateText(QStringLiteral("Value too high"));
     }
 }
 
 // ---- TcxtvnDateEdit ----
+
+namespace {
+// The last text said not to be a date: said once, however often it is checked.
+constexpr char RefusedTextProperty[] = "RefusedText";
+} // namespace
 
 TcxtvnDateEdit::TcxtvnDateEdit(QWidget *AParent) : QLineEdit(AParent)
 {
@@ -171,10 +170,65 @@ void MonthNamesToNumbers(QString &AText, QString &AFormat)
 
 } // namespace
 
+namespace {
+
+// The order of the day, month and year fields of a date format ("dMy" for dd-MM-yyyy and
+// for d MMM yyyy), empty when it lacks one.
+QString FieldOrder(const QString &AFormat)
+{
+    QString order;
+    for (QChar c : AFormat)
+        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
+            order.append(c);
+    return order.size() == 3 ? order : QString();
+}
+
+// A date typed in numbers in the format's order, whatever the format shows: three numbers
+// separated by "-", ".", "/" or a space (the year in four digits), or eight digits without
+// separators (ddMMyyyy).
+QDate NumericDate(const QString &AText, const QString &AFormat)
+{
+    static const QRegularExpression separated(QStringLiteral("^(\\d{1,4})[-./ ](\\d{1,4})[-./ ](\\d{1,4})$"));
+    static const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
+    const QString order = FieldOrder(AFormat);
+    if (order.isEmpty())
+        return {};
+    QStringList parts;
+    if (const QRegularExpressionMatch match = separated.match(AText); match.hasMatch()) {
+        parts = {match.captured(1), match.captured(2), match.captured(3)};
+    } else if (eightDigits.match(AText).hasMatch()) {
+        int at = 0;
+        for (QChar field : order) {
+            const int width = field == QLatin1Char('y') ? 4 : 2;
+            parts << AText.mid(at, width);
+            at += width;
+        }
+    } else {
+        return {};
+    }
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QChar field = order.at(i);
+        // A year of fewer digits would be a year of the first centuries.
+        if (field == QLatin1Char('y') ? parts.at(i).size() != 4 : parts.at(i).size() > 2)
+            return {};
+        (field == QLatin1Char('d') ? day : field == QLatin1Char('M') ? month : year) = parts.at(i).toInt();
+    }
+    return QDate(year, month, day);
+}
+
+} // namespace
+
 bool TcxtvnDateEdit::TryParseDate(const QString &AText, double &ADate)
 {
     QString format = FormatSettings().ShortDateFormat;
     QString text = AText.trimmed();
+    // "-", "." and "/" are one separator to the user, as the keys are.
+    const QChar separator = DateSeparator();
+    if (separator == QLatin1Char('-') || separator == QLatin1Char('.') || separator == QLatin1Char('/'))
+        for (QChar &c : text)
+            if (c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('/'))
+                c = separator;
     MonthNamesToNumbers(text, format);
     QDate date = QDate::fromString(text, format);
     if (!date.isValid()) {
@@ -184,6 +238,8 @@ bool TcxtvnDateEdit::TryParseDate(const QString &AText, double &ADate)
         date = QDate::fromString(text, lenient);
     }
     if (!date.isValid())
+        date = NumericDate(AText.trimmed(), FormatSettings().ShortDateFormat);
+    if (!date.isValid())
         return false;
     ADate = DateFromQt(date).Value;
     return true;
@@ -191,6 +247,8 @@ bool TcxtvnDateEdit::TryParseDate(const QString &AText, double &ADate)
 
 void TcxtvnDateEdit::SetDate(double AValue)
 {
+    SetRefusedInput(this, QString());
+    setProperty(RefusedTextProperty, QVariant());
     const double value = AValue == EmptyDate ? EmptyDate : std::floor(AValue);
     const bool changed = value != FDate;
     FDate = value;
@@ -245,22 +303,53 @@ void TcxtvnDateEdit::keyPressEvent(QKeyEvent *AEvent)
     const int key = AEvent->key();
     const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
     const bool minus = key == Qt::Key_Minus;
-    if (HasDate() && (plus || minus)) {
-        if (plus && (FProperties.MaxDate == 0 || FDate + 1 <= FProperties.MaxDate))
-            StepDays(1);
-        else if (minus && (FProperties.MinDate == 0 || FDate - 1 >= FProperties.MinDate))
-            StepDays(-1);
-        AEvent->accept();   // consumed whether or not the date moved
-        return;
+    const bool readOnly = FProperties.ReadOnly || isReadOnly();
+    // Plus and minus step the date only while its whole text is selected (as on entering the
+    // edit); while a date's text is typed, a minus is a separator.
+    const bool wholeSelected = !text().isEmpty() && selectedText() == text();
+    if ((plus || minus) && wholeSelected) {
+        double shown = EmptyDate;
+        if (!TryParseDate(text(), shown) && text() == DateText(FDate))
+            shown = FDate;
+        if (shown != EmptyDate) {
+            if (shown != FDate) {
+                // The typed date is the one stepped from.
+                FDate = shown;
+                SetRefusedInput(this, QString());
+            }
+            if (plus && (FProperties.MaxDate == 0 || FDate + 1 <= FProperties.MaxDate))
+                StepDays(1);
+            else if (minus && (FProperties.MinDate == 0 || FDate - 1 >= FProperties.MinDate))
+                StepDays(-1);
+            else
+                selectAll();
+            AEvent->accept();   // consumed whether or not the date moved
+            return;
+        }
     }
-    if (key == Qt::Key_Home) {
-        if (!(FProperties.ReadOnly || isReadOnly())) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // A text that is no date keeps the Enter: it must not press the dialog's Save.
+        ValidateEdit();
+        if (!RefusedInput(this).isEmpty()) {
+            AEvent->accept();
+            return;
+        }
+    } else if (key == Qt::Key_Escape && (!RefusedInput(this).isEmpty() || text() != DateText(FDate))) {
+        // Escape abandons the typed text: the date the edit had is shown again.
+        SetRefusedInput(this, QString());
+        setProperty(RefusedTextProperty, QVariant());
+        ShowDate();
+        selectAll();
+        AEvent->accept();
+        return;
+    } else if (key == Qt::Key_Home) {
+        if (!readOnly) {
             // Today, without the time of day.
             SetDate(DateFromQt(QDate::currentDate()).Value);
             FModifiedAfterEnter = true;
         }
     } else if (key == Qt::Key_Delete) {
-        if ((FProperties.DateButtons & btnClear) && !(FProperties.ReadOnly || isReadOnly())) {
+        if ((FProperties.DateButtons & btnClear) && !readOnly) {
             Clear();
             FModifiedAfterEnter = true;
             AEvent->accept();
@@ -269,7 +358,7 @@ void TcxtvnDateEdit::keyPressEvent(QKeyEvent *AEvent)
     }
     const QString typed = AEvent->text();
     if (typed == QLatin1String("-") || typed == QLatin1String(".") || typed == QLatin1String("/")) {
-        if (!(FProperties.ReadOnly || isReadOnly()))
+        if (!readOnly)
             insert(QString(DateSeparator()));
         AEvent->accept();
         return;
@@ -294,12 +383,23 @@ void TcxtvnDateEdit::ValidateEdit()
     FProperties.ValidateDisplayValue(display, error, failed);
     double date = EmptyDate;
     if (display.trimmed().isEmpty()) {
+        SetRefusedInput(this, QString());
+        setProperty(RefusedTextProperty, QVariant());
         SetDate(EmptyDate);
     } else if (TryParseDate(display, date)) {
+        SetRefusedInput(this, QString());
+        setProperty(RefusedTextProperty, QVariant());
         // A corrected text replaces what was typed; the user's text is not kept.
         SetDate(date);
+        if (failed && !error.isEmpty())
+            ShowNote(this, error);
     } else {
-        ShowDate();   // not a date: the former value stays
+        // Not a date: the text stays as typed and the date the edit had stays behind it; a
+        // save stops here until the text is a date or abandoned with Escape.
+        if (property(RefusedTextProperty).toString() != display)
+            ShowNote(this, error);
+        setProperty(RefusedTextProperty, display);
+        SetRefusedInput(this, error);
     }
     FValidating = false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A date editor with a real "no date" state (the empty date), +/- by a day within its
-// range, Home for today, Delete to clear, the locale's date separator for "-", "." and
-// "/", and range correction messages when a typed date is out of range.
+// range while its whole text is selected, Home for today, Delete to clear, the locale's date
+// separator for "-", "." and "/", and range correction notes when a typed date is out of range.
 
 #include "uPlatformTypes.h"
 #include "uVariant.h"
@@ -45,9 +45,9 @@ public:
     void EndUpdate();
     int ChangeCount() const { return FChangeCount; }
 
-    // Checks a typed text: the text must be a date (else the error is shown in the plain
-    // message box); a date out of range shows "Value too low" / "Value too high" and
-    // becomes the bound. AError tells the caller to keep the corrected or former value.
+    // Checks a typed text: the text must be a date (else AErrorText is "Invalid date"); a
+    // date out of range becomes the bound, with "Value too low" / "Value too high" in
+    // AErrorText. The edit says the text beside itself.
     virtual void ValidateDisplayValue(QString &ADisplayValue, QString &AErrorText, bool &AError);
 
 private:
@@ -91,7 +91,9 @@ public:
     // not a letter.
     static QChar DateSeparator();
 
-    // Validates the typed text now (as on Enter or leaving the edit).
+    // Validates the typed text now (as on Enter or leaving the edit). A text that is no date
+    // stays as typed, is said beside the edit, and holds a save back (RefusedInput) until it
+    // is a date or abandoned with Escape.
     void ValidateEdit();
 
     // Room for any date in the chosen language's month names beside the drop-down button.

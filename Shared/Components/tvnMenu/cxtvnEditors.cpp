@@ -1,10 +1,13 @@
 #include "cxtvnEditors.h"
 
 #include "Shared.TranslationManager.h"
+#include "cxtvnDateEdit.h"
 #include "uFormatSettings.h"
 #include "uMessagePresenter.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -14,10 +17,12 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTabWidget>
 #include <QUrl>
 #include <QtMath>
 
@@ -43,9 +48,141 @@ const TSerializableObject *RowOf(const QVariant &AData)
 
 } // namespace
 
-void ShowValueOutOfRange(bool ATooHigh)
+void ShowValueOutOfRange(QWidget *AEditor, bool ATooHigh)
 {
-    ShowMessage(TranslateText(ATooHigh ? QStringLiteral("Value too high") : QStringLiteral("Value too low")));
+    ShowNote(AEditor, TranslateText(ATooHigh ? QStringLiteral("Value too high") : QStringLiteral("Value too low")));
+}
+
+// ---- refused input ----
+
+namespace {
+
+constexpr char RefusedProperty[] = "RefusedInput";
+constexpr char RefusedLengthProperty[] = "RefusedLength";
+
+// Swallows what would make a Save act while an editor holds input it could not take.
+class TSaveGuard : public QObject
+{
+public:
+    explicit TSaveGuard(QAbstractButton *AButton) : QObject(AButton), FButton(AButton) {}
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AWatched != FButton)
+            return false;
+        bool acts = false;
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            acts = static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton;
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(AEvent)->key();
+            acts = key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter;
+            break;
+        }
+        case QEvent::Shortcut:
+            acts = true;
+            break;
+        default:
+            break;
+        }
+        return acts && FButton->isEnabled() && StopForRefusedInput(FButton->window());
+    }
+
+private:
+    QAbstractButton *FButton;
+};
+
+// Enter that reaches a dialog presses its default button.
+class TEnterGuard : public QObject
+{
+public:
+    explicit TEnterGuard(QWidget *ADialog) : QObject(ADialog), FDialog(ADialog) {}
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AWatched != FDialog || AEvent->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        return (key == Qt::Key_Return || key == Qt::Key_Enter) && StopForRefusedInput(FDialog);
+    }
+
+private:
+    QWidget *FDialog;
+};
+
+} // namespace
+
+void SetRefusedInput(QWidget *AEditor, const QString &AReason)
+{
+    if (AEditor)
+        AEditor->setProperty(RefusedProperty, AReason.isEmpty() ? QVariant() : QVariant(AReason));
+}
+
+QString RefusedInput(const QWidget *AEditor)
+{
+    return AEditor ? AEditor->property(RefusedProperty).toString() : QString();
+}
+
+QWidget *FirstRefusedEditor(QWidget *AWindow)
+{
+    if (!AWindow)
+        return nullptr;
+    const QList<QWidget *> widgets = AWindow->findChildren<QWidget *>();
+    for (QWidget *widget : widgets)
+        if (!RefusedInput(widget).isEmpty() && widget->isEnabled() && widget->window() == AWindow)
+            return widget;
+    return nullptr;
+}
+
+bool StopForRefusedInput(QWidget *AWindow)
+{
+    if (!AWindow)
+        return false;
+    // The focused editor's text is taken first, as leaving it would.
+    if (QWidget *focus = QApplication::focusWidget(); focus && AWindow->isAncestorOf(focus)) {
+        if (auto *date = qobject_cast<TcxtvnDateEdit *>(focus))
+            date->ValidateEdit();
+        else if (auto *spin = qobject_cast<TcxSpinEdit *>(focus->parentWidget()))
+            spin->PostEditValue();
+        else if (auto *spinItself = qobject_cast<TcxSpinEdit *>(focus))
+            spinItself->PostEditValue();
+        else if (auto *currency = qobject_cast<TcxCurrencyEdit *>(focus))
+            currency->PostEditValue();
+    }
+    QWidget *editor = FirstRefusedEditor(AWindow);
+    if (!editor)
+        return false;
+    // Its page is shown, so that the user sees what the save waits for.
+    for (QWidget *page = editor; page && page != AWindow; page = page->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+        if (auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr)
+            tabs->setCurrentWidget(page);
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    ShowNote(editor, RefusedInput(editor));
+    return true;
+}
+
+void InstallEnterGuard(QWidget *ADialog)
+{
+    if (ADialog && !ADialog->findChild<QObject *>(QStringLiteral("EnterGuard"), Qt::FindDirectChildrenOnly)) {
+        auto *guard = new TEnterGuard(ADialog);
+        guard->setObjectName(QStringLiteral("EnterGuard"));
+        ADialog->installEventFilter(guard);
+    }
+}
+
+void InstallSaveGuard(QAbstractButton *AButton)
+{
+    if (AButton && !AButton->findChild<QObject *>(QStringLiteral("SaveGuard"), Qt::FindDirectChildrenOnly)) {
+        auto *guard = new TSaveGuard(AButton);
+        guard->setObjectName(QStringLiteral("SaveGuard"));
+        AButton->installEventFilter(guard);
+    }
 }
 
 // ---- TcxNumberValidator ----
@@ -69,8 +206,10 @@ QValidator::State TcxNumberValidator::validate(QString &AInput, int &) const
         const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
         for (const QStringView part : {whole, fraction})
             for (const QChar c : part)
-                if (!c.isDigit() || c.unicode() > 127)
+                if (!c.isDigit() || c.unicode() > 127) {
+                    FRefusal = rfNoNumber;
                     return Invalid;
+                }
         if (whole.size() > MaxDigits || fraction.size() > Decimals) {
             FRefusal = rfTooHigh;
             return Invalid;
@@ -81,9 +220,26 @@ QValidator::State TcxNumberValidator::validate(QString &AInput, int &) const
 
 void TcxNumberValidator::ShowRefusal() const
 {
-    if (FRefusal != rfNone)
-        ShowValueOutOfRange(FRefusal == rfTooHigh);
+    auto *edit = qobject_cast<QLineEdit *>(parent());
+    if (FRefusal != rfNone) {
+        const QString reason = TranslateText(FRefusal == rfTooHigh  ? QStringLiteral("Value too high")
+                                             : FRefusal == rfTooLow ? QStringLiteral("Value too low")
+                                                                    : QStringLiteral("Invalid numeric value"));
+        ShowNote(edit, reason);
+        // The digits typed after a refused key would make another number than the one meant:
+        // the refusal stands until the user deletes from the text.
+        if (edit) {
+            SetRefusedInput(edit, reason);
+            edit->setProperty(RefusedLengthProperty, edit->text().size());
+        }
+    }
     FRefusal = rfNone;
+}
+
+void TcxNumberValidator::ShowCut() const
+{
+    FRefusal = rfTooHigh;
+    ShowRefusal();
 }
 
 TcxNumberValidator *TcxNumberValidator::Install(QLineEdit *AEdit, int AMaxDigits, int ADecimals, bool AAllowNegative,
@@ -97,7 +253,21 @@ TcxNumberValidator *TcxNumberValidator::Install(QLineEdit *AEdit, int AMaxDigits
     AEdit->setValidator(validator);
     // The text editors of this library say it themselves.
     if (!qobject_cast<TcxCustomTextEdit *>(AEdit))
-        QObject::connect(AEdit, &QLineEdit::inputRejected, validator, &TcxNumberValidator::ShowRefusal);
+        QObject::connect(AEdit, &QLineEdit::inputRejected, validator, [validator, AEdit] {
+            if (AEdit->text().size() >= AEdit->maxLength())
+                validator->ShowCut();
+            else
+                validator->ShowRefusal();
+        });
+    QObject::connect(AEdit, &QLineEdit::textChanged, validator, [AEdit](const QString &AText) {
+        const QVariant length = AEdit->property(RefusedLengthProperty);
+        if (length.isValid() && AText.size() < length.toInt()) {
+            SetRefusedInput(AEdit, QString());
+            AEdit->setProperty(RefusedLengthProperty, QVariant());
+        } else if (length.isValid()) {
+            AEdit->setProperty(RefusedLengthProperty, AText.size());
+        }
+    });
     return validator;
 }
 
@@ -133,11 +303,16 @@ void TcxCustomTextEdit::changeEvent(QEvent *AEvent)
 void TcxCustomTextEdit::InputRejected()
 {
     if (const auto *numbers = qobject_cast<const TcxNumberValidator *>(validator())) {
-        numbers->ShowRefusal();
+        // A number cut by the maximum length is another number: said, and held back.
+        if (text().size() >= maxLength())
+            numbers->ShowCut();
+        else
+            numbers->ShowRefusal();
         return;
     }
+    // Beside the edit: a box would take the keys typed next.
     if (text().size() >= maxLength())
-        ShowMessage(TranslateText(QStringLiteral("The text is too long: it holds at most %1 characters.")).arg(maxLength()));
+        ShowNote(this, TranslateText(QStringLiteral("The text is too long: it holds at most %1 characters.")).arg(maxLength()));
 }
 
 // ---- TcxButtonEdit ----
@@ -226,6 +401,7 @@ void TcxSpinEdit::Assign(const Variant &AValue)
 {
     const bool changed = !AValue.SameAs(FValue);
     FValue = AValue;
+    SetRefusedInput(this, QString());
     lineEdit()->setText(TextOf(FValue));
     if (changed)
         Q_EMIT ValueChanged();
@@ -261,18 +437,9 @@ Variant TcxSpinEdit::EditingValue() const
     const QString t = lineEdit()->text().trimmed();
     if (t.isEmpty())
         return Variant::Null();
-    if (FProperties.ValueType == vtInt) {
-        qint64 i = 0;
-        if (TryStrToInt64(t, i))
-            return Variant(i);
-    }
-    double d = 0;
-    if (TryStrToFloat(t, d)) {
-        if (FProperties.ValueType == vtInt && std::fabs(d) < 9.2e18)
-            return Variant(qint64(std::trunc(d)));
-        return Variant(d);
-    }
-    return Variant::Null();
+    Variant v;
+    // A text that is no number this editor takes leaves the posted value.
+    return TypedNumber(t, v) ? v : FValue;
 }
 
 void TcxSpinEdit::Clear()
@@ -280,19 +447,55 @@ void TcxSpinEdit::Clear()
     Assign(Variant::Null());
 }
 
+bool TcxSpinEdit::TypedNumber(const QString &AText, Variant &AValue) const
+{
+    const QString t = AText.trimmed();
+    qint64 i = 0;
+    if (FProperties.ValueType == vtInt && TryStrToInt64(t, i)) {
+        AValue = Variant(i);
+        return true;
+    }
+    double d = 0;
+    if (!TryStrToFloat(t, d) || !std::isfinite(d))
+        return false;
+    if (FProperties.ValueType == vtInt) {
+        // "1e9" is a whole number; "1.5" is none, and cutting it would store another one.
+        if (d != std::trunc(d))
+            return false;
+        AValue = std::fabs(d) < 9.2e18 ? Variant(qint64(d)) : Variant(d);
+        return true;
+    }
+    AValue = Variant(d);
+    return true;
+}
+
 void TcxSpinEdit::PostEditValue()
 {
-    const Variant v = EditingValue();
-    const double typed = v.IsNull() ? 0.0 : v.ToDouble();
-    if (v.IsNull())
+    const QString text = lineEdit()->text().trimmed();
+    if (text.isEmpty()) {
+        SetRefusedInput(this, QString());
         Clear();
-    else if (v.Type() == TVarType::Int64)
+        return;
+    }
+    Variant v;
+    if (!TypedNumber(text, v)) {
+        // The text stays as typed, and so does the value: a save stops here.
+        const QString reason = TranslateText(QStringLiteral("Invalid numeric value"));
+        if (RefusedInput(this) != reason || property("RefusedText").toString() != text)
+            ShowNote(this, reason);
+        SetRefusedInput(this, reason);
+        setProperty("RefusedText", text);
+        return;
+    }
+    SetRefusedInput(this, QString());
+    const double typed = v.ToDouble();
+    if (v.Type() == TVarType::Int64)
         SetValue(v.Int64());
     else
         SetValue(v.Double());
     // Said once the bound is shown, so that a focus change by the message finds nothing to say.
-    if (!v.IsNull() && (typed > HighLimit() || typed < LowLimit()))
-        ShowValueOutOfRange(typed > HighLimit());
+    if (typed > HighLimit() || typed < LowLimit())
+        ShowValueOutOfRange(this, typed > HighLimit());
 }
 
 void TcxSpinEdit::stepBy(int ASteps)
@@ -314,16 +517,10 @@ QAbstractSpinBox::StepEnabled TcxSpinEdit::stepEnabled() const
 
 QValidator::State TcxSpinEdit::validate(QString &AInput, int &) const
 {
-    const QString t = AInput.trimmed();
-    if (t.isEmpty())
-        return QValidator::Acceptable;
-    const QString sep = QRegularExpression::escape(QString(FormatSettings().DecimalSeparator));
-    const QString pattern = FProperties.ValueType == vtInt ? QStringLiteral("^-?\\d*$")
-                                                           : QStringLiteral("^-?\\d*(%1\\d*)?$").arg(sep);
-    if (!QRegularExpression(pattern).match(t).hasMatch())
-        return QValidator::Invalid;
-    double d = 0;
-    return TryStrToFloat(t, d) ? QValidator::Acceptable : QValidator::Intermediate;
+    // Every key is taken as typed: a refused key would leave another number standing (1e9
+    // as 19). A text that is no number is refused, and said, when the value is posted.
+    Variant v;
+    return AInput.trimmed().isEmpty() || TypedNumber(AInput, v) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 QSize TcxSpinEdit::sizeHint() const
@@ -394,6 +591,7 @@ void TcxCurrencyEdit::SetDecimalPlaces(int AValue)
 
 void TcxCurrencyEdit::Show()
 {
+    SetRefusedInput(this, QString());
     setText(FValue.IsNull() ? QString() : FormatFloatDigits(FValue.Double(), FDecimalPlaces));
 }
 
@@ -426,10 +624,16 @@ void TcxCurrencyEdit::PostEditValue()
     }
     t.remove(FormatSettings().ThousandSeparator);
     double d = 0;
-    if (TryStrToFloat(t, d))
+    if (TryStrToFloat(t, d) && std::isfinite(d)) {
+        SetRefusedInput(this, QString());
         SetValue(d);
-    else
-        Show();
+        return;
+    }
+    // The text stays as typed, and so does the value: a save stops here.
+    const QString reason = TranslateText(QStringLiteral("Invalid numeric value"));
+    if (RefusedInput(this).isEmpty())
+        ShowNote(this, reason);
+    SetRefusedInput(this, reason);
 }
 
 // ---- TcxCheckBox ----

@@ -26,9 +26,30 @@ class QButtonGroup;
 class QStandardItemModel;
 class TSerializableObject;
 
-// Tells the user that a typed value was out of its field's range ("Value too high" or
-// "Value too low"); every editor that corrects or refuses a number or date says it so.
-void ShowValueOutOfRange(bool ATooHigh);
+class QAbstractButton;
+
+// Tells the user, in a note beside AEditor that leaves the keyboard where it is, that a typed
+// value was out of its field's range ("Value too high" or "Value too low"); every editor that
+// corrects or refuses a number or date says it so.
+void ShowValueOutOfRange(QWidget *AEditor, bool ATooHigh);
+
+// ---- input an editor could not take ----
+
+// An editor that could not take what was typed keeps the reason (empty: nothing refused)
+// until the input is changed or taken; a save stops at it instead of saving another value.
+void SetRefusedInput(QWidget *AEditor, const QString &AReason);
+QString RefusedInput(const QWidget *AEditor);
+// The first editor of AWindow holding refused input, nullptr for none.
+QWidget *FirstRefusedEditor(QWidget *AWindow);
+// Takes the focused editor's typed text now (as leaving it does); then, when an editor of
+// AWindow holds refused input, shows it (its page too), gives it the focus, says the reason
+// beside it and answers true: the save must not go on.
+bool StopForRefusedInput(QWidget *AWindow);
+// Keeps AButton (a Save) from acting while StopForRefusedInput stops its window: its press,
+// its keys and its shortcut are swallowed.
+void InstallSaveGuard(QAbstractButton *AButton);
+// Keeps Enter in ADialog (which presses its default button) from acting likewise.
+void InstallEnterGuard(QWidget *ADialog);
 
 // The width a combo box needs to show a text of ATextWidth whole, as QComboBox measures.
 int ComboWidthFor(const QComboBox *ACombo, int ATextWidth);
@@ -37,8 +58,9 @@ int ComboWidthFor(const QComboBox *ACombo, int ATextWidth);
 
 // The numbers a line edit takes: at most MaxDigits digits before the decimal separator and
 // Decimals after it, a minus sign only when AllowNegative, and with List several numbers
-// separated by commas. Keys and pastes that break a rule are refused; a minus or a digit too
-// many is said to the user (the edit's inputRejected), other characters are just not taken.
+// separated by commas. Keys and pastes that break a rule are refused and said beside the edit
+// (on its inputRejected); since the digits typed next would make another number, the refusal
+// holds a save back until the user deletes from the text.
 class TcxNumberValidator : public QValidator
 {
     Q_OBJECT
@@ -57,9 +79,11 @@ public:
     // Installs a validator with these rules on AEdit and has its refusals said.
     static TcxNumberValidator *Install(QLineEdit *AEdit, int AMaxDigits, int ADecimals = 0, bool AAllowNegative = false,
                                        bool AList = false);
+    // Says that a paste or key was cut by the edit's maximum length (not by these rules).
+    void ShowCut() const;
 
 private:
-    enum TRefusal { rfNone, rfTooHigh, rfTooLow };
+    enum TRefusal { rfNone, rfTooHigh, rfTooLow, rfNoNumber };
     mutable TRefusal FRefusal = rfNone;
 };
 
@@ -188,6 +212,9 @@ private:
     double LowLimit() const;
     double HighLimit() const;
     QString TextOf(const Variant &AValue) const;
+    // The number the text holds: false when it holds none this editor can take (for a whole
+    // number editor, one with a fraction).
+    bool TypedNumber(const QString &AText, Variant &AValue) const;
 
     TcxSpinEditProperties FProperties;
     Variant FValue = Variant::Null();

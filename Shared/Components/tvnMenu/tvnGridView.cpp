@@ -2,6 +2,8 @@
 
 #include "tvnGridModel.h"
 
+#include "cxtvnEditors.h"
+
 #include <QAbstractProxyModel>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -212,6 +214,12 @@ void TtvnGridView::CommitEditor()
 
 void TtvnGridView::closeEditor(QWidget *AEditor, QAbstractItemDelegate::EndEditHint AHint)
 {
+    // An editor still holding the text it could not take (a day that does not exist) stays
+    // open, so that a save stops at it instead of saving the cell's former value; Escape
+    // abandons it. A number editor that refused a key has already kept its text as it was.
+    if (AHint != QAbstractItemDelegate::RevertModelCache && !RefusedInput(AEditor).isEmpty()
+        && !AEditor->property("RefusedLength").isValid())
+        return;
     // The delegate has committed the value to the editor's own cell before this: where the
     // cursor goes next does not change which row it was written to.
     const bool forward = AHint == QAbstractItemDelegate::EditNextItem;

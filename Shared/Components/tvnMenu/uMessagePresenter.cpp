@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -146,6 +149,42 @@ bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName)
     return MessagePresenter().ChooseFile(ARequest, AFileName);
 }
 
+void ShowNote(QWidget *AControl, const QString &AText)
+{
+    MessagePresenter().ShowNote(AControl, AText);
+}
+
+void IMessagePresenter::ShowNote(QWidget *AControl, const QString &AText)
+{
+    if (!AControl || AText.isEmpty())
+        return;
+    // One note a window, below the control: a tool-tip window never takes the focus, so the
+    // keys typed next still reach the editors.
+    QWidget *window = AControl->window();
+    auto *note = window->findChild<QLabel *>(QStringLiteral("EditorNote"), Qt::FindDirectChildrenOnly);
+    if (!note) {
+        note = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint);
+        note->setObjectName(QStringLiteral("EditorNote"));
+        note->setAttribute(Qt::WA_ShowWithoutActivating);
+        note->setFocusPolicy(Qt::NoFocus);
+        note->setForegroundRole(QPalette::ToolTipText);
+        note->setBackgroundRole(QPalette::ToolTipBase);
+        note->setAutoFillBackground(true);
+        note->setFrameShape(QFrame::Box);
+        note->setMargin(3);
+        auto *timer = new QTimer(note);
+        timer->setObjectName(QStringLiteral("EditorNoteTimer"));
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, note, &QWidget::hide);
+    }
+    note->setText(AText);
+    note->adjustSize();
+    note->move(AControl->mapToGlobal(QPoint(0, AControl->height())));
+    note->show();
+    if (auto *timer = note->findChild<QTimer *>(QStringLiteral("EditorNoteTimer")))
+        timer->start(6000);
+}
+
 QStringList FileDialogNameFilters(const QString &AFilter)
 {
     QStringList result;
@@ -230,6 +269,12 @@ bool TRecordingMessagePresenter::ChooseFile(const TFileDialogRequest &ARequest, 
         return false;
     AFileName = chosen;
     return true;
+}
+
+void TRecordingMessagePresenter::ShowNote(QWidget *AControl, const QString &AText)
+{
+    Records.append({rkNote, QString(), AText, {}, 0, QString(), {}});
+    IMessagePresenter::ShowNote(AControl, AText);
 }
 
 TMessagePresenterScope::TMessagePresenterScope(std::shared_ptr<IMessagePresenter> APresenter)

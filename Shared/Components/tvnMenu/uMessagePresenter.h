@@ -75,6 +75,9 @@ public:
     virtual bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) = 0;
     // An open or save dialog; true with the chosen file's full path when the user confirms.
     virtual bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName) = 0;
+    // A note beside AControl that takes neither the focus nor the keyboard (a key an editor
+    // refused, a value it could not take) and goes away by itself.
+    virtual void ShowNote(QWidget *AControl, const QString &AText);
 };
 
 // The presenter in use (the on-screen one unless replaced).
@@ -94,6 +97,7 @@ QString InputBox(const QString &ACaption, const QString &APrompt, const QString 
 //   TFileDialogRequest save{fdkSave, TranslateText("Save Cowcount"), "XLS file|*.xls", "xls", fileName, this};
 //   if (ChooseFile(save, name)) ...
 bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName);
+void ShowNote(QWidget *AControl, const QString &AText);
 // The filter in the form Qt's file dialog takes: "XLS file (*.xls)", one entry a line.
 QStringList FileDialogNameFilters(const QString &AFilter);
 // AFileName with ".ADefaultExt" added when its name has no extension (nothing for an empty
@@ -106,7 +110,7 @@ QString AddDefaultExtension(const QString &AFileName, const QString &ADefaultExt
 class TRecordingMessagePresenter : public IMessagePresenter
 {
 public:
-    enum TKind { rkMessageDialog, rkShowMessage, rkMessageBox, rkInputQuery, rkFileDialog };
+    enum TKind { rkMessageDialog, rkShowMessage, rkMessageBox, rkInputQuery, rkFileDialog, rkNote };
     struct TRecord
     {
         TKind Kind;
@@ -128,6 +132,8 @@ public:
     int ShowMessageBox(const QString &AText, const QString &ACaption, int AFlags) override;
     bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;
     bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName) override;
+    // Recorded, and shown as on screen (it blocks nothing).
+    void ShowNote(QWidget *AControl, const QString &AText) override;
 };
 
 // Installs a presenter for the lifetime of the object, then restores the former one.

@@ -4,6 +4,7 @@
 #include "cxtvnButton.h"
 #include "cxtvnDateEdit.h"
 #include "cxtvnEditRegistry.h"
+#include "cxtvnEditors.h"
 #include "cxtvnIntegerEdit.h"
 #include "cxtvnPanel.h"
 #include "cxtvnSpinEdit.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -195,7 +197,7 @@ TEST(DateEdit, KeyTable)
         edit.Properties()->MaxDate = c.Max;
         edit.Properties()->ReadOnly = c.ReadOnly;
         edit.SetDate(c.Start);
-        edit.deselect();
+        edit.selectAll();   // as on entering the edit
         int changes = 0;
         QObject::connect(&edit, &TcxtvnDateEdit::EditValueChanged, [&] { ++changes; });
         Key(&edit, c.Key, c.Text);
@@ -207,6 +209,38 @@ TEST(DateEdit, KeyTable)
         }
         EXPECT_EQ(edit.EditValue().IsNull(), c.Expected == EmptyDate);
     }
+}
+
+// While a date's text is typed, the minus key is a separator, not a step: every way of
+// typing the first of December gives the first of December, whatever the date was before.
+TEST(DateEdit, WhileTypingMinusIsASeparator)
+{
+    for (const char *format : {"dd-MM-yyyy", "d MMM yyyy", "yyyy/MM/dd"}) {
+        TFormatSettingsScope scope(Dutch(format));
+        const bool yearFirst = format[0] == 'y';
+        for (const char *typed : yearFirst ? std::vector<const char *>{"2026-12-01", "2026/12/1", "20261201"}
+                                           : std::vector<const char *>{"01-12-2026", "1-12-2026", "01122026", "1/12/2026", "01.12.2026"}) {
+            SCOPED_TRACE(std::string(format) + " " + typed);
+            TcxtvnDateEdit edit;
+            edit.SetDate(Day(2026, 12, 13));
+            edit.selectAll();
+            QTest::keyClicks(&edit, typed);   // the first key replaces the selected text
+            edit.ValidateEdit();
+            EXPECT_EQ(edit.Date(), Day(2026, 12, 1));
+            EXPECT_EQ(edit.text(), TcxtvnDateEdit::DateText(Day(2026, 12, 1)));
+            EXPECT_TRUE(RefusedInput(&edit).isEmpty());
+        }
+    }
+    TFormatSettingsScope scope(Dutch());
+    // With the whole typed text selected, minus steps from the typed date.
+    TcxtvnDateEdit edit;
+    edit.SetDate(Day(2026, 12, 13));
+    edit.selectAll();
+    QTest::keyClicks(&edit, "01-12-2026");
+    edit.selectAll();
+    Key(&edit, Qt::Key_Minus, "-");
+    EXPECT_EQ(edit.Date(), Day(2026, 11, 30));
+    EXPECT_EQ(edit.selectedText(), edit.text());
 }
 
 TEST(DateEdit, WithoutADatePlusAndMinusAreTyped)
@@ -242,16 +276,17 @@ TEST(DateEdit, TypedDatesAreCheckedAgainstTheRange)
     TFormatSettingsScope scope(Dutch());
     auto presenter = std::make_shared<TRecordingMessagePresenter>();
     TMessagePresenterScope presenterScope(presenter);
-    struct Case { const char *Typed; QString Message; int Kind; double Expected; };
+    struct Case { const char *Typed; QString Message; double Expected; bool Kept; };
     const double min = Day(2024, 1, 10), max = Day(2024, 12, 20), former = Day(2024, 6, 1);
     const Case cases[] = {
-        {"05-01-2024", "Value too low", TRecordingMessagePresenter::rkShowMessage, min},
-        {"21-12-2024", "Value too high", TRecordingMessagePresenter::rkShowMessage, max},
-        {"3-7-2024", "", -1, Day(2024, 7, 3)},
-        {"10-01-2024", "", -1, min},
-        {"", "", -1, EmptyDate},
-        {"31-02-2024", "Invalid date", TRecordingMessagePresenter::rkMessageBox, former},
-        {"abc", "Invalid date", TRecordingMessagePresenter::rkMessageBox, former},
+        {"05-01-2024", "Value too low", min, false},
+        {"21-12-2024", "Value too high", max, false},
+        {"3-7-2024", "", Day(2024, 7, 3), false},
+        {"10-01-2024", "", min, false},
+        {"", "", EmptyDate, false},
+        // No date: said beside the edit, the text stays as typed, and a save is held back.
+        {"31-02-2024", "Invalid date", former, true},
+        {"abc", "Invalid date", former, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Typed);
@@ -263,16 +298,22 @@ TEST(DateEdit, TypedDatesAreCheckedAgainstTheRange)
         edit.setText(c.Typed);
         edit.ValidateEdit();
         EXPECT_EQ(edit.Date(), c.Expected);
-        EXPECT_EQ(edit.text(), TcxtvnDateEdit::DateText(c.Expected));
-        if (c.Kind < 0) {
+        EXPECT_EQ(edit.text(), c.Kept ? QString::fromLatin1(c.Typed) : TcxtvnDateEdit::DateText(c.Expected));
+        EXPECT_EQ(RefusedInput(&edit), c.Kept ? c.Message : QString());
+        if (c.Message.isEmpty()) {
             EXPECT_TRUE(presenter->Records.isEmpty());
         } else {
             ASSERT_EQ(presenter->Records.size(), 1);
-            EXPECT_EQ(presenter->Records[0].Kind, c.Kind);
+            EXPECT_EQ(presenter->Records[0].Kind, TRecordingMessagePresenter::rkNote);
             EXPECT_EQ(presenter->Records[0].Text, c.Message);
-            if (c.Kind == TRecordingMessagePresenter::rkMessageBox) {
-                EXPECT_EQ(presenter->Records[0].Flags, mbxOK | mbxIconError);
-            }
+        }
+        if (c.Kept) {
+            // Said once however often it is checked; Escape brings the former date back.
+            edit.ValidateEdit();
+            EXPECT_EQ(presenter->Records.size(), 1);
+            Key(&edit, Qt::Key_Escape, "");
+            EXPECT_EQ(edit.text(), TcxtvnDateEdit::DateText(former));
+            EXPECT_TRUE(RefusedInput(&edit).isEmpty());
         }
     }
 }

@@ -31,12 +31,14 @@ TEST(DialogEditors, SpinTypesStepsAndPosts)
     const Case cases[] = {
         {vtInt, "12", 0, "12", false},
         {vtInt, "12", 2, "14", false},
-        {vtInt, "1a2,5", 0, "125", false},   // letters and the separator are refused
+        {vtInt, "1a2,5", 0, "1a2,5", true},  // no number: kept as typed, refused when posted
+        {vtInt, "2,5", 0, "2,5", true},      // a fraction is no whole number: refused, not cut
+        {vtInt, "1e9", 0, "1000000000", false},   // a whole number written with an exponent
         {vtInt, "", 1, "1", false},           // stepping from empty starts at 0
         {vtInt, "", 0, "", true},
         {vtFloat, "2,5", 0, "2,5", false},
         {vtFloat, "2,5", -3, "-0,5", false},
-        {vtFloat, "-", 0, "", true},          // an unfinished number posts as empty
+        {vtFloat, "-", 0, "-", true},         // an unfinished number is refused, not posted
     };
     for (const Case &c : cases) {
         TcxSpinEdit e;
@@ -109,7 +111,7 @@ TEST(DialogEditors, CurrencyPostsTypedNumbers)
         {"1.234,5", "1.234,50", false},   // thousands separators may be typed
         {"-0,125", "-0,13", false},
         {"", "", true},
-        {"abc", "7,00", false},           // not a number: the former value comes back
+        {"abc", "abc", false},            // not a number: kept as typed and refused; the value stays
     };
     for (const Case &c : cases) {
         TcxCurrencyEdit e;
@@ -119,6 +121,7 @@ TEST(DialogEditors, CurrencyPostsTypedNumbers)
         e.PostEditValue();
         EXPECT_EQ(e.text(), c.Shown) << c.Typed;
         EXPECT_EQ(e.Value().IsNull(), c.Null) << c.Typed;
+        EXPECT_EQ(RefusedInput(&e).isEmpty(), QString::fromLatin1(c.Typed) != QLatin1String("abc")) << c.Typed;
     }
 }
 
@@ -344,13 +347,13 @@ TEST(DialogEditors, EditorsSayWhatTheirFieldCannotHold)
         EXPECT_EQ(said(), c.Said) << c.Typed;
     }
 
-    // Numbers in line edits: a minus or a digit too many is refused with the reason, a stray
-    // character without one.
+    // Numbers in line edits: a minus, a digit too many or a stray character is refused with
+    // the reason.
     struct TNumberCase { int Digits, Decimals; bool List; const char *Typed, *Shown, *Said; };
     const TNumberCase numbers[] = {
         {3, 0, false, "-5", "5", "Value too low"},
         {3, 0, false, "1234", "123", "Value too high"},
-        {3, 0, false, "1a2", "12", ""},
+        {3, 0, false, "1a2", "12", "Invalid numeric value"},
         {3, 1, false, "12,34", "12,3", "Value too high"},
         {2, 0, true, "12,345,6", "12,34,6", "Value too high"},
         {2, 0, true, "1,-2", "1,2", "Value too low"},
