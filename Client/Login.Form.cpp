@@ -1,6 +1,7 @@
 #include "Login.Form.h"
 
 #include "IvJsonDic.h"
+#include "RestServer.NoAnswer.h"
 #include "Shared.ManagerContainer.h"
 #include "Shared.TranslationManager.h"
 #include "Splash.Form.h"
@@ -496,7 +497,11 @@ void TfrmLogin::LoginAnswered(const std::shared_ptr<IRestResult> &AResult)
         ShowInformation(Translate(QStringLiteral("Server not found!")));
         break;
     default:
-        ShowError(Translate(QStringLiteral("Error: ")) + AResult->GetContent());
+        // A login changes nothing on the server: an unanswered one is a timeout, not a change
+        // that may have been saved.
+        ShowError(Translate(QStringLiteral("Error: "))
+                  + (AResult->GetContent() == NoAnswerText() ? QStringLiteral("The operation timed out")
+                                                             : AResult->GetContent()));
         done(QDialog::Rejected);
         break;
     }

@@ -186,3 +186,21 @@ TEST_F(LoginHardeningTest, TheSplashIsUpWhileTheRightsAreRead)
 }
 
 } // namespace
+
+// A login changes nothing: when its answer never comes, the user is not told that a change may
+// have been saved, as a save without an answer is.
+TEST_F(LoginHardeningTest, AnUnansweredLoginIsATimeoutNotAPossiblySavedChange)
+{
+    TStandInFault dropped;
+    dropped.Verb = "POST";
+    dropped.Path = QStringLiteral("/login");
+    dropped.Drop = TStandInDelivery::dBeforeAnswer;
+    FServer->Server().AddFault(dropped);
+
+    TfrmLogin dialog(Arguments(ServerText()));
+    PressOK(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FPresenter->Records.isEmpty(); }, 10000));
+    for (const auto &record : std::as_const(FPresenter->Records))
+        EXPECT_FALSE(record.Text.contains(QStringLiteral("may have been saved"))) << record.Text.toStdString();
+    EXPECT_TRUE(FPresenter->Records[0].Text.startsWith(QStringLiteral("Error: "))) << FPresenter->Records[0].Text.toStdString();
+}
