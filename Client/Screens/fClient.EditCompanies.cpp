@@ -176,15 +176,12 @@ void TfrmEditCompanies::Save()
     // A new company whose save got no answer is looked for first: saved as new again, it
     // would be stored twice.
     if (wasNew && FUnanswered.Pending()) {
-        const QString sent = FUnansweredName;
-        const qint64 stored = FUnanswered.Resolve([&sent] {
-            return FindStoredRecord<TCompanyBase>(
-                QStringLiteral("/company"), nullptr,
-                [&sent](const TCompanyBase &ACompany) {
-                    return ACompany.CompanyName.GetValueOrDefault().trimmed().compare(sent, Qt::CaseInsensitive) == 0;
-                },
-                [](const TCompanyBase &ACompany) { return ACompany.ID.GetValueOrDefault(0); });
-        });
+        const qint64 stored = FUnanswered.ResolveFrom<TCompanyBase>(
+            QStringLiteral("/company"),
+            [](const TCompanyBase &ACompany, const QString &ASent) {
+                return SameName(ACompany.CompanyName.GetValueOrDefault(), ASent);
+            },
+            [](const TCompanyBase &ACompany) { return ACompany.ID.GetValueOrDefault(0); });
         if (stored < 0)
             return;
         if (stored > 0)
@@ -199,10 +196,8 @@ void TfrmEditCompanies::Save()
         ->SetContentJson(company)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
-    if (isNew) {
-        FUnanswered.Note(result.get());
-        FUnansweredName = name;
-    }
+    if (isNew)
+        FUnanswered.Note(result.get(), name);
     // A failed or unreadable answer is said; the form stays as the user left it.
     if (!result || !result->GetSuccessful()) {
         ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + FailureText(result), mtError);

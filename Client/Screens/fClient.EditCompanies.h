@@ -60,8 +60,7 @@ private:
     std::unique_ptr<Ui::TfrmEditCompanies> ui;
     IList<TCompanyBase> FCompanies;
     TdsCompany *FdsCompany = nullptr;
-    TUnansweredCreate FUnanswered;   // a new company's save without an answer
-    QString FUnansweredName;         // the name that save sent
+    TUnansweredCreateOf<QString> FUnanswered; // a new company's save without an answer, and the name it sent
 };
 
 // Registers the screen by its class name, and takes it back at shut-down.

@@ -700,13 +700,10 @@ void TfrmEditFarm::Save()
     // A new farm whose save got no answer is looked for first: saved as new again, it would
     // be stored twice.
     if (FFarmID <= 0 && FUnanswered.Pending()) {
-        const QString sent = FUnansweredUBN;
-        const qint64 stored = FUnanswered.Resolve([&sent] {
-            return FindStoredRecord<TFarmSearch>(
-                QStringLiteral("/farms/searchlist"), nullptr,
-                [&sent](const TFarmSearch &AFarm) { return AFarm.UBN.GetValueOrDefault().trimmed() == sent; },
-                [](const TFarmSearch &AFarm) { return AFarm.ID.GetValueOrDefault(0); });
-        });
+        const qint64 stored = FUnanswered.ResolveFrom<TFarmSearch>(
+            QStringLiteral("/farms/searchlist"),
+            [](const TFarmSearch &AFarm, const QString &ASent) { return AFarm.UBN.GetValueOrDefault().trimmed() == ASent; },
+            [](const TFarmSearch &AFarm) { return AFarm.ID.GetValueOrDefault(0); });
         if (stored < 0)
             return;
         if (stored > 0) {
@@ -738,10 +735,8 @@ void TfrmEditFarm::Save()
         ->PostASync([self, isNew, ubn = envelope.Data->UBN.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
-            if (isNew) {
-                self->FUnanswered.Note(AResult.get());
-                self->FUnansweredUBN = ubn;
-            }
+            if (isNew)
+                self->FUnanswered.Note(AResult.get(), ubn);
             const std::unique_ptr<TKRDRestValidate<TFarmEditForm>> answer = self->TakeSaveAnswer<TFarmEditForm>(AResult);
             if (!answer)
                 return;

@@ -108,8 +108,7 @@ private:
 
     std::unique_ptr<Ui::TfrmEditFarm> ui;
     qint64 FFarmID = -1;
-    TUnansweredCreate FUnanswered;   // a new farm's save without an answer
-    QString FUnansweredUBN;          // the UBN that save sent
+    TUnansweredCreateOf<QString> FUnanswered; // a new farm's save without an answer, and the UBN it sent
     std::unique_ptr<TFarmEditForm> FFarm;
     std::unique_ptr<TFarmSettingsForm> FFarmSettings;
     std::vector<TSettingCombo> FSettingCombos;

@@ -207,15 +207,10 @@ void TfrmEditGroup::SaveGroup()
     // A new group whose save got no answer is looked for first: saved as new again, it
     // would be stored twice.
     if (FGroupID <= 0 && FUnanswered.Pending()) {
-        const QString sent = FUnansweredName;
-        const qint64 stored = FUnanswered.Resolve([&sent] {
-            return FindStoredRecord<TKRDGroup>(
-                QStringLiteral("/groups"), nullptr,
-                [&sent](const TKRDGroup &AGroup) {
-                    return AGroup.Name.GetValueOrDefault().trimmed().compare(sent, Qt::CaseInsensitive) == 0;
-                },
-                [](const TKRDGroup &AGroup) { return qint64(AGroup.ID.GetValueOrDefault(0)); });
-        });
+        const qint64 stored = FUnanswered.ResolveFrom<TKRDGroup>(
+            QStringLiteral("/groups"),
+            [](const TKRDGroup &AGroup, const QString &ASent) { return SameName(AGroup.Name.GetValueOrDefault(), ASent); },
+            [](const TKRDGroup &AGroup) { return qint64(AGroup.ID.GetValueOrDefault(0)); });
         if (stored < 0)
             return;
         FGroupID = qint32(stored);
@@ -243,10 +238,8 @@ void TfrmEditGroup::SaveGroup()
         ->PostASync([self, isNew, name = group.Name.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
-            if (isNew) {
-                self->FUnanswered.Note(AResult.get());
-                self->FUnansweredName = name;
-            }
+            if (isNew)
+                self->FUnanswered.Note(AResult.get(), name);
             self->Saved(AResult);
         });
 }

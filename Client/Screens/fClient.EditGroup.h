@@ -57,8 +57,7 @@ private:
     void ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified);
 
     qint32 FGroupID = 0;
-    TUnansweredCreate FUnanswered;   // a new group's save without an answer
-    QString FUnansweredName;         // the name that save sent
+    TUnansweredCreateOf<QString> FUnanswered; // a new group's save without an answer, and the name it sent
     IList<TCompanyBase> FCompanies;
     bool FCodesLoaded = false;
     bool FCompaniesLoaded = false;

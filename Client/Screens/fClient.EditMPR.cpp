@@ -691,16 +691,13 @@ void TfrmEditMPR::Save()
     // day): saved as new again, it would be stored twice.
     if (FMPRID <= 0 && FUnanswered.Pending()) {
         const qint64 farm = FFarmID > 0 ? FFarmID : FMPR->FarmID.GetValueOrDefault(0);
-        const qint64 day = FUnansweredDay;
-        const qint64 stored = FUnanswered.Resolve([farm, day] {
-            return FindStoredRecord<TMPRResult>(
-                QStringLiteral("/mpr"),
-                [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); },
-                [day](const TMPRResult &ASession) {
-                    return ASession.MCDate.HasValue() && qint64(std::floor(ASession.MCDate.Value().Value)) == day;
-                },
-                [](const TMPRResult &ASession) { return ASession.MPRID.GetValueOrDefault(0); });
-        });
+        const qint64 stored = FUnanswered.ResolveFrom<TMPRResult>(
+            QStringLiteral("/mpr"),
+            [](const TMPRResult &ASession, qint64 ADay) {
+                return ASession.MCDate.HasValue() && qint64(std::floor(ASession.MCDate.Value().Value)) == ADay;
+            },
+            [](const TMPRResult &ASession) { return ASession.MPRID.GetValueOrDefault(0); },
+            [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); });
         if (stored < 0)
             return;
         if (stored > 0) {
@@ -799,10 +796,8 @@ void TfrmEditMPR::Save()
             if (!self)
                 return;
             self->FBusy = false;
-            if (isNew) {
-                self->FUnanswered.Note(AResult.get());
-                self->FUnansweredDay = day;
-            }
+            if (isNew)
+                self->FUnanswered.Note(AResult.get(), day);
             const QString caption = self->Translate(QStringLiteral("MPR"));
             if (!AResult->GetSuccessful()) {
                 // Reported here, and Save may be pressed again.

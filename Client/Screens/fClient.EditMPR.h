@@ -108,8 +108,7 @@ private:
     std::unique_ptr<TMPRLogEntriesForm> FLog;
     qint64 FMPRID = 0;
     qint64 FFarmID = 0;
-    TUnansweredCreate FUnanswered;   // a new session's save without an answer
-    qint64 FUnansweredDay = 0;       // the milk test day that save sent
+    TUnansweredCreateOf<qint64> FUnanswered; // a new session's save without an answer, and the milk test day it sent
     bool FShown = false;
     bool FFilling = false;
     bool FBusy = false;

@@ -193,15 +193,11 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
     // The same new sampler again after a save without an answer is looked for first: saved
     // as new again, it would be stored twice.
     const QString name = ASampler.SamplerNAME.GetValueOrDefault().trimmed();
-    if (!ASampler.SamplerID.HasValue() && FUnanswered.Pending() && name.compare(FUnansweredName, Qt::CaseInsensitive) == 0) {
-        const qint64 stored = FUnanswered.Resolve([&name] {
-            return FindStoredRecord<TSampler>(
-                QStringLiteral("/samplerlist"), nullptr,
-                [&name](const TSampler &ASaved) {
-                    return ASaved.SamplerNAME.GetValueOrDefault().trimmed().compare(name, Qt::CaseInsensitive) == 0;
-                },
-                [](const TSampler &ASaved) { return ASaved.SamplerID.GetValueOrDefault(0); });
-        });
+    if (!ASampler.SamplerID.HasValue() && FUnanswered.Pending() && SameName(name, FUnanswered.Sent())) {
+        const qint64 stored = FUnanswered.ResolveFrom<TSampler>(
+            QStringLiteral("/samplerlist"),
+            [](const TSampler &ASaved, const QString &ASent) { return SameName(ASaved.SamplerNAME.GetValueOrDefault(), ASent); },
+            [](const TSampler &ASaved) { return ASaved.SamplerID.GetValueOrDefault(0); });
         if (stored < 0)
             return nullptr;
         if (stored > 0)
@@ -218,10 +214,8 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
         ->Post([this, &saved, isNew, &name](const std::shared_ptr<IRestResult> &AResult) {
-            if (isNew) {
-                FUnanswered.Note(AResult.get());
-                FUnansweredName = name;
-            }
+            if (isNew)
+                FUnanswered.Note(AResult.get(), name);
             if (!AResult->GetSuccessful()) {
                 if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
                     AResult->SetErrorHandled(true);

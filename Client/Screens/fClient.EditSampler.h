@@ -83,8 +83,7 @@ private:
     TdsSamplers *FdsSamplers = nullptr;
     TSelectProc FOnSelect;
     qint64 FCurrentID = 0;
-    TUnansweredCreate FUnanswered;   // a new sampler's save without an answer
-    QString FUnansweredName;         // the name that save sent
+    TUnansweredCreateOf<QString> FUnanswered; // a new sampler's save without an answer, and the name it sent
     bool FSelected = false;
 };
 

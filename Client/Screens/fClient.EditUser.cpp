@@ -290,15 +290,10 @@ void TfrmEditUser::SaveUser()
     // A new user whose save got no answer is looked for first: saved as new again, it would
     // be stored twice.
     if (FUserID <= 0 && FUnanswered.Pending()) {
-        const QString sent = FUnansweredName;
-        const qint64 stored = FUnanswered.Resolve([&sent] {
-            return FindStoredRecord<TKRDUser>(
-                QStringLiteral("/users"), nullptr,
-                [&sent](const TKRDUser &AUser) {
-                    return AUser.UserName.GetValueOrDefault().trimmed().compare(sent, Qt::CaseInsensitive) == 0;
-                },
-                [](const TKRDUser &AUser) { return AUser.Id.GetValueOrDefault(0); });
-        });
+        const qint64 stored = FUnanswered.ResolveFrom<TKRDUser>(
+            QStringLiteral("/users"),
+            [](const TKRDUser &AUser, const QString &ASent) { return SameName(AUser.UserName.GetValueOrDefault(), ASent); },
+            [](const TKRDUser &AUser) { return AUser.Id.GetValueOrDefault(0); });
         if (stored < 0)
             return;
         FUserID = qint32(stored);
@@ -344,10 +339,8 @@ void TfrmEditUser::SaveUser()
         ->PostASync([self, isNew, name = user.UserName.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
-            if (isNew) {
-                self->FUnanswered.Note(AResult.get());
-                self->FUnansweredName = name;
-            }
+            if (isNew)
+                self->FUnanswered.Note(AResult.get(), name);
             self->Saved(AResult);
         });
 }

@@ -60,8 +60,7 @@ private:
     void ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified);
 
     qint32 FUserID = 0;
-    TUnansweredCreate FUnanswered;   // a new user's save without an answer
-    QString FUnansweredName;         // the user name that save sent
+    TUnansweredCreateOf<QString> FUnanswered; // a new user's save without an answer, and the user name it sent
     QHash<qint32, QString> FRights;       // code -> "       name"
     QHash<qint32, QString> FRightsType;   // code -> " category:"
     IList<TKRDGroup> FGroups;

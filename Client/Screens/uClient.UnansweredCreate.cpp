@@ -9,6 +9,11 @@ bool AnswerNeverCame(const IRestResult &AResult)
     return AResult.GetHTTPStatus() == 0 && AResult.GetContent() == NoAnswerText();
 }
 
+bool SameName(const QString &AStored, const QString &ASent)
+{
+    return AStored.trimmed().compare(ASent, Qt::CaseInsensitive) == 0;
+}
+
 void TUnansweredCreate::Note(const IRestResult *AResult)
 {
     FPending = AResult && AnswerNeverCame(*AResult);

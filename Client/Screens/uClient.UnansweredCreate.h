@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 // A request that went out and got no whole answer: the server may have done what it asked.
 bool AnswerNeverCame(const IRestResult &AResult);
@@ -56,3 +57,34 @@ qint64 FindStoredRecord(const QString &AURI, const TQueryParamsProc &AParams, TM
     }
     return found;
 }
+
+// A TUnansweredCreate that keeps the key of the record the unanswered save sent (a name, a
+// UBN, a day), so a dialog states only where its records are listed and how one is matched.
+template <class TKey>
+class TUnansweredCreateOf : public TUnansweredCreate
+{
+public:
+    void Note(const IRestResult *AResult, TKey ASent)
+    {
+        TUnansweredCreate::Note(AResult);
+        FSent = std::move(ASent);
+    }
+    const TKey &Sent() const { return FSent; }
+    // Resolve, looking for the sent record in the list at AURI: the one row that
+    // AMatches(row, sent key); AIDOf reads its ID.
+    template <class T, class TMatches, class TIDOf>
+    qint64 ResolveFrom(const QString &AURI, TMatches AMatches, TIDOf AIDOf, const TQueryParamsProc &AParams = nullptr)
+    {
+        const TKey sent = FSent;
+        return Resolve([&] {
+            return FindStoredRecord<T>(
+                AURI, AParams, [&](const T &ARecord) { return AMatches(ARecord, sent); }, AIDOf);
+        });
+    }
+
+private:
+    TKey FSent{};
+};
+
+// A stored name is the sent one when they are the same trimmed, regardless of case.
+bool SameName(const QString &AStored, const QString &ASent);
