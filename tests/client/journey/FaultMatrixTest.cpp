@@ -140,10 +140,7 @@ protected:
         TSweepTest::SetUp();
         if (HasFatalFailure())
             return;
-        InstallServerFailureHandlers();
-        auto manager = std::dynamic_pointer_cast<TBaseRestActionManager>(GetRestActionManager());
-        ASSERT_NE(manager, nullptr);
-        manager->SetRequestDeadline(RequestDeadlineMs);
+        ReportFailuresAndWaitAtMost(RequestDeadlineMs);
     }
 
     // Runs the matrix over the dialogs and screens of AGroup and fails on every finding.

@@ -1,10 +1,12 @@
 #include "journey/Journey.h"
 
+#include "RestServer.ActionManager.h"
 #include "tvnGridModel.h"
 #include "uClient.BusyManager.h"
 #include "uClient.StyleManager.h"
 #include "tvnGridView.h"
 #include "uClient.DialogLaunchers.h"
+#include "uClient.ScreenRest.h"
 
 #include <QDialog>
 
@@ -322,4 +324,12 @@ QList<QJsonObject> TJourneyTest::Changes() const
 void TJourneyTest::ClearRequests()
 {
     FServer->Server().ClearLog();
+}
+
+void TJourneyTest::ReportFailuresAndWaitAtMost(int ADeadlineMs)
+{
+    InstallServerFailureHandlers();
+    auto manager = std::dynamic_pointer_cast<TBaseRestActionManager>(GetRestActionManager());
+    ASSERT_NE(manager, nullptr);
+    manager->SetRequestDeadline(ADeadlineMs);
 }

@@ -151,4 +151,7 @@ protected:
     QList<QJsonObject> Changes() const;
     // Forgets the requests so far (the loading of a dialog, say).
     void ClearRequests();
+    // As in the program: the main window reports what no screen handled, and a request waits
+    // for its answer at most ADeadlineMs.
+    void ReportFailuresAndWaitAtMost(int ADeadlineMs);
 };

@@ -24,10 +24,7 @@ protected:
         TSweepTest::SetUp();
         if (HasFatalFailure())
             return;
-        InstallServerFailureHandlers();
-        auto manager = std::dynamic_pointer_cast<TBaseRestActionManager>(GetRestActionManager());
-        ASSERT_NE(manager, nullptr);
-        manager->SetRequestDeadline(3000);
+        ReportFailuresAndWaitAtMost(3000);
     }
 
     void Quiet()

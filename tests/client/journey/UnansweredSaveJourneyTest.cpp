@@ -48,16 +48,7 @@ protected:
         TJourneyTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The main window reports what no dialog handled, as in the program.
-        InstallServerFailureHandlers();
-        Manager().SetRequestDeadline(DeadlineMs);
-    }
-
-    TBaseRestActionManager &Manager()
-    {
-        auto manager = std::dynamic_pointer_cast<TBaseRestActionManager>(GetRestActionManager());
-        EXPECT_NE(manager, nullptr);
-        return *manager;
+        ReportFailuresAndWaitAtMost(DeadlineMs);
     }
 
     void InjectOnce(const QByteArray &AVerb, const QString &APath, const std::function<void(TStandInFault &)> &ASet)
