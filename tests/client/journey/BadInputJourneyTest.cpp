@@ -27,22 +27,6 @@ using DS = TMPRAnimalDatasource;
 const QString TooHigh = QStringLiteral("Value too high");
 const QString TooLow = QStringLiteral("Value too low");
 
-// Every value of a member with this key anywhere in AValue.
-void CollectMember(const QJsonValue &AValue, const QString &AKey, QList<QJsonValue> &AFound)
-{
-    if (AValue.isObject()) {
-        const QJsonObject object = AValue.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.key().compare(AKey, Qt::CaseInsensitive) == 0)
-                AFound << it.value();
-            CollectMember(it.value(), AKey, AFound);
-        }
-    } else if (AValue.isArray()) {
-        for (const QJsonValue &item : AValue.toArray())
-            CollectMember(item, AKey, AFound);
-    }
-}
-
 // Shows the page a control is on by clicking its tab, then gives the control.
 QWidget *ShowNamed(QWidget *ADialog, const QString &AName)
 {

@@ -22,21 +22,6 @@ namespace {
 using namespace Journey;
 using TRecord = TRecordingMessagePresenter::TRecord;
 
-void CollectMember(const QJsonValue &AValue, const QString &AKey, QList<QJsonValue> &AFound)
-{
-    if (AValue.isObject()) {
-        const QJsonObject object = AValue.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.key().compare(AKey, Qt::CaseInsensitive) == 0)
-                AFound << it.value();
-            CollectMember(it.value(), AKey, AFound);
-        }
-    } else if (AValue.isArray()) {
-        for (const QJsonValue &item : AValue.toArray())
-            CollectMember(item, AKey, AFound);
-    }
-}
-
 class EditorInputJourneyTest : public TJourneyTest
 {
 protected:

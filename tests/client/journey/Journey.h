@@ -24,6 +24,7 @@
 //               FPresenter->Answers and read FPresenter->Records.
 //   Server      TJourneyTest::Requests(verb, path), Changes() (every POST/PUT/PATCH/DELETE),
 //               BodyOf(request), Store()
+//               CollectMember(json, key, found) every value of a member in a request's body
 //
 // TJourneyTest is the screen fixture (tabbed-document manager, fixed "today", recording
 // presenter) with the rights, busy and style managers and every real dialog launcher installed.
@@ -35,6 +36,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
@@ -83,6 +85,9 @@ void DoubleClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex);
 QModelIndex SourceCell(TtvnGridView *AGrid, int ASourceRow, int AItemCode);
 
 bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = DeadlineMs);
+
+// Every value of a member with the key AKey (regardless of case) anywhere in AValue.
+void CollectMember(const QJsonValue &AValue, const QString &AKey, QList<QJsonValue> &AFound);
 
 // Closes the shown dialog as a user would: Escape (twice: the first may only end an edit),
 // then its Cancel button.
