@@ -289,6 +289,14 @@ bool TModalSteps::AllRan(int AWaitMs)
     return all();
 }
 
+TtvnGridView *LoadedGrid(QWidget *ARoot, const QString &AName)
+{
+    auto *grid = Child<TtvnGridView>(ARoot, AName);
+    if (grid && !WaitUntil([grid] { return grid->model() && grid->model()->rowCount() > 0; }))
+        ADD_FAILURE() << AName.toStdString() << " shows no rows";
+    return grid;
+}
+
 void CollectMember(const QJsonValue &AValue, const QString &AKey, QList<QJsonValue> &AFound)
 {
     if (AValue.isObject()) {

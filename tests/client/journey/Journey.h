@@ -86,6 +86,9 @@ QModelIndex SourceCell(TtvnGridView *AGrid, int ASourceRow, int AItemCode);
 
 bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = DeadlineMs);
 
+// The grid of ARoot named AName once it shows rows (a failure when it shows none in time).
+TtvnGridView *LoadedGrid(QWidget *ARoot, const QString &AName);
+
 // Every value of a member with the key AKey (regardless of case) anywhere in AValue.
 void CollectMember(const QJsonValue &AValue, const QString &AKey, QList<QJsonValue> &AFound);
 

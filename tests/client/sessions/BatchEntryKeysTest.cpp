@@ -26,14 +26,6 @@ constexpr qint64 SessionID = 2;   // eight animals, two milkings each, sampled, 
 class BatchEntryKeysTest : public TJourneyTest
 {
 protected:
-    static TtvnGridView *LoadedGrid(QWidget &ADialog)
-    {
-        auto *grid = Child<TtvnGridView>(&ADialog, QStringLiteral("grdMPRAnimals"));
-        if (grid && !WaitUntil([grid] { return grid->model() && grid->model()->rowCount() > 0; }))
-            ADD_FAILURE() << "the batch entry shows no rows";
-        return grid;
-    }
-
     // What a row keeps of the stored record: status and the yields' values and sample
     // positions, by yield id.
     static QStringList Kept(const QJsonObject &ARow)
@@ -69,7 +61,7 @@ TEST_F(BatchEntryKeysTest, WalkingThroughTheCellsThenSavingPostsTheRowsAsStored)
 
     TModalSteps steps;
     steps.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
-        TtvnGridView *grid = LoadedGrid(ADialog);
+        TtvnGridView *grid = LoadedGrid(&ADialog, QStringLiteral("grdMPRAnimals"));
         ASSERT_NE(grid, nullptr);
         ClickCell(grid, SourceCell(grid, 0, DS::icStatus));
         Press(Qt::Key_Return, Qt::NoModifier, 12);
@@ -120,7 +112,7 @@ TEST_F(BatchEntryKeysTest, TheMilkingDateAndConfirmedInMPRChooseWhatIsShown)
     QString nextDay;
     TModalSteps steps;
     steps.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
-        TtvnGridView *grid = LoadedGrid(ADialog);
+        TtvnGridView *grid = LoadedGrid(&ADialog, QStringLiteral("grdMPRAnimals"));
         ASSERT_NE(grid, nullptr);
         auto *date = Child<TcxtvnDateEdit>(&ADialog, QStringLiteral("deMilkingDate"));
         ASSERT_NE(date, nullptr);
@@ -162,7 +154,7 @@ TEST_F(BatchEntryKeysTest, TheMilkingDateAndConfirmedInMPRChooseWhatIsShown)
 
     TModalSteps again;
     again.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
-        TtvnGridView *grid = LoadedGrid(ADialog);
+        TtvnGridView *grid = LoadedGrid(&ADialog, QStringLiteral("grdMPRAnimals"));
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(DateToQt(TDate(Child<TcxtvnDateEdit>(&ADialog, QStringLiteral("deMilkingDate"))->Date())).toString(Qt::ISODate), sessionDay);
         EXPECT_FALSE(Child<QCheckBox>(&ADialog, QStringLiteral("chkConfirmedInMPR"))->isChecked());
@@ -269,7 +261,7 @@ TEST_F(BatchEntryFaultTest, AFailedSaveSaysWhatFailedAndKeepsTheTypedYield)
         const int posts = Requests("POST", QStringLiteral("/mpr/animals")).size();
         TModalSteps steps;
         steps.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
-            TtvnGridView *grid = LoadedGrid(ADialog);
+            TtvnGridView *grid = LoadedGrid(&ADialog, QStringLiteral("grdMPRAnimals"));
             ASSERT_NE(grid, nullptr);
             ClickCell(grid, SourceCell(grid, 2, DS::icYield1));
             Press(Qt::Key_F2);
@@ -303,7 +295,7 @@ TEST_F(BatchEntryFaultTest, AFailedRemovalSaysWhatFailedAndKeepsTheRows)
         Inject(fault, QStringLiteral("/mpr/animals/delete"));
         TModalSteps steps;
         steps.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
-            TtvnGridView *grid = LoadedGrid(ADialog);
+            TtvnGridView *grid = LoadedGrid(&ADialog, QStringLiteral("grdMPRAnimals"));
             ASSERT_NE(grid, nullptr);
             const int rows = grid->model()->rowCount();
             ClickCell(grid, SourceCell(grid, 1, DS::icName));

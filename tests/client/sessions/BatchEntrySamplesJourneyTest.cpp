@@ -25,13 +25,6 @@ constexpr qint64 UnconfirmedSession = 2;
 class BatchEntrySamplesJourneyTest : public TJourneyTest
 {
 protected:
-    static TtvnGridView *LoadedGrid(QWidget &ADialog)
-    {
-        auto *grid = Child<TtvnGridView>(&ADialog, QStringLiteral("grdMPRAnimals"));
-        if (grid && !WaitUntil([grid] { return grid->model() && grid->model()->rowCount() > 0; }))
-            ADD_FAILURE() << "the batch entry shows no rows";
-        return grid;
-    }
     static QString Shown(TtvnGridView *AGrid, int ASourceRow, int ACode)
     {
         return SourceCell(AGrid, ASourceRow, ACode).data(Qt::DisplayRole).toString();
@@ -45,7 +38,7 @@ protected:
     {
         TModalSteps steps;
         steps.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
-            TtvnGridView *grid = LoadedGrid(ADialog);
+            TtvnGridView *grid = LoadedGrid(&ADialog, QStringLiteral("grdMPRAnimals"));
             ASSERT_NE(grid, nullptr);
             AStep(ADialog, grid);
             if (ADialog.isVisible())
