@@ -297,6 +297,16 @@ TtvnGridView *LoadedGrid(QWidget *ARoot, const QString &AName)
     return grid;
 }
 
+TStandInFault LateAnswer(const QByteArray &AVerb, const QString &APath, int ADelayMs)
+{
+    TStandInFault fault;
+    fault.Verb = AVerb;
+    fault.Path = APath;
+    fault.DelayMs = ADelayMs;
+    fault.Calls = 1;
+    return fault;
+}
+
 void CollectMember(const QJsonValue &AValue, const QString &AKey, QList<QJsonValue> &AFound)
 {
     if (AValue.isObject()) {

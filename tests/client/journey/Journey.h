@@ -23,7 +23,7 @@
 //               Message boxes go through the recording presenter: queue answers in
 //               FPresenter->Answers and read FPresenter->Records.
 //   Server      TJourneyTest::Requests(verb, path), Changes() (every POST/PUT/PATCH/DELETE),
-//               BodyOf(request), Store()
+//               BodyOf(request), Store(); LateAnswer(verb, path, ms) a fault for AddFault;
 //               CollectMember(json, key, found) every value of a member in a request's body
 //
 // TJourneyTest is the screen fixture (tabbed-document manager, fixed "today", recording
@@ -88,6 +88,9 @@ bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = Deadlin
 
 // The grid of ARoot named AName once it shows rows (a failure when it shows none in time).
 TtvnGridView *LoadedGrid(QWidget *ARoot, const QString &AName);
+
+// A fault that answers the first request of AVerb to APath ADelayMs late.
+TStandInFault LateAnswer(const QByteArray &AVerb, const QString &APath, int ADelayMs);
 
 // Every value of a member with the key AKey (regardless of case) anywhere in AValue.
 void CollectMember(const QJsonValue &AValue, const QString &AKey, QList<QJsonValue> &AFound);

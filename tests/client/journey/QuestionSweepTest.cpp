@@ -359,12 +359,7 @@ void QuestionSweepTest::Check(const TSweptDialog &ADialog, const TCandidate &ACa
         if (!grid || grid->model()->rowCount() == 0)
             return;
         QPointer<QAbstractItemView> view(grid);
-        TStandInFault held;
-        held.Verb = verb;
-        held.Path = path;
-        held.DelayMs = HeldMs;
-        held.Calls = 1;
-        Server().AddFault(held);
+        Server().AddFault(LateAnswer(verb, path, HeldMs));
         ClearRequests();
         const int last = grid->model()->rowCount() - 1;
         QStringList asked;

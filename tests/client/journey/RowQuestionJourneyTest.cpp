@@ -56,12 +56,7 @@ QString MPRIDOf(const QJsonObject &ARequest)
 TEST_F(RowQuestionJourneyTest, PlanningDeletesTheAskedSessionWhenAnEarlierDeleteReloadsTheListUnderTheQuestion)
 {
     // The first delete's answer comes late: the user asks about the next row meanwhile.
-    TStandInFault slow;
-    slow.Verb = "DELETE";
-    slow.Path = QStringLiteral("/mpr");
-    slow.DelayMs = 3000;
-    slow.Calls = 1;
-    Server().AddFault(slow);
+    Server().AddFault(LateAnswer("DELETE", QStringLiteral("/mpr"), 3000));
 
     auto *screen = Open<TFrmClientPlanning>(14, QStringLiteral("TFrmClientPlanning"), QStringLiteral("Planning"));
     ASSERT_NE(screen, nullptr);
@@ -107,12 +102,7 @@ TEST_F(RowQuestionJourneyTest, PrintingRemovesNothingWhenTheAskedReportLeftTheLi
     // One expired report; the answer of its removal comes late, while the user asks again.
     Store().SetValue(QStringLiteral("resultfiles"),
                      QJsonArray{Report(9, 6, Day().addDays(-500), false, QStringLiteral("Zuiderhoeve"))});
-    TStandInFault slow;
-    slow.Verb = "POST";
-    slow.Path = QStringLiteral("/mpr/report");
-    slow.DelayMs = 2000;
-    slow.Calls = 1;
-    Server().AddFault(slow);
+    Server().AddFault(LateAnswer("POST", QStringLiteral("/mpr/report"), 2000));
     auto *screen = Open<TFrmPrinting>(16, QStringLiteral("TFrmPrinting"), QStringLiteral("Printing"));
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->ExpiredModel()->RowCount(), 1);
