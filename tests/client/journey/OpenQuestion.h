@@ -12,6 +12,7 @@
 #include "uMessagePresenter.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class TOpenQuestionPresenter : public TRecordingMessagePresenter
@@ -51,4 +52,29 @@ public:
         Answers = queued;
         return answer;
     }
+};
+
+// A journey fixture (TBase: a TJourneyTest) whose messages go to an open-question presenter,
+// FQuestions, instead of the recording one.
+template <class TBase>
+class TOpenQuestionTest : public TBase
+{
+protected:
+    void SetUp() override
+    {
+        TBase::SetUp();
+        FQuestions = std::make_shared<TOpenQuestionPresenter>();
+        this->FPresenter = FQuestions;
+        FQuestionScope = std::make_unique<TMessagePresenterScope>(FQuestions);
+    }
+    void TearDown() override
+    {
+        FQuestionScope.reset();
+        TBase::TearDown();
+    }
+
+    std::shared_ptr<TOpenQuestionPresenter> FQuestions;
+
+private:
+    std::unique_ptr<TMessagePresenterScope> FQuestionScope;
 };

@@ -159,22 +159,9 @@ void ClickRow(QAbstractItemView *AGrid, int ARow)
     }
 }
 
-class QuestionSweepTest : public TSweepTest
+class QuestionSweepTest : public TOpenQuestionTest<TSweepTest>
 {
 protected:
-    void SetUp() override
-    {
-        TSweepTest::SetUp();
-        FQuestions = std::make_shared<TOpenQuestionPresenter>();
-        FPresenter = FQuestions;
-        FQuestionScope = std::make_unique<TMessagePresenterScope>(FQuestions);
-    }
-    void TearDown() override
-    {
-        FQuestionScope.reset();
-        TSweepTest::TearDown();
-    }
-
     QList<QJsonObject> ChangesTo(const QByteArray &AVerb, const QString &APath) const
     {
         QList<QJsonObject> found;
@@ -215,8 +202,6 @@ protected:
     QList<TCandidate> Discover(const TSweptDialog &ADialog);
     void Check(const TSweptDialog &ADialog, const TCandidate &ACandidate);
 
-    std::shared_ptr<TOpenQuestionPresenter> FQuestions;
-    std::unique_ptr<TMessagePresenterScope> FQuestionScope;
     int FChecked = 0;
 };
 

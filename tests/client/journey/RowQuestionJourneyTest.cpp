@@ -24,28 +24,21 @@ namespace {
 
 using namespace Journey;
 
-class RowQuestionJourneyTest : public TJourneyTest
+class RowQuestionJourneyTest : public TOpenQuestionTest<TJourneyTest>
 {
 protected:
     void SetUp() override
     {
-        TJourneyTest::SetUp();
+        TOpenQuestionTest::SetUp();
         RegisterClientPlanningForm();
         RegisterPrintingForm();
-        FQuestions = std::make_shared<TOpenQuestionPresenter>();
-        FPresenter = FQuestions;
-        FQuestionScope = std::make_unique<TMessagePresenterScope>(FQuestions);
     }
     void TearDown() override
     {
-        FQuestionScope.reset();
-        TJourneyTest::TearDown();
+        TOpenQuestionTest::TearDown();
         UnRegisterClientPlanningForm();
         UnRegisterPrintingForm();
     }
-
-    std::shared_ptr<TOpenQuestionPresenter> FQuestions;
-    std::unique_ptr<TMessagePresenterScope> FQuestionScope;
 };
 
 QString MPRIDOf(const QJsonObject &ARequest)
