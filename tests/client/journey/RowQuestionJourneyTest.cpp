@@ -6,6 +6,7 @@
 
 #include "journey/Journey.h"
 #include "journey/OpenQuestion.h"
+#include "planning/StoredReport.h"
 
 #include "fClient.Planning.h"
 #include "fClient.Printing.h"
@@ -88,13 +89,11 @@ TEST_F(RowQuestionJourneyTest, PlanningDeletesTheAskedSessionWhenAnEarlierDelete
     EXPECT_EQ(MPRIDOf(deletes[1]), QString::number(second)) << "the session asked about";
 }
 
-QJsonObject Report(qint64 AID, qint64 AMPRID, const QDate &ADay, bool APrinted, const QString &AFarm);
-
 TEST_F(RowQuestionJourneyTest, PrintingRemovesNothingWhenTheAskedReportLeftTheListUnderTheQuestion)
 {
     // One expired report; the answer of its removal comes late, while the user asks again.
     Store().SetValue(QStringLiteral("resultfiles"),
-                     QJsonArray{Report(9, 6, Day().addDays(-500), false, QStringLiteral("Zuiderhoeve"))});
+                     QJsonArray{StoredReport(9, 6, 1, Day().addDays(-500), false, QStringLiteral("Zuiderhoeve"))});
     Server().AddFault(LateAnswer("POST", QStringLiteral("/mpr/report"), 2000));
     auto *screen = Open<TFrmPrinting>(16, QStringLiteral("TFrmPrinting"), QStringLiteral("Printing"));
     ASSERT_NE(screen, nullptr);
@@ -118,21 +117,6 @@ TEST_F(RowQuestionJourneyTest, PrintingRemovesNothingWhenTheAskedReportLeftTheLi
     EXPECT_EQ(Requests("POST", QStringLiteral("/mpr/report")).size(), 1) << "the report had left the list";
 }
 
-QJsonObject Report(qint64 AID, qint64 AMPRID, const QDate &ADay, bool APrinted, const QString &AFarm)
-{
-    const QString created = StandInDateTimeText(QDateTime(ADay, QTime(10, 0)));
-    return QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TResultFileExt")},
-                       {QStringLiteral("ID"), AID},
-                       {QStringLiteral("MPRID"), AMPRID},
-                       {QStringLiteral("FarmID"), 1},
-                       {QStringLiteral("ResultType"), 1},
-                       {QStringLiteral("Created"), created},
-                       {QStringLiteral("Updated"), created},
-                       {QStringLiteral("Printed"), APrinted},
-                       {QStringLiteral("FARMNAME"), AFarm},
-                       {QStringLiteral("UBN"), QStringLiteral("1234567")}};
-}
-
 bool ShownPrinted(TFrmPrinting *AScreen, int ASourceRow)
 {
     const QModelIndex cell = SourceCell(AScreen->grdFinished, ASourceRow, TResultGridModel::icPrinted);
@@ -144,8 +128,8 @@ TEST_F(RowQuestionJourneyTest, PrintAllThatCouldNotPrintSaysWhatTheServerMarkedA
     const QString farm = QStringLiteral("Hoeve De Linde");
     // The first report was printed before: the run switches the print dialog off and sends the
     // second straight to the printer chosen before, which cannot print.
-    Store().SetValue(QStringLiteral("resultfiles"), QJsonArray{Report(1, 1, Day().addDays(-55), true, farm),
-                                                               Report(2, 2, Day().addDays(-2), false, farm)});
+    Store().SetValue(QStringLiteral("resultfiles"), QJsonArray{StoredReport(1, 1, 1, Day().addDays(-55), true, farm),
+                                                               StoredReport(2, 2, 1, Day().addDays(-2), false, farm)});
     int printDialogs = 0;
     const QString pdf = FFolder.filePath(QStringLiteral("preview.pdf"));
     TReportArchiveHooksScope hooks(nullptr, [&](QPrintDialog &ADialog) {

@@ -4,6 +4,7 @@
 // report, the preview, and the cow-count file.
 
 #include "ScreenTestSupport.h"
+#include "StoredReport.h"
 #include "journey/Journey.h"
 
 #include "cxtvnDateEdit.h"
@@ -25,21 +26,6 @@
 #include <cmath>
 
 namespace {
-
-QJsonObject Report(qint64 AID, const QJsonValue &AMPRID, qint64 AFarmID, const QDate &ACreated, bool APrinted, const QString &AFarm)
-{
-    const QString created = StandInDateTimeText(QDateTime(ACreated, QTime(10, 0)));
-    return QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TResultFileExt")},
-                       {QStringLiteral("ID"), AID},
-                       {QStringLiteral("MPRID"), AMPRID},
-                       {QStringLiteral("FarmID"), AFarmID},
-                       {QStringLiteral("ResultType"), 1},
-                       {QStringLiteral("Created"), created},
-                       {QStringLiteral("Updated"), created},
-                       {QStringLiteral("Printed"), APrinted},
-                       {QStringLiteral("FARMNAME"), AFarm},
-                       {QStringLiteral("UBN"), QStringLiteral("1234567")}};
-}
 
 // Mean difference of two grey images, 0..255, after scaling B to A's size.
 double MeanDifference(const QImage &A, const QImage &B)
@@ -94,9 +80,9 @@ protected:
     void TwoFinishedReports()
     {
         Store().SetValue(QStringLiteral("resultfiles"),
-                         QJsonArray{Report(1, 1, 1, Day().addDays(-55), true, QStringLiteral("Hoeve De Linde")),
-                                    Report(2, 2, 1, Day().addDays(-2), false, QStringLiteral("Hoeve De Linde")),
-                                    Report(9, 6, 3, Day().addDays(-500), false, QStringLiteral("Zuiderhoeve"))});
+                         QJsonArray{StoredReport(1, 1, 1, Day().addDays(-55), true, QStringLiteral("Hoeve De Linde")),
+                                    StoredReport(2, 2, 1, Day().addDays(-2), false, QStringLiteral("Hoeve De Linde")),
+                                    StoredReport(9, 6, 3, Day().addDays(-500), false, QStringLiteral("Zuiderhoeve"))});
     }
 };
 
@@ -241,8 +227,8 @@ TEST_F(TPrintingScreenTest, PrintAllStopsAtAReportThatIsNotPrintedAndNamesIt)
         SCOPED_TRACE(c.Name);
         FManager->CloseAllTabs(false, true, -1);
         Store().SetValue(QStringLiteral("resultfiles"),
-                         QJsonArray{Report(2, 2, 1, Day().addDays(-2), false, farm),
-                                    Report(3, 3, 3, Day().addDays(-1), false, QStringLiteral("Zuiderhoeve"))});
+                         QJsonArray{StoredReport(2, 2, 1, Day().addDays(-2), false, farm),
+                                    StoredReport(3, 3, 3, Day().addDays(-1), false, QStringLiteral("Zuiderhoeve"))});
         Server().ClearLog();
         FPresenter->Records.clear();
         const QString output = FFolder.filePath(QStringLiteral("run.pdf"));
