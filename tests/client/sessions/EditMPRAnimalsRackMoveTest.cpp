@@ -52,6 +52,28 @@ protected:
     }
     static void Type(const QString &AText) { QTest::keyClicks(QApplication::focusWidget(), AText); }
     static void Key(Qt::Key AKey) { QTest::keyClick(QApplication::focusWidget(), AKey); }
+    // The dialog on a session whose earlier animal's bottles are in rack 3, with row 2's
+    // yields typed (rack 3 bottle 89 is proposed when "Status" is reached), then row 2's rack
+    // in edit with its text selected.
+    void EditRackOfRowTwo(std::unique_ptr<TfrmEditMPRAnimals> &ADialog)
+    {
+        const qint64 id = PrepareSession(3);
+        SecondYieldInRackThree();
+        ADialog = std::make_unique<TfrmEditMPRAnimals>(id);
+        ADialog->show();
+        ADialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ADialog.get()));
+        DoubleClick(*ADialog, 1, DS::icYield1);
+        Type(QStringLiteral("253"));
+        Type(QStringLiteral("181"));
+        Key(Qt::Key_Escape);
+        const int second = ADialog->SourceRow(ADialog->ViewIndex(1, DS::icRack));
+        ASSERT_EQ(ADialog->Value(second, DS::icRack).ToString(), QStringLiteral("3"));
+        DoubleClick(*ADialog, 1, DS::icRack);
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    }
     // The posted first and second milking's rack of an item.
     static std::map<int, int> RacksByMilking(const QJsonArray &ARows, int AItem)
     {
@@ -70,26 +92,10 @@ protected:
 
 TEST_F(EditMPRAnimalsRackMoveTest, YesMovesOnlyTheFirstYieldOfEachEarlierAnimal)
 {
-    const qint64 id = PrepareSession(3);
-    SecondYieldInRackThree();
-    auto dialog = std::make_unique<TfrmEditMPRAnimals>(id);
-    dialog->show();
-    dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-
-    // Row 2's yields; rack 3 bottle 89 is proposed when "Status" is reached.
-    DoubleClick(*dialog, 1, DS::icYield1);
-    Type(QStringLiteral("253"));
-    Type(QStringLiteral("181"));
-    Key(Qt::Key_Escape);
-    const int second = dialog->SourceRow(dialog->ViewIndex(1, DS::icRack));
-    ASSERT_EQ(dialog->Value(second, DS::icRack).ToString(), QStringLiteral("3"));
+    std::unique_ptr<TfrmEditMPRAnimals> dialog;
+    ASSERT_NO_FATAL_FAILURE(EditRackOfRowTwo(dialog));
 
     // Rack 5 for row 2: the earlier animal is offered the move, and the user says Yes.
-    DoubleClick(*dialog, 1, DS::icRack);
-    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    ASSERT_NE(edit, nullptr);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     FPresenter->Answers = {mrYes};
     Type(QStringLiteral("5"));
     Key(Qt::Key_Tab);
@@ -136,20 +142,8 @@ TEST_F(EditMPRAnimalsRackMoveTest, ATranslatedQuestionWithAPercentSignShowsTheRa
     auto backToEnglish = qScopeGuard([] { TTranslationManager::ReleaseInstance(); });
     ASSERT_EQ(TranslateText(english), QStringLiteral("Rekken %s %n (100%d zeker) wijzigen in %s?"));
 
-    const qint64 id = PrepareSession(3);
-    SecondYieldInRackThree();
-    auto dialog = std::make_unique<TfrmEditMPRAnimals>(id);
-    dialog->show();
-    dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    DoubleClick(*dialog, 1, DS::icYield1);
-    Type(QStringLiteral("253"));
-    Type(QStringLiteral("181"));
-    Key(Qt::Key_Escape);
-    DoubleClick(*dialog, 1, DS::icRack);
-    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    ASSERT_NE(edit, nullptr);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    std::unique_ptr<TfrmEditMPRAnimals> dialog;
+    ASSERT_NO_FATAL_FAILURE(EditRackOfRowTwo(dialog));
     FPresenter->Answers = {mrNo};
     Type(QStringLiteral("5"));
     Key(Qt::Key_Tab);
