@@ -74,6 +74,17 @@ protected:
         ASSERT_NE(edit, nullptr);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     }
+    // Rack 5 typed into it and the question to move the earlier animal too answered with
+    // AAnswer; AAsked is that question.
+    void TypeRackFive(int AAnswer, QString &AAsked)
+    {
+        FPresenter->Answers = {AAnswer};
+        Type(QStringLiteral("5"));
+        Key(Qt::Key_Tab);
+        ASSERT_FALSE(FPresenter->Records.isEmpty());
+        AAsked = FPresenter->Records.last().Request.Message;
+        Key(Qt::Key_Escape);
+    }
     // The posted first and second milking's rack of an item.
     static std::map<int, int> RacksByMilking(const QJsonArray &ARows, int AItem)
     {
@@ -96,12 +107,9 @@ TEST_F(EditMPRAnimalsRackMoveTest, YesMovesOnlyTheFirstYieldOfEachEarlierAnimal)
     ASSERT_NO_FATAL_FAILURE(EditRackOfRowTwo(dialog));
 
     // Rack 5 for row 2: the earlier animal is offered the move, and the user says Yes.
-    FPresenter->Answers = {mrYes};
-    Type(QStringLiteral("5"));
-    Key(Qt::Key_Tab);
-    ASSERT_FALSE(FPresenter->Records.isEmpty());
-    EXPECT_EQ(FPresenter->Records.last().Request.Message, QStringLiteral("Change previous rack numbers from 3 into 5?"));
-    Key(Qt::Key_Escape);
+    QString asked;
+    ASSERT_NO_FATAL_FAILURE(TypeRackFive(mrYes, asked));
+    EXPECT_EQ(asked, QStringLiteral("Change previous rack numbers from 3 into 5?"));
 
     // Save now, without confirming the entries.
     FPresenter->Answers = {mrYes, mrNo, mrNo};
@@ -144,12 +152,9 @@ TEST_F(EditMPRAnimalsRackMoveTest, ATranslatedQuestionWithAPercentSignShowsTheRa
 
     std::unique_ptr<TfrmEditMPRAnimals> dialog;
     ASSERT_NO_FATAL_FAILURE(EditRackOfRowTwo(dialog));
-    FPresenter->Answers = {mrNo};
-    Type(QStringLiteral("5"));
-    Key(Qt::Key_Tab);
-    ASSERT_FALSE(FPresenter->Records.isEmpty());
-    EXPECT_EQ(FPresenter->Records.last().Request.Message, QStringLiteral("Rekken 3 %n (100%d zeker) wijzigen in 5?"));
-    Key(Qt::Key_Escape);
+    QString asked;
+    ASSERT_NO_FATAL_FAILURE(TypeRackFive(mrNo, asked));
+    EXPECT_EQ(asked, QStringLiteral("Rekken 3 %n (100%d zeker) wijzigen in 5?"));
 }
 
 } // namespace
