@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -154,6 +157,37 @@ void ShowNote(QWidget *AControl, const QString &AText)
     MessagePresenter().ShowNote(AControl, AText);
 }
 
+namespace {
+
+// The note below the control, or above it where the window ends first; always inside the window
+// (and the screen), never over the control, its text wrapped to the room there is.
+void PlaceNote(QLabel *ANote, QWidget *AControl)
+{
+    const QRect control(AControl->mapToGlobal(QPoint(0, 0)), AControl->size());
+    QWidget *window = AControl->window();
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen *screen = window->screen())
+        area &= screen->availableGeometry();
+    // A line of about sixty characters reads best; a longer text wraps.
+    const int widest = std::min(area.width(), ANote->fontMetrics().averageCharWidth() * 60);
+    ANote->setWordWrap(false);
+    ANote->setMinimumSize(0, 0);
+    ANote->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSize size = ANote->sizeHint();
+    if (size.width() > widest) {
+        ANote->setWordWrap(true);
+        size = QSize(widest, ANote->heightForWidth(widest));
+    }
+    ANote->setFixedSize(size);
+    const int x = std::max(area.left(), std::min(control.left(), area.right() + 1 - size.width()));
+    int y = control.bottom() + 1;
+    if (y + size.height() > area.bottom() + 1 && control.top() - size.height() >= area.top())
+        y = control.top() - size.height();
+    ANote->move(x, y);
+}
+
+} // namespace
+
 void IMessagePresenter::ShowNote(QWidget *AControl, const QString &AText)
 {
     if (!AControl || AText.isEmpty())
@@ -178,8 +212,7 @@ void IMessagePresenter::ShowNote(QWidget *AControl, const QString &AText)
         QObject::connect(timer, &QTimer::timeout, note, &QWidget::hide);
     }
     note->setText(AText);
-    note->adjustSize();
-    note->move(AControl->mapToGlobal(QPoint(0, AControl->height())));
+    PlaceNote(note, AControl);
     note->show();
     if (auto *timer = note->findChild<QTimer *>(QStringLiteral("EditorNoteTimer")))
         timer->start(6000);
