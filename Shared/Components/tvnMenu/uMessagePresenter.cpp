@@ -179,11 +179,26 @@ void PlaceNote(QLabel *ANote, QWidget *AControl)
         size = QSize(widest, ANote->heightForWidth(widest));
     }
     ANote->setFixedSize(size);
+    // Below the control, else above it, else to its right; never over the control the keys go
+    // to now (a date is read when it is left, and the note would hide the next field).
     const int x = std::max(area.left(), std::min(control.left(), area.right() + 1 - size.width()));
-    int y = control.bottom() + 1;
-    if (y + size.height() > area.bottom() + 1 && control.top() - size.height() >= area.top())
-        y = control.top() - size.height();
-    ANote->move(x, y);
+    const QList<QRect> places{QRect(QPoint(x, control.bottom() + 1), size), QRect(QPoint(x, control.top() - size.height()), size),
+                              QRect(QPoint(std::min(control.right() + 1, area.right() + 1 - size.width()), control.top()), size)};
+    QWidget *focused = QApplication::focusWidget();
+    const QRect typing = focused && focused != AControl && focused->window() == window
+                             ? QRect(focused->mapToGlobal(QPoint(0, 0)), focused->size())
+                             : QRect();
+    const auto fits = [&](const QRect &APlace, const QRect &AFree) {
+        return area.contains(APlace) && !APlace.intersects(control) && !APlace.intersects(AFree);
+    };
+    QRect place = places.first();
+    if (const auto free = std::find_if(places.begin(), places.end(), [&](const QRect &p) { return fits(p, typing); });
+        free != places.end())
+        place = *free;
+    else if (const auto inside = std::find_if(places.begin(), places.end(), [&](const QRect &p) { return fits(p, QRect()); });
+             inside != places.end())
+        place = *inside;
+    ANote->move(place.topLeft());
 }
 
 } // namespace

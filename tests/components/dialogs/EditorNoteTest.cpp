@@ -51,7 +51,10 @@ TEST(EditorNote, LiesWholeInsideItsWindowBesideTheEditorWhereverTheEditorSits)
         grid->addWidget(edit, i / 2 * 4, i % 2 * 2);
         edits << edit;
     }
-    grid->setRowStretch(1, 1);
+    // Directly below the top left one, as the next field of a form.
+    auto *next = new QLineEdit(&window);
+    grid->addWidget(next, 1, 0);
+    grid->setRowStretch(2, 1);
     grid->setColumnStretch(1, 1);
     window.resize(window.fontMetrics().averageCharWidth() * 70, window.fontMetrics().height() * 12);
     window.show();
@@ -90,4 +93,17 @@ TEST(EditorNote, LiesWholeInsideItsWindowBesideTheEditorWhereverTheEditorSits)
             Screenshot(&window, note, edit->objectName() + QString::number(t));
         }
     }
+
+    // A date is read when the user leaves it: the note then says so beside it, and not over the
+    // field the keys go to next (below it).
+    next->setFocus();
+    ShowNote(edits.first(), texts.first());
+    auto *note = window.findChild<QLabel *>(QStringLiteral("EditorNote"));
+    ASSERT_TRUE(note && note->isVisible());
+    const QRect shown = GlobalRect(note);
+    EXPECT_TRUE(GlobalRect(&window).contains(shown));
+    EXPECT_FALSE(shown.intersects(GlobalRect(edits.first())));
+    EXPECT_FALSE(shown.intersects(GlobalRect(next))) << "the note covers the field typed into next";
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    Screenshot(&window, note, QStringLiteral("next"));
 }
