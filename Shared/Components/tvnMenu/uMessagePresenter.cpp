@@ -159,8 +159,8 @@ void ShowNote(QWidget *AControl, const QString &AText)
 
 namespace {
 
-// The note below the control, or above it where the window ends first; always inside the window
-// (and the screen), never over the control, its text wrapped to the room there is.
+// The note beside the control, inside its window (and the screen), its text wrapped to the room
+// there is.
 void PlaceNote(QLabel *ANote, QWidget *AControl)
 {
     const QRect control(AControl->mapToGlobal(QPoint(0, 0)), AControl->size());
