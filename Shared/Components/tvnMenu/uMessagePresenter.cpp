@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -154,6 +157,52 @@ void ShowNote(QWidget *AControl, const QString &AText)
     MessagePresenter().ShowNote(AControl, AText);
 }
 
+namespace {
+
+// The note beside the control, inside its window (and the screen), its text wrapped to the room
+// there is.
+void PlaceNote(QLabel *ANote, QWidget *AControl)
+{
+    const QRect control(AControl->mapToGlobal(QPoint(0, 0)), AControl->size());
+    QWidget *window = AControl->window();
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen *screen = window->screen())
+        area &= screen->availableGeometry();
+    // A line of about sixty characters reads best; a longer text wraps.
+    const int widest = std::min(area.width(), ANote->fontMetrics().averageCharWidth() * 60);
+    ANote->setWordWrap(false);
+    ANote->setMinimumSize(0, 0);
+    ANote->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSize size = ANote->sizeHint();
+    if (size.width() > widest) {
+        ANote->setWordWrap(true);
+        size = QSize(widest, ANote->heightForWidth(widest));
+    }
+    ANote->setFixedSize(size);
+    // Below the control, else above it, else to its right; never over the control the keys go
+    // to now (a date is read when it is left, and the note would hide the next field).
+    const int x = std::max(area.left(), std::min(control.left(), area.right() + 1 - size.width()));
+    const QList<QRect> places{QRect(QPoint(x, control.bottom() + 1), size), QRect(QPoint(x, control.top() - size.height()), size),
+                              QRect(QPoint(std::min(control.right() + 1, area.right() + 1 - size.width()), control.top()), size)};
+    QWidget *focused = QApplication::focusWidget();
+    const QRect typing = focused && focused != AControl && focused->window() == window
+                             ? QRect(focused->mapToGlobal(QPoint(0, 0)), focused->size())
+                             : QRect();
+    const auto fits = [&](const QRect &APlace, const QRect &AFree) {
+        return area.contains(APlace) && !APlace.intersects(control) && !APlace.intersects(AFree);
+    };
+    QRect place = places.first();
+    if (const auto free = std::find_if(places.begin(), places.end(), [&](const QRect &p) { return fits(p, typing); });
+        free != places.end())
+        place = *free;
+    else if (const auto inside = std::find_if(places.begin(), places.end(), [&](const QRect &p) { return fits(p, QRect()); });
+             inside != places.end())
+        place = *inside;
+    ANote->move(place.topLeft());
+}
+
+} // namespace
+
 void IMessagePresenter::ShowNote(QWidget *AControl, const QString &AText)
 {
     if (!AControl || AText.isEmpty())
@@ -178,8 +227,7 @@ void IMessagePresenter::ShowNote(QWidget *AControl, const QString &AText)
         QObject::connect(timer, &QTimer::timeout, note, &QWidget::hide);
     }
     note->setText(AText);
-    note->adjustSize();
-    note->move(AControl->mapToGlobal(QPoint(0, AControl->height())));
+    PlaceNote(note, AControl);
     note->show();
     if (auto *timer = note->findChild<QTimer *>(QStringLiteral("EditorNoteTimer")))
         timer->start(6000);
