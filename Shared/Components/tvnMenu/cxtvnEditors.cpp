@@ -312,7 +312,12 @@ void TcxCustomTextEdit::InputRejected()
             numbers->ShowRefusal();
         return;
     }
-    // Beside the edit: a box would take the keys typed next.
+    // Beside the edit: a box would take the keys typed next. A key the edit's validator refused
+    // is said by whoever installed it.
+    QString shown = text();
+    int position = 0;
+    if (validator() && validator()->validate(shown, position) == QValidator::Invalid)
+        return;
     if (text().size() >= maxLength())
         ShowNote(this, TranslateText(QStringLiteral("The text is too long: it holds at most %1 characters.")).arg(maxLength()));
 }
