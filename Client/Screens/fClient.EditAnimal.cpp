@@ -1,5 +1,6 @@
 #include "fClient.EditAnimal.h"
 
+#include "Shared.TranslationManager.h"
 #include "uClient.Animals.Datasource.h"
 #include "uClient.Clock.h"
 #include "uClient.Codes.h"
@@ -10,6 +11,7 @@
 #include "uFormatSettings.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
+#include "uMessagePresenter.h"
 #include "uSO.h"
 #include "tvnGridSortProxy.h"
 #include "tvnGridView.h"
@@ -32,27 +34,27 @@ namespace {
 constexpr int PopupWidth = 470;
 constexpr int PopupHeight = 210;
 
-// Lets through only the characters AAllowed accepts (Backspace and keys without text, such
-// as the arrows and Delete, always pass).
-class TCharacterFilter : public QObject
+// Takes only texts of the characters AAllowed accepts, typed or pasted; a refused key or paste
+// is said beside the edit (a box would take the keys typed next), never silently dropped.
+class TCharacterValidator : public QValidator
 {
 public:
-    TCharacterFilter(QObject *AParent, std::function<bool(QChar)> AAllowed) : QObject(AParent), FAllowed(std::move(AAllowed)) {}
-
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    TCharacterValidator(QLineEdit *AEdit, std::function<bool(QChar)> AAllowed, QString ARefusal)
+        : QValidator(AEdit), FAllowed(std::move(AAllowed))
     {
-        if (AEvent->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(AEvent);
-            const QString text = key->text();
-            if (!text.isEmpty() && key->key() != Qt::Key_Backspace && text.at(0).isPrint() &&
-                !(key->modifiers() & Qt::ControlModifier)) {
-                for (QChar c : text)
-                    if (!FAllowed(c))
-                        return true;
-            }
-        }
-        return QObject::eventFilter(AWatched, AEvent);
+        AEdit->setValidator(this);
+        // A text cut at its maximum length is said by the edit itself.
+        connect(AEdit, &QLineEdit::inputRejected, this, [this, AEdit, ARefusal] {
+            QString text = AEdit->text();
+            int position = 0;
+            if (text.size() < AEdit->maxLength() || validate(text, position) == Invalid)
+                ShowNote(AEdit, ARefusal);
+        });
+    }
+
+    State validate(QString &AInput, int &) const override
+    {
+        return std::all_of(AInput.cbegin(), AInput.cend(), FAllowed) ? Acceptable : Invalid;
     }
 
 private:
@@ -236,9 +238,9 @@ TfrmEditAnimal::TfrmEditAnimal(qint64 AAnimalID, QWidget *AParent)
     // number where the rule refuses it whole.
     TcxNumberValidator::Install(ui->edtNumber, 8);
     for (QLineEdit *eartag : {static_cast<QLineEdit *>(ui->edtEartag), static_cast<QLineEdit *>(ui->edtDamEartag)})
-        eartag->installEventFilter(new TCharacterFilter(eartag, &IsDigit));
+        new TCharacterValidator(eartag, &IsDigit, TranslateText(QStringLiteral("Only digits can be typed here")));
     for (QLineEdit *country : {static_cast<QLineEdit *>(ui->edtCountry), static_cast<QLineEdit *>(ui->edtDamCountry)}) {
-        country->installEventFilter(new TCharacterFilter(country, &IsLetter));
+        new TCharacterValidator(country, &IsLetter, TranslateText(QStringLiteral("Only letters can be typed here")));
         connect(country, &QLineEdit::textEdited, country, [country](const QString &AText) {
             if (AText != AText.toUpper()) {
                 const int position = country->cursorPosition();

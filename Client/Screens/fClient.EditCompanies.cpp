@@ -2,6 +2,7 @@
 
 #include "Shared.TDIManager.Intf.h"
 #include "Shared.TranslationManager.h"
+#include "cxtvnEditors.h"
 #include "tvnGridView.h"
 #include "uClient.Company.Datasource.h"
 #include "uClient.RestActionManager.h"
@@ -55,6 +56,8 @@ TfrmEditCompanies::TfrmEditCompanies(QWidget *AParent)
     connect(btnNew, &QPushButton::clicked, this, &TfrmEditCompanies::NewCompany);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmEditCompanies::AddMetaItem);
     connect(btnSave, &QPushButton::clicked, this, &TfrmEditCompanies::Save);
+    // Save waits while a cell holds what it could not take, rather than saving another value.
+    InstallSaveGuard(btnSave, this);
     connect(FdsCompany, &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
     connect(grdCompany, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &AIndex) {
         const QModelIndex source = grdCompany->MapToSource(AIndex);

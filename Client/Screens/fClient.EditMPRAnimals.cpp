@@ -1106,7 +1106,8 @@ QModelIndex TfrmEditMPRAnimals::OpenEditorAt(const QModelIndex &AIndex)
 void TfrmEditMPRAnimals::YieldTyped(QWidget *AEditor, const QModelIndex &AIndex)
 {
     auto *delegate = qobject_cast<TMPRAnimalsDelegate *>(grdMPRAnimals->itemDelegate());
-    if (!delegate || !AIndex.isValid())
+    // A yield holding a refused key stays where the user is putting it right.
+    if (!delegate || !AIndex.isValid() || !RefusedInput(AEditor).isEmpty())
         return;
     const int code = FMPRDatasource->Column(AIndex.column()).ItemCode;
     const int milking = code - DS::icYield1 + 1;

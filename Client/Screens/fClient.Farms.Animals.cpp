@@ -4,6 +4,7 @@
 #include "fClient.Farms.h"
 
 #include "cxtvnButton.h"
+#include "cxtvnEditors.h"
 #include "tvnGridSortProxy.h"
 #include "tvnGridView.h"
 #include "uClient.Animals.Datasource.h"
@@ -109,6 +110,8 @@ void TFrmClientFarms::SetUpAnimalsPage()
             NewAnimal();
     });
     connect(btnSaveAnimals, &QPushButton::clicked, this, [this] { PostAnimals(); });
+    // Save waits while a cell holds what it could not take (a number with a refused digit).
+    InstallSaveGuard(btnSaveAnimals, this);
     btnEditAnimal->setEnabled(false);
 }
 

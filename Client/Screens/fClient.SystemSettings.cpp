@@ -2,6 +2,7 @@
 
 #include "Shared.TDIManager.Intf.h"
 #include "Shared.TranslationManager.h"
+#include "cxtvnEditors.h"
 #include "tvnGridSortProxy.h"
 #include "tvnGridView.h"
 #include "uClient.BusyManager.h"
@@ -231,6 +232,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget *AParent)
     grdConceptionServices->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmSystemSettings::SaveSettings);
+    // Save waits while a cell holds what it could not take, rather than saving another value.
+    InstallSaveGuard(btnSave, this);
     connect(btnNew, &QPushButton::clicked, this, &TfrmSystemSettings::NewConceptionService);
     connect(btnEdit, &QPushButton::clicked, this, &TfrmSystemSettings::EditConceptionService);
     connect(grdConceptionServices, &QAbstractItemView::doubleClicked, this, [this] { EditConceptionService(); });

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -64,7 +65,7 @@ constexpr char RefusedLengthProperty[] = "RefusedLength";
 class TSaveGuard : public QObject
 {
 public:
-    explicit TSaveGuard(QAbstractButton *AButton) : QObject(AButton), FButton(AButton) {}
+    TSaveGuard(QAbstractButton *AButton, QWidget *AScope) : QObject(AButton), FButton(AButton), FScope(AScope) {}
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override
@@ -88,11 +89,12 @@ protected:
         default:
             break;
         }
-        return acts && FButton->isEnabled() && StopForRefusedInput(FButton->window());
+        return acts && FButton->isEnabled() && StopForRefusedInput(FScope ? FScope.data() : FButton->window());
     }
 
 private:
     QAbstractButton *FButton;
+    QPointer<QWidget> FScope;
 };
 
 // Enter that reaches a dialog presses its default button.
@@ -133,7 +135,7 @@ QWidget *FirstRefusedEditor(QWidget *AWindow)
         return nullptr;
     const QList<QWidget *> widgets = AWindow->findChildren<QWidget *>();
     for (QWidget *widget : widgets)
-        if (!RefusedInput(widget).isEmpty() && widget->isEnabled() && widget->window() == AWindow)
+        if (!RefusedInput(widget).isEmpty() && widget->isEnabled() && widget->window() == AWindow->window())
             return widget;
     return nullptr;
 }
@@ -176,10 +178,10 @@ void InstallEnterGuard(QWidget *ADialog)
     }
 }
 
-void InstallSaveGuard(QAbstractButton *AButton)
+void InstallSaveGuard(QAbstractButton *AButton, QWidget *AScope)
 {
     if (AButton && !AButton->findChild<QObject *>(QStringLiteral("SaveGuard"), Qt::FindDirectChildrenOnly)) {
-        auto *guard = new TSaveGuard(AButton);
+        auto *guard = new TSaveGuard(AButton, AScope);
         guard->setObjectName(QStringLiteral("SaveGuard"));
         AButton->installEventFilter(guard);
     }
@@ -310,7 +312,12 @@ void TcxCustomTextEdit::InputRejected()
             numbers->ShowRefusal();
         return;
     }
-    // Beside the edit: a box would take the keys typed next.
+    // Beside the edit: a box would take the keys typed next. A key the edit's validator refused
+    // is said by whoever installed it.
+    QString shown = text();
+    int position = 0;
+    if (validator() && validator()->validate(shown, position) == QValidator::Invalid)
+        return;
     if (text().size() >= maxLength())
         ShowNote(this, TranslateText(QStringLiteral("The text is too long: it holds at most %1 characters.")).arg(maxLength()));
 }

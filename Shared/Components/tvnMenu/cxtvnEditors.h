@@ -45,9 +45,10 @@ QWidget *FirstRefusedEditor(QWidget *AWindow);
 // AWindow holds refused input, shows it (its page too), gives it the focus, says the reason
 // beside it and answers true: the save must not go on.
 bool StopForRefusedInput(QWidget *AWindow);
-// Keeps AButton (a Save) from acting while StopForRefusedInput stops its window: its press,
-// its keys and its shortcut are swallowed.
-void InstallSaveGuard(QAbstractButton *AButton);
+// Keeps AButton (a Save) from acting while StopForRefusedInput stops its window (or AScope, a
+// screen that shares its window with others): its press, its keys and its shortcut are
+// swallowed.
+void InstallSaveGuard(QAbstractButton *AButton, QWidget *AScope = nullptr);
 // Keeps Enter in ADialog (which presses its default button) from acting likewise.
 void InstallEnterGuard(QWidget *ADialog);
 

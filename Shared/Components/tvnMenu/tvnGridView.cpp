@@ -212,13 +212,21 @@ void TtvnGridView::CommitEditor()
     Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TtvnGridView::commitData(QWidget *AEditor)
+{
+    // What is left of a refused key ("5" of a typed "-5") is not the number the user meant. (A
+    // date editor judges its own text when it is taken.)
+    if (AEditor->property("RefusedLength").isValid() && !RefusedInput(AEditor).isEmpty())
+        return;
+    QTableView::commitData(AEditor);
+}
+
 void TtvnGridView::closeEditor(QWidget *AEditor, QAbstractItemDelegate::EndEditHint AHint)
 {
-    // An editor still holding the text it could not take (a day that does not exist) stays
-    // open, so that a save stops at it instead of saving the cell's former value; Escape
-    // abandons it. A number editor that refused a key has already kept its text as it was.
-    if (AHint != QAbstractItemDelegate::RevertModelCache && !RefusedInput(AEditor).isEmpty()
-        && !AEditor->property("RefusedLength").isValid())
+    // An editor still holding the text it could not take (a day that does not exist, a number
+    // after a refused minus or digit) stays open, so that a save stops at it instead of saving
+    // another value; Escape abandons it and the cell keeps what it held before.
+    if (AHint != QAbstractItemDelegate::RevertModelCache && !RefusedInput(AEditor).isEmpty())
         return;
     // The delegate has committed the value to the editor's own cell before this: where the
     // cursor goes next does not change which row it was written to.

@@ -56,6 +56,7 @@ protected:
     QModelIndex moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
     void closeEditor(QWidget *AEditor, QAbstractItemDelegate::EndEditHint AHint) override;
+    void commitData(QWidget *AEditor) override;
 
 private:
     bool IsEditable(const QModelIndex &AIndex) const;

@@ -216,6 +216,14 @@ TEST_F(FarmPagesTest, TabAndEnterMoveNumberNameNextNumberAsARecorderTypes)
     ASSERT_TRUE(grid->IsEditing());
     ASSERT_NE(Editor(), nullptr);
     QTest::keyClicks(Editor(), QStringLiteral("7x7"));   // the letter is refused
+    // What is left is not taken as the number: the cell stays until the user puts it right.
+    QTest::keyClick(Editor(), Qt::Key_Tab);
+    ASSERT_TRUE(grid->IsEditing());
+    EXPECT_EQ(grid->currentIndex(), AnimalCell(0, TAnimalDatasource::icNumber));
+    EXPECT_NE(AnimalText(0, TAnimalDatasource::icNumber), QStringLiteral("77"));
+    ASSERT_NE(Editor(), nullptr);
+    QTest::keyClick(Editor(), Qt::Key_Backspace);
+    QTest::keyClicks(Editor(), QStringLiteral("7"));
     QTest::keyClick(Editor(), Qt::Key_Tab);
     ASSERT_TRUE(grid->IsEditing());
     EXPECT_EQ(grid->currentIndex(), AnimalCell(0, TAnimalDatasource::icName));

@@ -9,6 +9,7 @@
 #include "tvnGridView.h"
 #include "uPlatformTypes.h"
 
+#include <QDateTimeEdit>
 #include <QPointer>
 
 #include <iostream>
@@ -49,11 +50,45 @@ bool Editable(TcxtvnDateEdit *AEdit)
     return AEdit->isVisible() && AEdit->isEnabled() && !AEdit->isReadOnly() && !AEdit->Properties()->ReadOnly;
 }
 
+// The ways a user types a date and time: as the grids show it, and without leading zeros.
+QStringList TypedDateTimeForms(const QDateTime &AMoment)
+{
+    return {AMoment.toString(QStringLiteral("dd-MM-yyyy HH:mm")), AMoment.toString(QStringLiteral("d-M-yyyy H:mm"))};
+}
+
 class DateSweepTest : public TSweepTest
 {
 protected:
     int FEdits = 0;
     int FCells = 0;
+    int FDateTimes = 0;
+
+    // A date-and-time editor: each form is typed over its whole text and the editor is left
+    // with Tab; it holds that moment (a minus separates; it does not step the date).
+    void CheckDateTimeEdit(const QString &AName, QDateTimeEdit *AEdit)
+    {
+        QPointer<QDateTimeEdit> edit(AEdit);
+        ++FDateTimes;
+        QDateTime moment(QDate(2026, 12, 1), QTime(5, 30));
+        if (moment > AEdit->maximumDateTime() || moment < AEdit->minimumDateTime())
+            moment = AEdit->maximumDateTime().addDays(-1);
+        for (const QString &typed : TypedDateTimeForms(moment)) {
+            if (!edit || !WaitUntil([&] { return !edit || (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()); }, 3000)
+                || !edit)
+                return;
+            SCOPED_TRACE(AName.toStdString() + "/" + edit->objectName().toStdString() + " " + typed.toStdString());
+            if (!Focus(edit))
+                return;
+            FPresenter->Answers.assign(4, mrOk);
+            SelectAllAndType(typed);
+            Press(Qt::Key_Tab);
+            WaitForServerQuiet([this] { return RequestCount(); });
+            FPresenter->Answers.clear();
+            if (!edit)
+                return;
+            EXPECT_EQ(edit->dateTime(), moment) << "shown: " << edit->text().toStdString();
+        }
+    }
 
     // A date editor: it holds a date first (Home, as a user may have), then each form is
     // typed over its whole text and the editor is left with Tab.
@@ -145,6 +180,19 @@ protected:
                     }
                     CheckEdit(ADialog.Name, edit);
                 }
+                for (QDateTimeEdit *edit : AWindow.findChildren<QDateTimeEdit *>()) {
+                    if (done.contains(edit) || edit->window() != AWindow.window() || !edit->isVisible() || !edit->isEnabled()
+                        || edit->isReadOnly() || !(edit->displayedSections() & QDateTimeEdit::DaySection))
+                        continue;
+                    done << edit;
+                    const QString fault = KnownFaults().value(ADialog.Name + QLatin1Char('/') + edit->objectName());
+                    if (!fault.isEmpty()) {
+                        std::cout << "[ SKIPPED  ] " << ADialog.Name.toStdString() << '/' << edit->objectName().toStdString()
+                                  << ": " << fault.toStdString() << '\n';
+                        continue;
+                    }
+                    CheckDateTimeEdit(ADialog.Name, edit);
+                }
                 for (TtvnGridView *grid : AWindow.findChildren<TtvnGridView *>()) {
                     if (done.contains(grid) || grid->window() != AWindow.window() || !grid->isVisible() || !grid->isEnabled())
                         continue;
@@ -161,10 +209,12 @@ protected:
 TEST_F(DateSweepTest, EveryDateEditorTakesTheDatesAsTyped)
 {
     ForEachSweptDialog(KnownFaults(), [&](const TSweptDialog &ADialog) { Sweep(ADialog); });
-    std::cout << "[ SWEPT    ] " << FEdits << " date editors, " << FCells << " date cells of grids\n";
-    // The sweep reached date editors, and date cells of grids.
+    std::cout << "[ SWEPT    ] " << FEdits << " date editors, " << FCells << " date cells of grids, " << FDateTimes
+              << " date-and-time editors\n";
+    // The sweep reached date editors, date cells of grids and date-and-time editors.
     EXPECT_GT(FEdits, 0);
     EXPECT_GT(FCells, 0);
+    EXPECT_GT(FDateTimes, 0);
 }
 
 } // namespace

@@ -128,6 +128,48 @@ TEST_F(EditorInputJourneyTest, NewAnimalTypingGoesOnAfterARefusedKey)
         << Posted(QStringLiteral("Birthdate")).toString().toStdString();
 }
 
+// The ear tag and country boxes take only digits and letters: a refused key or paste is said
+// beside the box (no box in the middle of typing), the keys typed next go on into it, and
+// what is posted is what the box shows.
+TEST_F(EditorInputJourneyTest, EartagAndCountryBoxesSayTheCharactersTheyRefuse)
+{
+    struct TCase
+    {
+        const char *Field;
+        const char *Typed;
+        const char *Pasted;   // pasted over the whole text afterwards, refused whole
+        const char *Shown;
+        const char *Said;
+    };
+    const TCase cases[] = {
+        {"edtCountry", "n1l", "N1", "NL", "Only letters can be typed here"},
+        {"edtEartag", "50a06", "12a4", "5006", "Only digits can be typed here"},
+        {"edtDamCountry", "d.e", "", "DE", "Only letters can be typed here"},
+        {"edtDamEartag", "7 7", "", "77", "Only digits can be typed here"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+        RunOnAnimal(0, [&](TfrmEditAnimal &ADialog) {
+            auto *edit = Child<QLineEdit>(&ADialog, QLatin1String(c.Field));
+            ASSERT_NE(edit, nullptr);
+            ASSERT_TRUE(Focus(edit));
+            SelectAllAndType(QLatin1String(c.Typed));
+            EXPECT_EQ(edit->text(), QLatin1String(c.Shown));
+            EXPECT_TRUE(Notes().contains(QLatin1String(c.Said))) << Notes().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(Focused(), edit);
+            if (*c.Pasted) {
+                FPresenter->Records.clear();
+                QApplication::clipboard()->setText(QLatin1String(c.Pasted));
+                Press(Qt::Key_A, Qt::ControlModifier);
+                Press(Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(edit->text(), QLatin1String(c.Shown));
+                EXPECT_TRUE(Notes().contains(QLatin1String(c.Said))) << Notes().join(QLatin1Char('|')).toStdString();
+            }
+            EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join(QLatin1Char('|')).toStdString();
+        });
+    }
+}
+
 // Number editors store the number typed or none: "1e9" in a whole-number editor is a
 // thousand million, not 19; a fraction there is refused, not cut; a ninth digit in the
 // eight-digit number is said, and neither a typed nor a pasted number is silently cut.

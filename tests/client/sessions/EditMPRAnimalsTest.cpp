@@ -192,9 +192,16 @@ TEST_F(EditMPRAnimalsTest, YieldKeysAreFilteredAndDeleteStoresNull)
     auto *edit = qobject_cast<QLineEdit *>(Focused());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("4"));
+    // What is left of the refused keys is not taken: put right, the yield is.
+    Key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const int row = dialog->SourceRow(dialog->ViewIndex(1, DS::icYield1));
+    EXPECT_TRUE(dialog->Datasource()->Animal(row)->Yields.empty());
+    ASSERT_EQ(Focused(), edit);
+    Key(Qt::Key_Backspace);
+    Type(QStringLiteral("4"));
     Key(Qt::Key_Return);
     QCoreApplication::processEvents();   // Enter posts the editor through the event loop
-    const int row = dialog->SourceRow(dialog->ViewIndex(1, DS::icYield1));
     EXPECT_EQ(dialog->Value(row, DS::icYield1).ToString(), QStringLiteral("4"));
     ASSERT_EQ(dialog->Datasource()->Animal(row)->Yields.size(), 1u);
     EXPECT_DOUBLE_EQ(dialog->Datasource()->Animal(row)->Yields[0]->Yield.Value(), 0.4);
