@@ -918,21 +918,23 @@ void TfrmEditMPR::LoadLog()
                 return;
             auto *model = static_cast<TMPRLogModel *>(self->LogModel);
             model->SetLog(nullptr);
-            if (!AResult->GetSuccessful()) {
-                AResult->SetErrorHandled(true);
-                self->FLog.reset();
-                return;
-            }
-            self->FLog = ReadRecord<TMPRLogEntriesForm>(*AResult);
+            QString failure;
+            self->FLog = LoadedRecord<TMPRLogEntriesForm>(*AResult, failure);
             // Another session's log is not shown as this one's.
             if (self->FLog)
                 for (const auto &entry : self->FLog->Entries)
                     if (entry && entry->MPRID.HasValue() && entry->MPRID.Value() != asked) {
                         self->FLog.reset();
+                        failure = UnreadableAnswerText();
                         break;
                     }
             model->SetLog(self->FLog.get());
             self->grdtvLog->resizeRowsToContents();
+            // An empty log grid is no answer: a log that could not be loaded is said (a session
+            // not stored yet has none to load).
+            if (!failure.isEmpty() && asked > 0)
+                ShowMessageDialog(self->Translate(QStringLiteral("MPR")), self->Translate(QStringLiteral("Error: ")) + failure,
+                                  mtError, {mdbOK}, mdbOK, false, 460, true);
         });
 }
 

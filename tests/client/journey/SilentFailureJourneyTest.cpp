@@ -12,7 +12,9 @@
 #include "fClient.Planning.h"
 
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -104,6 +106,37 @@ TEST_F(SilentFailureJourneyTest, FarmScreenJobsThatDidNotStartSaySo)
             Click(button);
             ExpectSaid(answer, "POST", job.Path, before);
             EXPECT_TRUE(WaitUntil([&] { return !farms->FormIsBusy(); })) << "the screen is not left busy";
+        }
+    }
+}
+
+TEST_F(SilentFailureJourneyTest, FarmScreenListsThatCannotBeReadSaySoInsteadOfShowingEmpty)
+{
+    auto *farms = Open<TFrmClientFarms>(12, QStringLiteral("TFrmClientFarms"), QStringLiteral("Farms"));
+    ASSERT_NE(farms, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return farms->CurrentID() > 0 && !farms->FormIsBusy(); }));
+    QTabBar *tabs = farms->pgctrlMain->tabBar();
+    const auto showPage = [&](QWidget *APage) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(farms->pgctrlMain->indexOf(APage)).center());
+        WaitUntil([&] { return !farms->FormIsBusy(); });
+    };
+    struct TList
+    {
+        const char *Name;
+        QWidget *Page;
+        QString Path;
+    };
+    const TList lists[] = {{"animals", farms->tsAnimals, QStringLiteral("/farms/animals")},
+                           {"sessions", farms->tsMPR, QStringLiteral("/mpr")}};
+    for (const TList &list : lists) {
+        for (const TBadAnswer &answer : {Validation, Html, WrongKinds}) {
+            SCOPED_TRACE(std::string(list.Name) + ", " + answer.Name);
+            showPage(farms->tsFarmData);
+            Inject(answer, "GET", list.Path);
+            FPresenter->Records.clear();
+            const int before = int(Requests("GET", list.Path).size());
+            showPage(list.Page);
+            ExpectSaid(answer, "GET", list.Path, before);
         }
     }
 }
