@@ -24,6 +24,8 @@
 
 #include "ui_fClient_EditMPR.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QApplication>
 #include <QColor>
 #include <QDateTimeEdit>
@@ -920,6 +922,12 @@ void TfrmEditMPR::LoadLog()
             model->SetLog(nullptr);
             QString failure;
             self->FLog = LoadedRecord<TMPRLogEntriesForm>(*AResult, failure);
+            // An object without the log's entries is no log, not an empty one.
+            if (self->FLog
+                && !QJsonDocument::fromJson(AResult->GetContentUtf8()).object().contains(QStringLiteral("Entries"))) {
+                self->FLog.reset();
+                failure = UnreadableAnswerText();
+            }
             // Another session's log is not shown as this one's.
             if (self->FLog)
                 for (const auto &entry : self->FLog->Entries)

@@ -7,7 +7,9 @@
 
 #include "cxtvnButton.h"
 #include "cxtvnEditors.h"
+#include "fClient.EditMPR.h"
 #include "fClient.Farms.h"
+#include "uClient.DialogLaunchers.h"
 #include "fClient.MPRCompletion.Overview.h"
 #include "fClient.Planning.h"
 
@@ -138,6 +140,28 @@ TEST_F(SilentFailureJourneyTest, FarmScreenListsThatCannotBeReadSaySoInsteadOfSh
             showPage(list.Page);
             ExpectSaid(answer, "GET", list.Path, before);
         }
+    }
+}
+
+TEST_F(SilentFailureJourneyTest, SessionLogThatCannotBeReadSaysSoInsteadOfShowingEmpty)
+{
+    for (const TBadAnswer &answer : {Validation, Html, WrongKinds}) {
+        SCOPED_TRACE(answer.Name);
+        TModalSteps steps;
+        steps.WhenShown<TfrmEditMPR>([&](TfrmEditMPR &ADialog) {
+            ASSERT_TRUE(WaitUntil([&] { return !Requests("GET", QStringLiteral("/mpr/editform")).isEmpty(); }));
+            Inject(answer, "GET", QStringLiteral("/mpr/log"));
+            FPresenter->Records.clear();
+            const int before = int(Requests("GET", QStringLiteral("/mpr/log")).size());
+            QTabBar *tabs = ADialog.lcGeneral->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ADialog.lcGeneral->indexOf(Child<QWidget>(&ADialog, QStringLiteral("tsLog")))).center());
+            ExpectSaid(answer, "GET", QStringLiteral("/mpr/log"), before);
+            CloseDialog(&ADialog);
+        });
+        qint64 id = 2;
+        qint64 farm = 1;
+        ExecuteEditMPR(id, farm);
+        EXPECT_TRUE(steps.AllRan());
     }
 }
 
