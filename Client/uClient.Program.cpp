@@ -198,11 +198,7 @@ int RunClientProgram(int &argc, char **argv, const std::function<void(TfrmClient
     }
     TTranslationManager::ReleaseInstance();
     // What the units registered at start, taken back in reverse order.
-    UnRegisterMPRCompletionOverviewForm();
-    UnRegisterEditCompaniesForm();
-    UnRegisterSystemSettingsForm();
-    UnRegisterPrintingForm();
-    UnRegisterClientPlanningForm();
+    UnRegisterWorkingScreens();
     UnregisterKRDStylePainter();
     return result;
 }

@@ -24,6 +24,8 @@
 
 #include "ui_fClient_EditMPR.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QApplication>
 #include <QColor>
 #include <QDateTimeEdit>
@@ -913,21 +915,29 @@ void TfrmEditMPR::LoadLog()
                 return;
             auto *model = static_cast<TMPRLogModel *>(self->LogModel);
             model->SetLog(nullptr);
-            if (!AResult->GetSuccessful()) {
-                AResult->SetErrorHandled(true);
+            QString failure;
+            self->FLog = LoadedRecord<TMPRLogEntriesForm>(*AResult, failure);
+            // An object without the log's entries is no log, not an empty one.
+            if (self->FLog
+                && !QJsonDocument::fromJson(AResult->GetContentUtf8()).object().contains(QStringLiteral("Entries"))) {
                 self->FLog.reset();
-                return;
+                failure = UnreadableAnswerText();
             }
-            self->FLog = ReadRecord<TMPRLogEntriesForm>(*AResult);
             // Another session's log is not shown as this one's.
             if (self->FLog)
                 for (const auto &entry : self->FLog->Entries)
                     if (entry && entry->MPRID.HasValue() && entry->MPRID.Value() != asked) {
                         self->FLog.reset();
+                        failure = UnreadableAnswerText();
                         break;
                     }
             model->SetLog(self->FLog.get());
             self->grdtvLog->resizeRowsToContents();
+            // An empty log grid is no answer: a log that could not be loaded is said (a session
+            // not stored yet has none to load).
+            if (!failure.isEmpty() && asked > 0)
+                ShowMessageDialog(self->Translate(QStringLiteral("MPR")), self->Translate(QStringLiteral("Error: ")) + failure,
+                                  mtError, {mdbOK}, mdbOK, false, 460, true);
         });
 }
 

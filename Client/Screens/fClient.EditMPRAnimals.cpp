@@ -1053,8 +1053,9 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
     const int row = SourceRow(AFrom);
     // A row the user typed nothing in keeps its stored status: walking is no instruction to
     // clear it. Confirming (all yields filled) and proposing a rack for an empty rack are the
-    // keyboard's own steps and apply to loaded rows too; they make no row typed in (closing
-    // asks only about typed data, and a save fills no sample into a walked row).
+    // keyboard's own steps and apply to loaded rows too; they make no row typed in (a save
+    // fills no sample into a walked row). A tick is still the user's change that a save sends,
+    // so closing asks before dropping it.
     const bool edited = RowEdited(row);
     QModelIndex target = ATo;
     if (fromCode == DS::icStatus && toCode == DS::icConfirmed && ATo.row() == AFrom.row()) {
@@ -1071,8 +1072,10 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
         }
         const Variant confirmed = Value(row, DS::icConfirmed);
         const bool isTrue = confirmed.Type() == TVarType::Bool && confirmed.Bool();
-        if (all && !isTrue)
+        if (all && !isTrue) {
             SetValue(row, DS::icConfirmed, Variant(true));
+            FModified = true;
+        }
         if (all || !any) {
             const QModelIndex next = ViewIndex(AFrom.row() + 1, DS::icYield1);
             target = next.isValid() ? next : ATo;

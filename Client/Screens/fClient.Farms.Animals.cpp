@@ -135,8 +135,10 @@ void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
         // Another farm's animals saved back from here would move to this farm.
         QString another;
         DropListOfAnother(list, AFarmID, [](const TAnimal &AAnimal) { return AAnimal.FARMID; }, &another);
-        if (!another.isEmpty())
-            ShowScreenMessage(Translate(QStringLiteral("Animals")), Translate(QStringLiteral("Error: ")) + another, mtError);
+        // An answer that cannot be read is said, never shown as a farm without animals.
+        if (!list)
+            ShowScreenMessage(Translate(QStringLiteral("Animals")),
+                              Translate(QStringLiteral("Error: ")) + (another.isEmpty() ? FailureText(*result) : another), mtError);
         grdtvAnimals->setUpdatesEnabled(false);
         FAnimalDataSource->SetAnimalList(list ? list : std::make_shared<TObjectList<TAnimal>>());
         grdtvAnimals->resizeColumnsToContents();
@@ -148,6 +150,10 @@ void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
     if (result && result->GetHTTPStatus() == 404) {
         EnableControls(false);
         ShowScreenMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")), mtError);
+    } else if (result && !result->GetContent().trimmed().isEmpty() && !ReportedByMainWindow(result->GetHTTPStatus())) {
+        // A refusal's own message says what failed.
+        result->SetErrorHandled(true);
+        ShowScreenMessage(Translate(QStringLiteral("Animals")), Translate(QStringLiteral("Error: ")) + FailureText(*result), mtError);
     } else {
         ShowScreenMessage(Translate(QStringLiteral("Animals")), Translate(QStringLiteral("There is no data!")), mtInformation);
     }

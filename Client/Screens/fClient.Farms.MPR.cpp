@@ -172,6 +172,10 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
     if (result && result->GetHTTPStatus() == 404) {
         EnableControls(false);
         ShowScreenMessage(Translate(QStringLiteral("Server")), Translate(QStringLiteral("Connection to server lost!")), mtError);
+    } else if (result && !result->GetContent().trimmed().isEmpty() && !ReportedByMainWindow(result->GetHTTPStatus())) {
+        // A refusal's own message says what failed.
+        result->SetErrorHandled(true);
+        ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + FailureText(*result), mtError);
     } else {
         ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("There is no data!")), mtInformation);
     }

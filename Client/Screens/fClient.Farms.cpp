@@ -1323,13 +1323,14 @@ void TFrmClientFarms::LoadMPRProgress(qint64 AMPRID)
         ->SetRestURI(QStringLiteral("/mpr/progress"))
         ->SetQueryParams([AMPRID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID)); })
         ->Get(result);
-    if (!result || !result->GetSuccessful())
-        return;
-    auto progress = ReadRecord<TMPRProgress>(*result);
+    QString failure;
+    auto progress = result ? LoadedRecord<TMPRProgress>(*result, failure) : nullptr;
     // Another session's progress would make that session the one the buttons act on.
-    DropRecordOfAnother(progress, AMPRID, [](const TMPRProgress &AProgress) { return AProgress.MPRID; });
+    DropRecordOfAnother(progress, AMPRID, [](const TMPRProgress &AProgress) { return AProgress.MPRID; }, &failure);
     if (progress)
         ShowMPRProgress(progress.get());
+    else if (!failure.isEmpty())
+        ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Error: ")) + failure, mtError);
 }
 
 void TFrmClientFarms::EditFarmClicked(int ATab)

@@ -323,3 +323,8 @@ void RegisterGroupManagementForm()
 {
     RegisterFormClass<TfrmClientGroupManageMain>();
 }
+
+void UnRegisterGroupManagementForm()
+{
+    UnRegisterFormClass<TfrmClientGroupManageMain>();
+}

@@ -96,3 +96,4 @@ private:
 
 // Registers the screen by its class name.
 void RegisterGroupManagementForm();
+void UnRegisterGroupManagementForm();

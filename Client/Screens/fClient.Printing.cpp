@@ -223,10 +223,14 @@ bool TFrmPrinting::eventFilter(QObject *AWatched, QEvent *AEvent)
     if (AEvent->type() == QEvent::FocusIn && (AWatched == grdExpired || AWatched == grdFinished)) {
         TtvnGridView *other = AWatched == grdExpired ? grdFinished : grdExpired;
         other->selectionModel()->clear();
-        if (AWatched == grdExpired)
-            ExpiredFocusChanged();
-        else
+        // The buttons follow the grid entered, none of them the other grid's row.
+        if (AWatched == grdExpired) {
             FinishedFocusChanged();
+            ExpiredFocusChanged();
+        } else {
+            ExpiredFocusChanged();
+            FinishedFocusChanged();
+        }
     }
     return TfrmClientBase::eventFilter(AWatched, AEvent);
 }
@@ -249,6 +253,9 @@ void TFrmPrinting::FinishedFocusChanged()
 {
     const TResultRow *row = FocusedRow(grdFinished, FFinishedModel);
     const bool hasId = row && row->ID.HasValue();
+    // A finished report is not removed from here: Remove belongs to the expired grid.
+    if (hasId)
+        btnRemove->setEnabled(false);
     btnPrintAll->setEnabled(hasId && !row->Printed);
     btnPreview->setEnabled(hasId);
     btnPreview->setDefault(hasId);
@@ -440,6 +447,9 @@ void TFrmPrinting::RemoveClick()
 {
     const TResultRow *row = FocusedRow(grdExpired, FExpiredModel);
     if (!row || !row->ID.HasValue())
+        return;
+    // The user is in the finished grid: the expired row is not the one seen focused.
+    if (const TResultRow *finished = FocusedRow(grdFinished, FFinishedModel); finished && finished->ID.HasValue())
         return;
     const qint64 mprId = row->MPRID.GetValueOrDefault(0);
     const qint64 reportId = row->ID.Value();

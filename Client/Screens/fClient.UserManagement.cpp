@@ -568,3 +568,8 @@ void RegisterUserManagementForm()
 {
     RegisterFormClass<TfrmClientUserManageMain>();
 }
+
+void UnRegisterUserManagementForm()
+{
+    UnRegisterFormClass<TfrmClientUserManageMain>();
+}

@@ -142,3 +142,4 @@ private:
 
 // Registers the screen by its class name.
 void RegisterUserManagementForm();
+void UnRegisterUserManagementForm();

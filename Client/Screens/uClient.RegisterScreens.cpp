@@ -20,3 +20,15 @@ void RegisterWorkingScreens()
     RegisterEditCompaniesForm();
     RegisterMPRCompletionOverviewForm();
 }
+
+void UnRegisterWorkingScreens()
+{
+    UnRegisterMPRCompletionOverviewForm();
+    UnRegisterEditCompaniesForm();
+    UnRegisterSystemSettingsForm();
+    UnRegisterClientFarmsForm();
+    UnRegisterGroupManagementForm();
+    UnRegisterUserManagementForm();
+    UnRegisterPrintingForm();
+    UnRegisterClientPlanningForm();
+}

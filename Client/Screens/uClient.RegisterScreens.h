@@ -4,3 +4,5 @@
 
 // Registers every working screen (not the tile menu) by its class name.
 void RegisterWorkingScreens();
+// Takes back every registration RegisterWorkingScreens made, in reverse order.
+void UnRegisterWorkingScreens();

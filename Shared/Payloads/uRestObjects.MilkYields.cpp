@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,17 @@ double StartOf(const TMPRYield &AYield)
 {
     const double start = AYield.Start.GetValueOrDefault().Value;
     return std::isnan(start) ? 0.0 : start;
+}
+
+// The indexes of AYields in the order SortYields would give them, the array left as it is.
+std::vector<size_t> IndexesByStart(const std::vector<std::unique_ptr<TMPRYield>> &AYields)
+{
+    std::vector<size_t> indexes(AYields.size());
+    for (size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = i;
+    std::stable_sort(indexes.begin(), indexes.end(),
+                     [&AYields](size_t A, size_t B) { return StartOf(*AYields[A]) < StartOf(*AYields[B]); });
+    return indexes;
 }
 
 } // namespace
@@ -94,8 +106,8 @@ TMPRYield *TMPRDailyYield::YieldOnPos(qint32 APosition)
 {
     if (APosition < 1 || size_t(APosition) > Yields.size())
         return nullptr;
-    SortYields();
-    return Yields[size_t(APosition) - 1].get();
+    // Reading must not reorder: the array is what a save sends back.
+    return Yields[IndexesByStart(Yields)[size_t(APosition) - 1]].get();
 }
 
 bool TMPRDailyYield::FillYieldByMilking(qint32 AMilking, const QXNullable<double> &AYield, const IMPRMilkTimes *ATimes)
@@ -177,10 +189,9 @@ double TMPRDailyYield::Milk() const
 bool TMPRDailyYieldForm::FindFirstSampledYield(TMPRYield *&AYield)
 {
     AYield = nullptr;
-    for (qint32 position = 1; size_t(position) <= Yields.size(); ++position) {
-        TMPRYield *yield = YieldOnPos(position);
-        if (yield && yield->MCResult) {
-            AYield = yield;
+    for (const size_t index : IndexesByStart(Yields)) {
+        if (Yields[index]->MCResult) {
+            AYield = Yields[index].get();
             return true;
         }
     }

@@ -150,8 +150,8 @@ public:
     // The first yield (array order) starting within the session's start and end of
     // AMilking, both included; false when the session lacks either bound.
     bool YieldByMilkingTime(qint32 AMilking, const IMPRMilkTimes *ATimes, TMPRYield *&AYield) const;
-    // Sorts the yields by start and gives the one at APosition (from 1); nullptr, without
-    // sorting, when there is no such position.
+    // The yield at APosition (from 1) in the order of start (equal starts in array order);
+    // nullptr when there is no such position. The array keeps its order.
     TMPRYield *YieldOnPos(qint32 APosition);
     // Finds the yield as YieldByMilking does and gives it this milking number and yield.
     // Creates no yield.
@@ -200,7 +200,7 @@ public:
 
     // The first element as the array stands; nullptr without yields.
     TMPRYield *FirstYield() const { return Yields.empty() ? nullptr : Yields.front().get(); }
-    // The first yield by position that has a laboratory result.
+    // The first yield by position that has a laboratory result; the array keeps its order.
     bool FindFirstSampledYield(TMPRYield *&AYield);
 
     static void DefineMembers(TMemberTable<TMPRDailyYieldForm> &t)

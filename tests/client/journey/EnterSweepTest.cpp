@@ -108,8 +108,13 @@ protected:
                         return;   // opened again for the next field
                     }
                 }
+                // Enter walks a batch row as Tab does and may tick "Confirmed": a change that
+                // closing rightly asks about, answered here by dropping it.
+                if (AWindow.inherits("TfrmEditMPRAnimals"))
+                    FPresenter->Answers = {mrOk};
                 finished = true;
             });
+            FPresenter->Answers.clear();
             EXPECT_TRUE(opened) << name << " did not open";
             if (finished || !opened || HasFatalFailure())
                 break;

@@ -117,6 +117,38 @@ TEST_F(RowQuestionJourneyTest, PrintingRemovesNothingWhenTheAskedReportLeftTheLi
     EXPECT_EQ(Requests("POST", QStringLiteral("/mpr/report")).size(), 1) << "the report had left the list";
 }
 
+// Remove acts on the grid the user is in: once the finished grid is entered, Remove is off and
+// removes nothing, not the expired report focused before.
+TEST_F(RowQuestionJourneyTest, PrintingRemoveIsOffInTheFinishedGridAndRemovesNothingThere)
+{
+    Store().SetValue(QStringLiteral("resultfiles"),
+                     QJsonArray{StoredReport(9, 6, 1, Day().addDays(-500), false, QStringLiteral("Zuiderhoeve")),
+                                StoredReport(2, 2, 1, Day().addDays(-2), false, QStringLiteral("Hoeve De Linde"))});
+    auto *screen = Open<TFrmPrinting>(16, QStringLiteral("TFrmPrinting"), QStringLiteral("Printing"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_GE(screen->ExpiredModel()->RowCount(), 1);
+    ASSERT_GE(screen->FinishedModel()->RowCount(), 1);
+    const int expired = screen->ExpiredModel()->FindRow(TResultGridModel::icID, Variant(qint64(9)));
+    ASSERT_GE(expired, 0);
+
+    // Straight into the finished grid as the screen opens, and after a visit to the expired one.
+    for (const bool visitExpired : {false, true}) {
+        SCOPED_TRACE(visitExpired ? "after the expired grid" : "first");
+        if (visitExpired) {
+            ClickCell(screen->grdExpired, SourceCell(screen->grdExpired, expired, TResultGridModel::icFarmName));
+            ASSERT_TRUE(screen->btnRemove->isEnabled());
+        }
+        ClickCell(screen->grdFinished, SourceCell(screen->grdFinished, 0, TResultGridModel::icFarmName));
+        EXPECT_FALSE(screen->btnRemove->isEnabled()) << "Remove is on in the finished grid";
+        if (screen->btnRemove->isEnabled()) {
+            FQuestions->Answers.push_back(mrOk);
+            Click(screen->btnRemove);
+            QTest::qWait(200);
+        }
+        EXPECT_TRUE(Requests("POST", QStringLiteral("/mpr/report")).isEmpty()) << "a report was removed from the finished grid";
+    }
+}
+
 bool ShownPrinted(TFrmPrinting *AScreen, int ASourceRow)
 {
     const QModelIndex cell = SourceCell(AScreen->grdFinished, ASourceRow, TResultGridModel::icPrinted);

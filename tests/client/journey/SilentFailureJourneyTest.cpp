@@ -7,12 +7,16 @@
 
 #include "cxtvnButton.h"
 #include "cxtvnEditors.h"
+#include "fClient.EditMPR.h"
 #include "fClient.Farms.h"
+#include "uClient.DialogLaunchers.h"
 #include "fClient.MPRCompletion.Overview.h"
 #include "fClient.Planning.h"
 
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -105,6 +109,59 @@ TEST_F(SilentFailureJourneyTest, FarmScreenJobsThatDidNotStartSaySo)
             ExpectSaid(answer, "POST", job.Path, before);
             EXPECT_TRUE(WaitUntil([&] { return !farms->FormIsBusy(); })) << "the screen is not left busy";
         }
+    }
+}
+
+TEST_F(SilentFailureJourneyTest, FarmScreenListsThatCannotBeReadSaySoInsteadOfShowingEmpty)
+{
+    auto *farms = Open<TFrmClientFarms>(12, QStringLiteral("TFrmClientFarms"), QStringLiteral("Farms"));
+    ASSERT_NE(farms, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return farms->CurrentID() > 0 && !farms->FormIsBusy(); }));
+    QTabBar *tabs = farms->pgctrlMain->tabBar();
+    const auto showPage = [&](QWidget *APage) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(farms->pgctrlMain->indexOf(APage)).center());
+        WaitUntil([&] { return !farms->FormIsBusy(); });
+    };
+    struct TList
+    {
+        const char *Name;
+        QWidget *Page;
+        QString Path;
+    };
+    const TList lists[] = {{"animals", farms->tsAnimals, QStringLiteral("/farms/animals")},
+                           {"sessions", farms->tsMPR, QStringLiteral("/mpr")}};
+    for (const TList &list : lists) {
+        for (const TBadAnswer &answer : {Validation, Html, WrongKinds}) {
+            SCOPED_TRACE(std::string(list.Name) + ", " + answer.Name);
+            showPage(farms->tsFarmData);
+            Inject(answer, "GET", list.Path);
+            FPresenter->Records.clear();
+            const int before = int(Requests("GET", list.Path).size());
+            showPage(list.Page);
+            ExpectSaid(answer, "GET", list.Path, before);
+        }
+    }
+}
+
+TEST_F(SilentFailureJourneyTest, SessionLogThatCannotBeReadSaysSoInsteadOfShowingEmpty)
+{
+    for (const TBadAnswer &answer : {Validation, Html, WrongKinds}) {
+        SCOPED_TRACE(answer.Name);
+        TModalSteps steps;
+        steps.WhenShown<TfrmEditMPR>([&](TfrmEditMPR &ADialog) {
+            ASSERT_TRUE(WaitUntil([&] { return !Requests("GET", QStringLiteral("/mpr/editform")).isEmpty(); }));
+            Inject(answer, "GET", QStringLiteral("/mpr/log"));
+            FPresenter->Records.clear();
+            const int before = int(Requests("GET", QStringLiteral("/mpr/log")).size());
+            QTabBar *tabs = ADialog.lcGeneral->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ADialog.lcGeneral->indexOf(Child<QWidget>(&ADialog, QStringLiteral("tsLog")))).center());
+            ExpectSaid(answer, "GET", QStringLiteral("/mpr/log"), before);
+            CloseDialog(&ADialog);
+        });
+        qint64 id = 2;
+        qint64 farm = 1;
+        ExecuteEditMPR(id, farm);
+        EXPECT_TRUE(steps.AllRan());
     }
 }
 

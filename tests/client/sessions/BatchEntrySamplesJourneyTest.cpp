@@ -214,4 +214,31 @@ TEST_F(BatchEntrySamplesJourneyTest, TabConfirmsAFilledRowAndProposesARackForARo
     });
 }
 
+// A tick made by walking with Tab is the user's change that Save would send: Cancel asks before
+// dropping it, and dropping it when asked posts nothing.
+TEST_F(BatchEntrySamplesJourneyTest, CancelAsksBeforeDroppingATickMadeByWalking)
+{
+    UseBatch(UnconfirmedSession, [&](TfrmEditMPRAnimals &ADialog, TtvnGridView *AGrid) {
+        ClickCell(AGrid, SourceCell(AGrid, 0, DS::icStatus));
+        Press(Qt::Key_Tab);
+        ASSERT_TRUE(Ticked(AGrid, 0));
+        if (AGrid->IsEditing())
+            Press(Qt::Key_Escape);
+
+        FPresenter->Records.clear();
+        FPresenter->Answers = {mrCancel};
+        Click(&ADialog, QStringLiteral("btnCancel"));
+        ASSERT_EQ(FPresenter->Records.size(), 1) << "the tick was dropped without a question";
+        EXPECT_EQ(FPresenter->Records.constFirst().Text, QStringLiteral("This will discard any unsaved data on this date!"));
+        EXPECT_TRUE(ADialog.isVisible());
+        EXPECT_TRUE(Ticked(AGrid, 0));
+
+        FPresenter->Answers = {mrOk};
+        Click(&ADialog, QStringLiteral("btnCancel"));
+        EXPECT_TRUE(WaitUntil([&] { return !ADialog.isVisible(); }));
+    });
+    EXPECT_TRUE(Requests("POST", QStringLiteral("/mpr/animals")).isEmpty());
+    EXPECT_FALSE(StoredRow(UnconfirmedSession, 1).value(QStringLiteral("MilkYieldsConfirmed")).toBool());
+}
+
 } // namespace

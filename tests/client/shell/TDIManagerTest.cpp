@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 
 #include "Shared.TranslationManager.h"
+#include "uClient.RegisterScreens.h"
 
 #include <QFile>
 #include <QImage>
@@ -624,3 +625,25 @@ TEST_F(TDIManagerTest, HooksRunInTheirOrder)
 }
 
 } // namespace
+
+// The program takes back at its end what it registered at its start: every working screen's
+// registration has its unregistration.
+TEST(ScreenRegistrationTest, EveryWorkingScreenRegisteredIsUnregisteredAgain)
+{
+    QList<QPair<QString, TFormFactory>> before;
+    for (const QString &name : RegisteredFormClasses()) {
+        before.append({name, FindFormClass(name)});
+        UnRegisterFormClass(name);
+    }
+    RegisterWorkingScreens();
+    const QStringList registered = RegisteredFormClasses();
+    UnRegisterWorkingScreens();
+    const QStringList left = RegisteredFormClasses();
+    for (const auto &[name, factory] : std::as_const(before))
+        RegisterFormClass(name, factory);
+
+    EXPECT_TRUE(registered.contains(QStringLiteral("TfrmClientUserManageMain")));
+    EXPECT_TRUE(registered.contains(QStringLiteral("TfrmClientGroupManageMain")));
+    EXPECT_TRUE(registered.contains(QStringLiteral("TFrmClientFarms")));
+    EXPECT_EQ(left, QStringList()) << "registered at start and never taken back";
+}

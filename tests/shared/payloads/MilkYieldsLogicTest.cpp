@@ -141,7 +141,7 @@ TEST_F(PayloadTest, FillYieldGivesTheSameObjectForTheSameStart)
     EXPECT_EQ(day.Yields.size(), 2u);
 }
 
-TEST_F(PayloadTest, YieldOnPosSortsByStartOnlyForAnExistingPosition)
+TEST_F(PayloadTest, YieldOnPosFindsByStartWithoutReorderingTheYields)
 {
     const std::vector<YieldSpec> specs = {
         {At(0, 18, 0), NoNumber, 3}, {At(0, 6, 0), NoNumber, 1}, {At(0, 12, 0), NoNumber, 2}};
@@ -157,12 +157,12 @@ TEST_F(PayloadTest, YieldOnPosSortsByStartOnlyForAnExistingPosition)
         TMPRYield *yield = day.YieldOnPos(c.Position);
         if (c.Expected == 0) {
             EXPECT_EQ(yield, nullptr);
-            EXPECT_EQ(YieldOrder(day), (std::vector<double>{3, 1, 2}));
         } else {
             ASSERT_NE(yield, nullptr);
             EXPECT_EQ(yield->Yield, QXNullable<double>(c.Expected));
-            EXPECT_EQ(YieldOrder(day), (std::vector<double>{1, 2, 3}));
         }
+        // Reading leaves the stored order, which a save sends back, as it was.
+        EXPECT_EQ(YieldOrder(day), (std::vector<double>{3, 1, 2}));
     }
 }
 
@@ -178,11 +178,12 @@ TEST_F(PayloadTest, GetYieldReadsTheArrayAsItStands)
     EXPECT_TRUE(day.GetYield(4).IsNull());
     EXPECT_EQ(YieldOrder(day), (std::vector<double>{3, 1, -1}));
 
-    // The lookup by position sorts, and with it changes what GetYield sees.
+    // The lookup by position does not change what GetYield sees.
     ASSERT_NE(day.YieldOnPos(2), nullptr);
-    EXPECT_TRUE(day.GetYield(2).IsNull());
-    EXPECT_EQ(day.GetYield(1), QXNullable<double>(1));
-    EXPECT_EQ(day.GetYield(3), QXNullable<double>(3));
+    EXPECT_EQ(day.YieldOnPos(2), day.Yields[2].get());   // the second by start
+    EXPECT_EQ(day.GetYield(1), QXNullable<double>(3));
+    EXPECT_EQ(day.GetYield(2), QXNullable<double>(1));
+    EXPECT_TRUE(day.GetYield(3).IsNull());
 }
 
 TEST_F(PayloadTest, YieldByMilkingByNumberThenTimeThenPosition)
@@ -371,10 +372,20 @@ TEST_F(PayloadTest, SortingManyYieldsWithEqualAndMissingStarts)
         all.insert(yield.get());
         day.Yields.push_back(std::move(yield));
     }
-    ASSERT_NE(day.YieldOnPos(200), nullptr);
+    // Every position read before sorting is the yield the sort then puts there.
+    std::vector<const TMPRYield *> before(day.Yields.size());
+    for (size_t i = 0; i < day.Yields.size(); ++i)
+        before[i] = day.Yields[i].get();
+    std::vector<const TMPRYield *> byPosition;
+    for (qint32 position = 1; position <= 200; ++position)
+        byPosition.push_back(day.YieldOnPos(position));
+    for (size_t i = 0; i < day.Yields.size(); ++i)
+        EXPECT_EQ(day.Yields[i].get(), before[i]);
+    day.SortYields();
     std::set<const TMPRYield *> after;
     for (size_t i = 0; i < day.Yields.size(); ++i) {
         after.insert(day.Yields[i].get());
+        EXPECT_EQ(day.Yields[i].get(), byPosition[i]);
         if (i > 0) {
             EXPECT_LE(day.Yields[i - 1]->Start.GetValueOrDefault().Value,
                       day.Yields[i]->Start.GetValueOrDefault().Value);
@@ -406,7 +417,7 @@ TEST_F(PayloadTest, FirstYieldAndFirstSampledYieldOfABatchRow)
     EXPECT_EQ(sampled.FirstYield()->Yield, QXNullable<double>(18));
     ASSERT_TRUE(sampled.FindFirstSampledYield(found));
     EXPECT_EQ(found->Yield, QXNullable<double>(12));   // the earliest sampled one
-    EXPECT_EQ(sampled.FirstYield()->Yield, QXNullable<double>(6));   // the lookup sorted the array
+    EXPECT_EQ(sampled.FirstYield()->Yield, QXNullable<double>(18));   // the lookup left the order
 }
 
 TEST_F(PayloadTest, ClearOrdersEmptiesOnlyTheOrders)
