@@ -67,15 +67,6 @@ class BadInputJourneyTest : public TJourneyTest
 protected:
     int RequestCount() const { return Requests({}, {}).size(); }
 
-    // Every value of the member in the bodies of the requests that changed something.
-    QList<QJsonValue> Posted(const QString &AKey) const
-    {
-        QList<QJsonValue> found;
-        for (const QJsonObject &request : Changes())
-            CollectMember(BodyOf(request), AKey, found);
-        return found;
-    }
-
     // Opens the dialog (AOpen calls its launcher on a demo record) and runs AInput on it once
     // it has loaded; then clicks Save, and closes the dialog when it stays open.
     void RunOnDialog(const std::function<void()> &AOpen, const std::function<void(QWidget &)> &AInput)

@@ -162,6 +162,17 @@ protected:
         }
     }
 
+    // An editor of a known fault is printed as skipped.
+    static bool Skipped(const QString &ADialog, const QWidget *AEdit)
+    {
+        const QString fault = KnownFaults().value(ADialog + QLatin1Char('/') + AEdit->objectName());
+        if (fault.isEmpty())
+            return false;
+        std::cout << "[ SKIPPED  ] " << ADialog.toStdString() << '/' << AEdit->objectName().toStdString() << ": "
+                  << fault.toStdString() << '\n';
+        return true;
+    }
+
     void Sweep(const TSweptDialog &ADialog)
     {
         const bool opened = ADialog.Use([&](QWidget &AWindow) {
@@ -172,12 +183,8 @@ protected:
                         || qobject_cast<QAbstractItemView *>(edit->parentWidget() ? edit->parentWidget()->parentWidget() : nullptr))
                         continue;
                     done << edit;
-                    const QString fault = KnownFaults().value(ADialog.Name + QLatin1Char('/') + edit->objectName());
-                    if (!fault.isEmpty()) {
-                        std::cout << "[ SKIPPED  ] " << ADialog.Name.toStdString() << '/' << edit->objectName().toStdString()
-                                  << ": " << fault.toStdString() << '\n';
+                    if (Skipped(ADialog.Name, edit))
                         continue;
-                    }
                     CheckEdit(ADialog.Name, edit);
                 }
                 for (QDateTimeEdit *edit : AWindow.findChildren<QDateTimeEdit *>()) {
@@ -185,12 +192,8 @@ protected:
                         || edit->isReadOnly() || !(edit->displayedSections() & QDateTimeEdit::DaySection))
                         continue;
                     done << edit;
-                    const QString fault = KnownFaults().value(ADialog.Name + QLatin1Char('/') + edit->objectName());
-                    if (!fault.isEmpty()) {
-                        std::cout << "[ SKIPPED  ] " << ADialog.Name.toStdString() << '/' << edit->objectName().toStdString()
-                                  << ": " << fault.toStdString() << '\n';
+                    if (Skipped(ADialog.Name, edit))
                         continue;
-                    }
                     CheckDateTimeEdit(ADialog.Name, edit);
                 }
                 for (TtvnGridView *grid : AWindow.findChildren<TtvnGridView *>()) {

@@ -354,6 +354,14 @@ QList<QJsonObject> TJourneyTest::Changes() const
     return changes;
 }
 
+QList<QJsonValue> TJourneyTest::Posted(const QString &AKey) const
+{
+    QList<QJsonValue> found;
+    for (const QJsonObject &request : Changes())
+        Journey::CollectMember(BodyOf(request), AKey, found);
+    return found;
+}
+
 void TJourneyTest::ClearRequests()
 {
     FServer->Server().ClearLog();

@@ -160,6 +160,8 @@ protected:
 
     // Every request that changes something on the server, in order.
     QList<QJsonObject> Changes() const;
+    // Every value of the member in the bodies of the requests that changed something.
+    QList<QJsonValue> Posted(const QString &AKey) const;
     // Forgets the requests so far (the loading of a dialog, say).
     void ClearRequests();
     // As in the program: the main window reports what no screen handled, and a request waits

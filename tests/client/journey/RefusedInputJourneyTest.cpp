@@ -23,21 +23,6 @@ namespace {
 using namespace Journey;
 using DS = TMPRAnimalDatasource;
 
-void CollectMember(const QJsonValue &AValue, const QString &AKey, QList<QJsonValue> &AFound)
-{
-    if (AValue.isObject()) {
-        const QJsonObject object = AValue.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.key().compare(AKey, Qt::CaseInsensitive) == 0)
-                AFound << it.value();
-            CollectMember(it.value(), AKey, AFound);
-        }
-    } else if (AValue.isArray()) {
-        for (const QJsonValue &item : AValue.toArray())
-            CollectMember(item, AKey, AFound);
-    }
-}
-
 class RefusedInputJourneyTest : public TJourneyTest
 {
 protected:
@@ -53,15 +38,6 @@ protected:
     }
 
     int RequestCount() const { return Requests({}, {}).size(); }
-
-    // Every value of the member in the bodies of the requests that changed something.
-    QList<QJsonValue> Posted(const QString &AKey) const
-    {
-        QList<QJsonValue> found;
-        for (const QJsonObject &request : Changes())
-            CollectMember(BodyOf(request), AKey, found);
-        return found;
-    }
 
     // The notes said beside an editor so far.
     QStringList Notes() const
