@@ -640,17 +640,16 @@ void TfrmEditAnimal::Save()
         return;
     // A new animal whose save got no answer is looked for first: saved as new again, it would
     // be stored twice.
-    if (FAnimal->ID.GetValueOrDefault(0) <= 0 && FUnanswered.Pending() && FUnansweredAnimal.size() == 3) {
-        const QStringList sent = FUnansweredAnimal;
-        const qint64 stored = FUnanswered.Resolve([&sent] {
-            return FindStoredRecord<TAnimal>(
-                QStringLiteral("/farms/animals"), [&sent](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), sent[0]); },
-                [&sent](const TAnimal &AAnimal) {
-                    return AAnimal.Country.GetValueOrDefault().trimmed() == sent[1]
-                        && AAnimal.Eartag.GetValueOrDefault().trimmed() == sent[2];
-                },
-                [](const TAnimal &AAnimal) { return AAnimal.ID.GetValueOrDefault(0); });
-        });
+    if (FAnimal->ID.GetValueOrDefault(0) <= 0 && FUnanswered.Pending() && FUnanswered.Sent().size() == 3) {
+        const QString farm = FUnanswered.Sent()[0];
+        const qint64 stored = FUnanswered.ResolveFrom<TAnimal>(
+            QStringLiteral("/farms/animals"),
+            [](const TAnimal &AAnimal, const QStringList &ASent) {
+                return AAnimal.Country.GetValueOrDefault().trimmed() == ASent[1]
+                    && AAnimal.Eartag.GetValueOrDefault().trimmed() == ASent[2];
+            },
+            [](const TAnimal &AAnimal) { return AAnimal.ID.GetValueOrDefault(0); },
+            [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), farm); });
         if (stored < 0)
             return;
         if (stored > 0)
@@ -680,10 +679,8 @@ void TfrmEditAnimal::Save()
             if (!self)
                 return;
             self->SetSaveRunning(false);
-            if (isNew) {
-                self->FUnanswered.Note(AResult.get());
-                self->FUnansweredAnimal = sent;
-            }
+            if (isNew)
+                self->FUnanswered.Note(AResult.get(), sent);
             const auto error = [&self](const QString &AText) {
                 ShowMessageDialog(self->Translate(QStringLiteral("Animal")), self->Translate(QStringLiteral("Error: ")) + AText,
                                   mtError, {mdbOK}, mdbOK, false, 460, true);

@@ -96,8 +96,8 @@ private:
 
     std::unique_ptr<Ui::TfrmEditAnimal> ui;
     qint64 FFarmID = 0;
-    TUnansweredCreate FUnanswered;    // a new animal's save without an answer
-    QStringList FUnansweredAnimal;    // farm, country and ear tag that save sent
+    // A new animal's save without an answer, with the farm, country and ear tag it sent.
+    TUnansweredCreateOf<QStringList> FUnanswered;
     std::unique_ptr<TAnimalEditForm> FAnimal;
     TdsLactations *FdsLactations = nullptr;
     TtvnGridSortProxy *FLactationProxy = nullptr;

@@ -79,24 +79,19 @@ void TfrmEditConceptionService::LoadService()
     TEditorValueUtility::SetEditorValue(edURL, service->URL);
 }
 
-qint64 TfrmEditConceptionService::FindUnansweredService() const
-{
-    return FindStoredRecord<TConceptionService>(
-        QStringLiteral("/conceptionservices"), nullptr,
-        [this](const TConceptionService &AService) {
-            return QStringList{AService.Name.GetValueOrDefault(), AService.Username.GetValueOrDefault(),
-                               AService.URL.GetValueOrDefault()}
-                == FUnansweredSent;
-        },
-        [](const TConceptionService &AService) { return AService.ID.GetValueOrDefault(0); });
-}
-
 void TfrmEditConceptionService::Save()
 {
     // A new service whose save got no answer is looked for first: saved as new again, it
     // would be stored twice.
     if (FID <= 0 && FUnanswered.Pending()) {
-        const qint64 stored = FUnanswered.Resolve([this] { return FindUnansweredService(); });
+        const qint64 stored = FUnanswered.ResolveFrom<TConceptionService>(
+            QStringLiteral("/conceptionservices"),
+            [](const TConceptionService &AService, const QStringList &ASent) {
+                return QStringList{AService.Name.GetValueOrDefault(), AService.Username.GetValueOrDefault(),
+                                   AService.URL.GetValueOrDefault()}
+                    == ASent;
+            },
+            [](const TConceptionService &AService) { return AService.ID.GetValueOrDefault(0); });
         if (stored < 0)
             return;
         FID = stored;
@@ -121,11 +116,10 @@ void TfrmEditConceptionService::Save()
         ->Post([this, &saved, &service, isNew](const std::shared_ptr<IRestResult> &AResult) {
             if (!AResult)
                 return;
-            if (isNew) {
-                FUnanswered.Note(AResult.get());
-                FUnansweredSent = QStringList{service.Name.GetValueOrDefault(), service.Username.GetValueOrDefault(),
-                                              service.URL.GetValueOrDefault()};
-            }
+            if (isNew)
+                FUnanswered.Note(AResult.get(), QStringList{service.Name.GetValueOrDefault(),
+                                                            service.Username.GetValueOrDefault(),
+                                                            service.URL.GetValueOrDefault()});
             if (!AResult->GetSuccessful()) {
                 // Rights and lost connections are the main window's to report; the rest is said here.
                 if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {

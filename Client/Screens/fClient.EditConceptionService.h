@@ -44,14 +44,10 @@ public:
     QPushButton *btnDelete = nullptr;
 
 private:
-    // The ID of the stored service that the unanswered save of a new one made: 0 when none
-    // was stored, -1 when that cannot be told.
-    qint64 FindUnansweredService() const;
-
     std::unique_ptr<Ui::TfrmEditConceptionService> ui;
     qint64 FID = 0;
-    TUnansweredCreate FUnanswered;
-    QStringList FUnansweredSent;   // name, user name and address of that save
+    // A new service's save without an answer, with the name, user name and address it sent.
+    TUnansweredCreateOf<QStringList> FUnanswered;
 };
 
 // Installs the dialog's launcher.

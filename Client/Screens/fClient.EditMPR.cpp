@@ -1,7 +1,5 @@
 #include "fClient.EditMPR.h"
 
-#include <cmath>
-
 #include "cxtvnDateEdit.h"
 #include "cxtvnEditors.h"
 #include "tvnGridModel.h"
@@ -24,14 +22,14 @@
 
 #include "ui_fClient_EditMPR.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QApplication>
 #include <QColor>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -42,6 +40,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
