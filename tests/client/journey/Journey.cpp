@@ -9,6 +9,7 @@
 #include "uClient.ScreenRest.h"
 
 #include <QDialog>
+#include <QWindow>
 
 namespace Journey {
 
@@ -90,6 +91,66 @@ void SelectAllAndType(const QString &AText)
     Type(AText);
 }
 
+namespace {
+
+bool TransparentForInput(const QWidget *AWindow)
+{
+    return AWindow->testAttribute(Qt::WA_TransparentForMouseEvents)
+           || AWindow->windowFlags().testFlag(Qt::WindowTransparentForInput);
+}
+
+// The window a click at the global point lands in. The platform knows the stacking; a window that
+// lets the mouse through is passed over (the offscreen platform does not know that, and stacks
+// the windows in the order they were made, the last on top).
+QWidget *WindowAt(const QPoint &AGlobal)
+{
+    QWidget *top = QApplication::topLevelAt(AGlobal);
+    if (!top || !TransparentForInput(top))
+        return top;
+    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWindow *window = *it;
+        if (!window->isVisible() || !window->geometry().contains(AGlobal))
+            continue;
+        for (QWidget *widget : widgets)
+            if (widget->windowHandle() == window && widget->isVisible() && !TransparentForInput(widget))
+                return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *WidgetAt(QWidget *AWidget, const QPoint &APoint)
+{
+    if (!AWidget)
+        return nullptr;
+    const QPoint global = AWidget->mapToGlobal(APoint);
+    QWidget *window = WindowAt(global);
+    if (!window)
+        return nullptr;
+    QWidget *child = window->childAt(window->mapFromGlobal(global));
+    return child ? child : window;
+}
+
+namespace {
+
+// The widget a user's click at APoint of AWidget lands on, and the point there; a failure when
+// nothing of the program lies there.
+QWidget *ClickTarget(QWidget *AWidget, const QPoint &APoint, QPoint &ALocal)
+{
+    QWidget *hit = WidgetAt(AWidget, APoint);
+    if (!hit) {
+        ADD_FAILURE() << "no window of the program lies under " << AWidget->objectName().toStdString();
+        return nullptr;
+    }
+    ALocal = hit->mapFromGlobal(AWidget->mapToGlobal(APoint));
+    return hit;
+}
+
+} // namespace
+
 void Click(QWidget *AWidget)
 {
     if (!AWidget)
@@ -98,7 +159,9 @@ void Click(QWidget *AWidget)
         ADD_FAILURE() << AWidget->objectName().toStdString() << " cannot be clicked (hidden or disabled)";
         return;
     }
-    QTest::mouseClick(AWidget, Qt::LeftButton, Qt::NoModifier, AWidget->rect().center());
+    QPoint local;
+    if (QWidget *target = ClickTarget(AWidget, AWidget->rect().center(), local))
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
     QCoreApplication::processEvents();
 }
 
@@ -131,7 +194,9 @@ void ClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex)
 {
     if (!CheckCell(AGrid, AViewIndex))
         return;
-    QTest::mouseClick(AGrid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(AGrid, AViewIndex));
+    QPoint local;
+    if (QWidget *target = ClickTarget(AGrid->viewport(), CellCentre(AGrid, AViewIndex), local))
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
     QCoreApplication::processEvents();
 }
 
@@ -139,10 +204,15 @@ void DoubleClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex)
 {
     if (!CheckCell(AGrid, AViewIndex))
         return;
-    const QPoint centre = CellCentre(AGrid, AViewIndex);
+    QPoint local;
+    QWidget *target = ClickTarget(AGrid->viewport(), CellCentre(AGrid, AViewIndex), local);
+    if (!target)
+        return;
+    QPointer<QWidget> guard(target);
     // A double click starts with a click, as the mouse sends it.
-    QTest::mouseClick(AGrid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::mouseDClick(AGrid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+    if (guard)
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, local);
     QCoreApplication::processEvents();
 }
 

@@ -12,6 +12,11 @@
 //   Mouse       Click(root, "btnSave")        left click at the control's centre
 //               ClickCell(grid, index)        click / double click at the cell's rectangle in the
 //               DoubleClickCell(grid, index)  viewport (scrolled into view first)
+//               Each click lands where a user's would: on the widget found at that point of the
+//               screen (the top window there that takes the mouse, its child at that point), so
+//               whatever lies on top of the target (a note, another window, an open editor)
+//               takes it, as it would take the user's.
+//               WidgetAt(widget, point)       the widget a click at that point of widget lands on
 //               SourceCell(grid, row, code)   the view index of a grid model's row and item code
 //   Waiting     WaitUntil(cond)               runs events until cond holds (false after the time)
 //   Modals      TModalSteps steps;            answers dialogs that open on the way:
@@ -82,6 +87,7 @@ void Click(QWidget *AWidget);
 void Click(QWidget *ARoot, const QString &AName);
 void ClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex);
 void DoubleClickCell(QAbstractItemView *AGrid, const QModelIndex &AViewIndex);
+QWidget *WidgetAt(QWidget *AWidget, const QPoint &APoint);
 QModelIndex SourceCell(TtvnGridView *AGrid, int ASourceRow, int AItemCode);
 
 bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = DeadlineMs);
