@@ -238,6 +238,13 @@ void TStandInResponse::SetHeader(const QByteArray &AName, const QByteArray &AVal
     Headers.append({AName, AValue});
 }
 
+QString StandInPeerAddress(const QHostAddress &AAddress)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = AAddress.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4).toString() : AAddress.toString();
+}
+
 QByteArray StandInStatusText(int AStatus)
 {
     switch (AStatus) {
@@ -426,6 +433,7 @@ bool TStandInHttpConnection::ReadHeader()
     }
 
     FRequest = TStandInRequest();
+    FRequest.PeerAddress = StandInPeerAddress(FSocket->peerAddress());
     const QList<QByteArray> lines = head.left(end).split('\n');
     if (lines.size() > MaxHeaderLines + 1) {
         FSocket->skip(end + 4);

@@ -873,7 +873,8 @@ bool TStandInServer::Authenticate(TStandInRequest &ARequest)
     QJsonObject user;
     // A lock lasts a minute of real time, whatever day the world is set to.
     const QDateTime now = QDateTime::currentDateTime();
-    if (FStore.Login(text.left(colon), text.mid(colon + 1), now, &user) != TStandInStore::TLogin::Accepted)
+    if (FStore.Login(text.left(colon), text.mid(colon + 1), ARequest.PeerAddress, now, &user)
+        != TStandInStore::TLogin::Accepted)
         return false;
     ARequest.User = user.value(QStringLiteral("UserName")).toString();
     return true;
