@@ -514,8 +514,7 @@ bool TStandInHttpConnection::ReadHeader()
         // Let go before handing over: the WebSocket server reads the handshake at once.
         QTcpSocket *socket = FSocket;
         disconnect(socket, nullptr, this, nullptr);
-        // The WebSocket reads whole frames: no bound of ours on its buffer.
-        socket->setReadBufferSize(0);
+        // The host sets the buffer the WebSocket reads its frames from.
         FSocket = nullptr;
         FState = sClosed;
         FIdleTimer.stop();
