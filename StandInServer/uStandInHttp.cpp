@@ -238,6 +238,13 @@ void TStandInResponse::SetHeader(const QByteArray &AName, const QByteArray &AVal
     Headers.append({AName, AValue});
 }
 
+QString StandInPeerAddress(const QHostAddress &AAddress)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = AAddress.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4).toString() : AAddress.toString();
+}
+
 QByteArray StandInStatusText(int AStatus)
 {
     switch (AStatus) {
@@ -426,6 +433,7 @@ bool TStandInHttpConnection::ReadHeader()
     }
 
     FRequest = TStandInRequest();
+    FRequest.PeerAddress = StandInPeerAddress(FSocket->peerAddress());
     const QList<QByteArray> lines = head.left(end).split('\n');
     if (lines.size() > MaxHeaderLines + 1) {
         FSocket->skip(end + 4);
@@ -506,8 +514,7 @@ bool TStandInHttpConnection::ReadHeader()
         // Let go before handing over: the WebSocket server reads the handshake at once.
         QTcpSocket *socket = FSocket;
         disconnect(socket, nullptr, this, nullptr);
-        // The WebSocket reads whole frames: no bound of ours on its buffer.
-        socket->setReadBufferSize(0);
+        // The host sets the buffer the WebSocket reads its frames from.
         FSocket = nullptr;
         FState = sClosed;
         FIdleTimer.stop();

@@ -5,6 +5,7 @@
 // to the host untouched.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -31,6 +32,7 @@ struct TStandInRequest
     TStandInHeaders Headers;
     QByteArray Body;
     int HttpMinor = 1;
+    QString PeerAddress;                   // the client's address ("127.0.0.2"), IPv4 when it is one
 
     // Filled by the server while it dispatches.
     QString ResourcePath;                  // the path below the API root ("/login")
@@ -76,6 +78,9 @@ struct TStandInResponse
 };
 
 QByteArray StandInStatusText(int AStatus);
+// An address as the server keeps it: an IPv4 address in its own form, also when a dual-stack
+// socket reports it mapped into IPv6.
+QString StandInPeerAddress(const QHostAddress &AAddress);
 QJsonValue StandInStripNulls(const QJsonValue &AValue);
 
 // How an answer travels, set by fault rules.

@@ -143,6 +143,22 @@ bool IsControlPath(const QString &APath)
     return APath == QLatin1String("/__control") || APath.startsWith(QLatin1String("/__control/"));
 }
 
+// A push connection's room, given back when the socket it is a child of goes (the WebSocket
+// drops every connection to its socket's signals, so this is no slot of the destroyed signal).
+class TPushRoom : public QObject
+{
+public:
+    TPushRoom(TStandInBodyBudget &ABudget, qint64 ABytes, QObject *ASocket)
+        : QObject(ASocket), FBudget(ABudget), FBytes(ABytes)
+    {
+    }
+    ~TPushRoom() override { FBudget.Give(FBytes); }
+
+private:
+    TStandInBodyBudget &FBudget;
+    const qint64 FBytes;
+};
+
 QString NowText()
 {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
@@ -227,10 +243,35 @@ void LogBody(const QByteArray &ABody, QJsonObject &AEntry)
         AEntry.insert(QStringLiteral("body"), bodyText);
 }
 
+// A push text as the log keeps it: its first LoggedBodyBytes, as a body.
+void LogText(const QString &AText, QJsonObject &AEntry)
+{
+    const QByteArray text = AText.toUtf8();
+    if (text.size() <= LoggedBodyBytes) {
+        AEntry.insert(QStringLiteral("text"), AText);
+        return;
+    }
+    AEntry.insert(QStringLiteral("text"), QString::fromUtf8(text.left(LoggedBodyBytes)));
+    AEntry.insert(QStringLiteral("textCut"), true);
+    AEntry.insert(QStringLiteral("textSize"), double(text.size()));
+}
+
+// The push texts kept for tests take at most this much each list; the oldest go first.
+constexpr qint64 MaxKeptPushBytes = 16LL * 1024 * 1024;
+
+void KeepText(QStringList &AList, qint64 &ABytes, const QString &AText)
+{
+    AList.append(AText);
+    ABytes += AText.size() * 2;
+    while (AList.size() > 1 && ABytes > MaxKeptPushBytes)
+        ABytes -= AList.takeFirst().size() * 2;
+}
+
 qint64 EntryBytes(const QJsonObject &AEntry)
 {
     return EntryOverhead + AEntry.value(QStringLiteral("body")).toString().size() * 2
-         + AEntry.value(QStringLiteral("bodyBase64")).toString().size() * 2;
+         + AEntry.value(QStringLiteral("bodyBase64")).toString().size() * 2
+         + AEntry.value(QStringLiteral("text")).toString().size() * 2;
 }
 
 // The ids a request asks for: query values of names ending in "ID" that are whole numbers above 0.
@@ -556,6 +597,10 @@ void TStandInServer::Close()
         socket->abort();
         delete socket;
     }
+    // Upgrades still in their handshake go too, while the room they hold is there to give back.
+    for (const QPointer<QTcpSocket> &socket : std::as_const(FHandedOver))
+        delete socket.data();
+    FHandedOver.clear();
 }
 
 quint16 TStandInServer::Port() const
@@ -837,7 +882,8 @@ void TStandInServer::OnNewConnection()
 
 bool TStandInServer::AcceptsUpgrade(const TStandInRequest &ARequest)
 {
-    return IsPushPath(ARequest.Path) && !PushRefused();
+    // The connection's room is taken here; TakeUpgrade, which follows at once, ties it to the socket.
+    return IsPushPath(ARequest.Path) && !PushRefused() && FPushBudget.Take(PushConnectionBytes);
 }
 
 void TStandInServer::TakeUpgrade(QTcpSocket *ASocket)
@@ -846,6 +892,9 @@ void TStandInServer::TakeUpgrade(QTcpSocket *ASocket)
     // handshake from the socket's unread bytes.
     ASocket->setParent(this);
     FHandedOver.append(ASocket);
+    // The socket holds a whole frame at most; the kernel holds the rest back.
+    ASocket->setReadBufferSize(PushReadBufferBytes);
+    new TPushRoom(FPushBudget, PushConnectionBytes, ASocket);
     // A failed handshake closes the socket; one that became a WebSocket belongs to it by then.
     connect(ASocket, &QTcpSocket::disconnected, this, [this, ASocket] {
         if (ASocket->parent() == this)
@@ -873,7 +922,8 @@ bool TStandInServer::Authenticate(TStandInRequest &ARequest)
     QJsonObject user;
     // A lock lasts a minute of real time, whatever day the world is set to.
     const QDateTime now = QDateTime::currentDateTime();
-    if (FStore.Login(text.left(colon), text.mid(colon + 1), now, &user) != TStandInStore::TLogin::Accepted)
+    if (FStore.Login(text.left(colon), text.mid(colon + 1), ARequest.PeerAddress, now, &user)
+        != TStandInStore::TLogin::Accepted)
         return false;
     ARequest.User = user.value(QStringLiteral("UserName")).toString();
     return true;
@@ -921,6 +971,11 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
         if (IsPushPath(ARequest.Path) && PushRefused()) {
             answer.Response = TStandInResponse::Text(503, QStringLiteral("Push connections are refused for now"));
             AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("refused")}});
+        } else if (IsPushPath(ARequest.Path) && ARequest.Verb == "GET") {
+            // Not taken for want of room (AcceptsUpgrade).
+            answer.Response = TStandInResponse::Text(503, QStringLiteral("Too many push connections at once"));
+            answer.Response.SetHeader("Retry-After", "1");
+            AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("full")}});
         } else {
             answer.Response = TStandInResponse::NotFound(ARequest.Path);
         }
@@ -1115,6 +1170,8 @@ void TStandInServer::OnNewPushConnection()
     while (FPushServer->hasPendingConnections()) {
         QWebSocket *socket = FPushServer->nextPendingConnection();
         socket->setParent(this);
+        socket->setMaxAllowedIncomingFrameSize(MaxPushMessageBytes);
+        socket->setMaxAllowedIncomingMessageSize(MaxPushMessageBytes);
         // The WebSocket uses the TCP socket but does not own it; make it the owner, so that the
         // TCP socket lives exactly as long as the WebSocket that refers to it.
         for (int i = FHandedOver.size() - 1; i >= 0; --i) {
@@ -1124,6 +1181,9 @@ void TStandInServer::OnNewPushConnection()
             } else if (tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
                 tcp->setParent(socket);
                 FHandedOver.removeAt(i);
+                // A ping is answered with a pong: a peer that sends pings and reads nothing
+                // would have its pongs pile up here.
+                connect(tcp, &QTcpSocket::readyRead, socket, [this, socket] { CheckPushBacklog(socket); });
             }
         }
         TPushClient client;
@@ -1169,13 +1229,14 @@ void TStandInServer::OnPushText(QWebSocket *ASocket, const QString &AText)
             entry = {{QStringLiteral("ws"), QStringLiteral("unsubscribe")}, {QStringLiteral("channel"), channel}};
         } else if (op == QLatin1String("message")) {
             const QString text = message.value(QStringLiteral("text")).toString();
-            FPushMessages.append(text);
-            entry = {{QStringLiteral("ws"), QStringLiteral("message")}, {QStringLiteral("text"), text}};
+            KeepText(FPushMessages, FPushMessageBytes, text);
+            entry = {{QStringLiteral("ws"), QStringLiteral("message")}};
+            LogText(text, entry);
         } else {
             // Anything else is the identification text, kept exactly as it came.
-            it->Identifications.append(AText);
-            FIdentifications.append(AText);
-            entry = {{QStringLiteral("ws"), QStringLiteral("identification")}, {QStringLiteral("text"), AText}};
+            KeepText(FIdentifications, FIdentificationBytes, AText);
+            entry = {{QStringLiteral("ws"), QStringLiteral("identification")}};
+            LogText(AText, entry);
         }
     }
     entry.insert(QStringLiteral("guid"), guid);
@@ -1195,8 +1256,30 @@ void TStandInServer::OnPushClosed(QWebSocket *ASocket)
         guid = it->Guid;
         FPushClients.erase(it);
     }
-    AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("disconnect")}, {QStringLiteral("guid"), guid}});
+    QJsonObject entry{{QStringLiteral("ws"), QStringLiteral("disconnect")}, {QStringLiteral("guid"), guid}};
+    // Why the server closed it, e.g. 1009 for a message above the bound.
+    if (ASocket->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
+        entry.insert(QStringLiteral("closeCode"), int(ASocket->closeCode()));
+        entry.insert(QStringLiteral("closeReason"), ASocket->closeReason());
+    }
+    AppendLog(entry);
     ASocket->deleteLater();
+}
+
+bool TStandInServer::CheckPushBacklog(QWebSocket *ASocket)
+{
+    if (ASocket->bytesToWrite() <= MaxPushBacklogBytes)
+        return true;
+    QString guid;
+    {
+        QMutexLocker lock(&FPushMutex);
+        guid = FPushClients.value(ASocket).Guid;
+    }
+    AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("abort")},
+                          {QStringLiteral("guid"), guid},
+                          {QStringLiteral("why"), QStringLiteral("unread answers")}});
+    ASocket->abort();
+    return false;
 }
 
 int TStandInServer::Publish(const QString &AChannel, const QString &AText)
@@ -1217,11 +1300,13 @@ int TStandInServer::DoPublish(const QString &AChannel, const QString &AText)
                                               {QStringLiteral("channel"), AChannel},
                                               {QStringLiteral("text"), AText}});
     for (QWebSocket *socket : std::as_const(receivers))
-        socket->sendTextMessage(frame);
-    AppendLog(QJsonObject{{QStringLiteral("ws"), QStringLiteral("publish")},
-                          {QStringLiteral("channel"), AChannel},
-                          {QStringLiteral("text"), AText},
-                          {QStringLiteral("receivers"), static_cast<int>(receivers.size())}});
+        if (CheckPushBacklog(socket))
+            socket->sendTextMessage(frame);
+    QJsonObject entry{{QStringLiteral("ws"), QStringLiteral("publish")},
+                      {QStringLiteral("channel"), AChannel},
+                      {QStringLiteral("receivers"), static_cast<int>(receivers.size())}};
+    LogText(AText, entry);
+    AppendLog(entry);
     return static_cast<int>(receivers.size());
 }
 

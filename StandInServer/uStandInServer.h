@@ -154,6 +154,22 @@ public:
     static constexpr qint64 MaxBodyBytesAtOnce = 64LL * 1024 * 1024;
     TStandInBodyBudget &BodyBudget() override { return FBodyBudget; }
 
+    // Push connections are taken without a login (the client sends none), so what one may send
+    // is bounded: a message (or a frame) above MaxPushMessageBytes closes the connection (close
+    // code 1009), and a connection that leaves more than MaxPushBacklogBytes of what was sent to
+    // it unread (publishes, the pongs of its pings) is aborted. Each connection takes
+    // PushConnectionBytes of a room of MaxPushBytesAtOnce for all of them, from its upgrade
+    // until it ends; an upgrade that does not fit is 503 with Retry-After.
+    static constexpr qint64 MaxPushMessageBytes = 512 * 1024;   // the client's are a few hundred bytes
+    static constexpr qint64 MaxPushBacklogBytes = 512 * 1024;
+    static constexpr qint64 PushReadBufferBytes = MaxPushMessageBytes + 64 * 1024;   // a whole frame
+    // The socket's buffer, the message being put together and its text, the unread answers and
+    // the pongs of one read.
+    static constexpr qint64 PushConnectionBytes =
+        PushReadBufferBytes + 3 * MaxPushMessageBytes + MaxPushBacklogBytes + PushReadBufferBytes;
+    static constexpr qint64 MaxPushBytesAtOnce = 96LL * 1024 * 1024;
+    TStandInBodyBudget &PushBudget() { return FPushBudget; }
+
     // Faults.
     int AddFault(const TStandInFault &AFault);
     bool RemoveFault(int AId);
@@ -210,7 +226,6 @@ private:
     {
         QString Guid;
         QStringList Channels;
-        QStringList Identifications;
     };
     struct TJob;
 
@@ -239,6 +254,8 @@ private:
     void OnNewPushConnection();
     void OnPushText(QWebSocket *ASocket, const QString &AText);
     void OnPushClosed(QWebSocket *ASocket);
+    // Ends a connection that leaves too much of what was sent to it unread.
+    bool CheckPushBacklog(QWebSocket *ASocket);
     int DoPublish(const QString &AChannel, const QString &AText);
     int DoAbortPush();
     void DoStartJob(const std::shared_ptr<TJob> &AJob);
@@ -255,6 +272,7 @@ private:
     TStandInOptions FOptions;
     TStandInStore FStore;
     TStandInBodyBudget FBodyBudget{MaxBodyBytesAtOnce};
+    TStandInBodyBudget FPushBudget{MaxPushBytesAtOnce};
     mutable QMutex FTodayMutex;
     QDate FToday;
     QTcpServer *FTcpServer = nullptr;
@@ -278,8 +296,11 @@ private:
 
     mutable QMutex FPushMutex;
     QHash<QWebSocket *, TPushClient> FPushClients;
+    // The texts kept for tests, the oldest dropped beyond MaxKeptPushBytes each.
     QStringList FIdentifications;
     QStringList FPushMessages;
+    qint64 FIdentificationBytes = 0;
+    qint64 FPushMessageBytes = 0;
 
     mutable QMutex FJobMutex;
     QMap<QString, TStandInJobScript> FJobScripts;

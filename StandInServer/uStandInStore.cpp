@@ -224,11 +224,12 @@ QJsonObject TStandInStore::CheckCredentials(const QString &AName, const QString 
     return user;
 }
 
-TStandInStore::TLogin TStandInStore::Login(const QString &AName, const QString &APassword, const QDateTime &ANow,
-                                           QJsonObject *AUser)
+TStandInStore::TLogin TStandInStore::Login(const QString &AName, const QString &APassword, const QString &AAddress,
+                                           const QDateTime &ANow, QJsonObject *AUser)
 {
     if (AName.isEmpty() || FindUser(AName).isEmpty())
         return TLogin::Refused;
+    const QString rowKey = AName.toLower() + QLatin1Char('\n') + AAddress;
     TLogin result = TLogin::Refused;
     Update(QStringLiteral("users"), [&](QJsonValue &AValue) {
         QJsonArray users = AValue.toArray();
@@ -237,25 +238,39 @@ TStandInStore::TLogin TStandInStore::Login(const QString &AName, const QString &
             if (user.value(QStringLiteral("UserName")).toString().compare(AName, Qt::CaseInsensitive) != 0)
                 continue;
             const std::optional<QDateTime> next = StandInParseDateTime(user.value(QStringLiteral("NextAttempt")).toString());
-            if (next && ANow < *next) {
-                result = TLogin::Locked;
-                return;
-            }
-            const int failed = user.value(QStringLiteral("FailedLogins")).toInt(0);
-            if (user.value(QStringLiteral("Password")).toString() != APassword) {
-                if (failed + 1 >= FailedLoginsBeforeLock) {
-                    user.insert(QStringLiteral("FailedLogins"), 0);
-                    user.insert(QStringLiteral("NextAttempt"), StandInDateTimeText(ANow.addMSecs(LockMs)));
-                } else {
-                    user.insert(QStringLiteral("FailedLogins"), failed + 1);
+            const bool recordLocked = next && ANow < *next;
+            TLoginRow row = FLoginRows.value(rowKey);
+            if (row.LockedUntil.isValid()) {
+                if (recordLocked && ANow < row.LockedUntil) {
+                    result = TLogin::Locked;
+                    return;
                 }
+                row = TLoginRow();   // the lock is over: a new row
+            }
+            if (user.value(QStringLiteral("Password")).toString() != APassword) {
+                if (row.Failed + 1 >= FailedLoginsBeforeLock) {
+                    row = TLoginRow{0, ANow.addMSecs(LockMs)};
+                    if (!recordLocked || *next < row.LockedUntil)
+                        user.insert(QStringLiteral("NextAttempt"), StandInDateTimeText(row.LockedUntil));
+                } else {
+                    ++row.Failed;
+                }
+                user.insert(QStringLiteral("FailedLogins"), row.Failed);
                 users.replace(i, user);
                 AValue = users;
+                if (FLoginRows.size() >= MaxLoginRows && !FLoginRows.contains(rowKey))
+                    FLoginRows.removeIf([&](const auto &AEntry) {
+                        return !AEntry.value().LockedUntil.isValid() || AEntry.value().LockedUntil <= ANow;
+                    });
+                // A table full of locks takes no new address: its failure is refused uncounted.
+                if (FLoginRows.size() < MaxLoginRows || FLoginRows.contains(rowKey))
+                    FLoginRows.insert(rowKey, row);
                 return;
             }
             if (user.value(QStringLiteral("Enabled")).isBool() && !user.value(QStringLiteral("Enabled")).toBool())
                 return;
-            if (failed != 0) {
+            FLoginRows.remove(rowKey);
+            if (user.value(QStringLiteral("FailedLogins")).toInt(0) != 0) {
                 user.insert(QStringLiteral("FailedLogins"), 0);
                 users.replace(i, user);
                 AValue = users;

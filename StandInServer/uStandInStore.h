@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -46,14 +47,19 @@ public:
     QJsonObject FindUser(const QString &AName) const;
     // The user when name and password match and the account is not disabled; else empty.
     QJsonObject CheckCredentials(const QString &AName, const QString &APassword) const;
-    // A login at the time given, kept in the user record as the service keeps it: a wrong
-    // password counts in "FailedLogins"; the fifth in a row sets it back to 0 and "NextAttempt" a
-    // minute ahead; a login before "NextAttempt" is refused without a look at its password; a
-    // good one sets "FailedLogins" back to 0. AUser gets the user of an accepted login.
+    // A login from an address at the time given. Failures count per user and address, so that
+    // wrong passwords from one place cannot keep the user out everywhere: the fifth wrong one in
+    // a row from an address locks the user there for a minute, and a login from there before
+    // then is refused without a look at its password (nor is it counted); a good one ends the
+    // row of its address. The user record shows it as the service keeps it: "FailedLogins" the
+    // row of the address tried last, "NextAttempt" the end of the latest lock. A lock holds only
+    // while the record's "NextAttempt" is ahead too, so moving that back ends every lock of the
+    // user. AUser gets the user of an accepted login.
     enum class TLogin { Accepted, Refused, Locked };
     static constexpr int FailedLoginsBeforeLock = 5;
     static constexpr int LockMs = 60 * 1000;
-    TLogin Login(const QString &AName, const QString &APassword, const QDateTime &ANow, QJsonObject *AUser = nullptr);
+    TLogin Login(const QString &AName, const QString &APassword, const QString &AAddress, const QDateTime &ANow,
+                 QJsonObject *AUser = nullptr);
     QJsonObject Group(qint64 AGroupID) const;
     QJsonObject GroupOfUser(const QString &AName) const;
     bool UserHasRight(const QString &AName, int ACode) const;
@@ -62,6 +68,17 @@ public:
     static bool SameKey(const QJsonValue &A, const QJsonValue &B);
 
 private:
+    // The failed logins of one user from one address.
+    struct TLoginRow
+    {
+        int Failed = 0;
+        QDateTime LockedUntil;
+    };
+    // Rows beyond this many are dropped when they hold no lock (a stranger may try from many
+    // addresses).
+    static constexpr int MaxLoginRows = 10000;
+
     mutable QMutex FMutex;
     QMap<QString, QJsonValue> FDocuments;
+    QHash<QString, TLoginRow> FLoginRows;   // by lower-case user name and address
 };
