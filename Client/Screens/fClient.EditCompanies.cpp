@@ -191,6 +191,12 @@ void TfrmEditCompanies::Save()
             company->ID = stored;
     }
     const bool isNew = !company->ID.HasValue() || company->ID.Value() <= 0;
+    const qint64 savedID = isNew ? 0 : company->ID.Value();
+    // A new company's answer may name none of the companies the combo lists.
+    QSet<qint64> known;
+    for (int i = 0; isNew && i < cbCompany->count(); ++i)
+        if (const auto *item = static_cast<const TCompanyBase *>(cbCompany->itemData(i).value<void *>()); item && item->ID.HasValue())
+            known.insert(item->ID.Value());
     const QString name = company->CompanyName.GetValueOrDefault().trimmed();
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()
@@ -214,6 +220,11 @@ void TfrmEditCompanies::Save()
     if (!answer->Data)
         return;
     const qint64 id = answer->Data->ID.HasValue() ? answer->Data->ID.Value() : 0;
+    // Another company's data is not taken into this one's form.
+    if (QString another; SaveAnsweredForAnother(id, savedID, known, another)) {
+        ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + another, mtError);
+        return;
+    }
     FdsCompany->SetCompany(std::move(answer->Data));
     if (wasNew) {
         LoadCompanies();
