@@ -99,6 +99,7 @@ struct TStandInAnswer
     TStandInResponse Response;
     TStandInDelivery Delivery;
     bool OtherRecord = false;   // the body was rewritten to another record's ids (a fault)
+    QJsonObject OtherIds;       // a save's answer: the members that name another record, with its ids
 };
 
 // Room for the bodies of all requests on their way in, together: a body is read only when its

@@ -315,13 +315,56 @@ QJsonObject OfAnotherRecord(QJsonObject AObject, const QSet<qint64> &AIDs, bool 
     return AObject;
 }
 
-// ABody, the answer to ARequest, made one for another record (TStandInFault::OtherRecord).
-QByteArray AnswerForAnotherRecord(const TStandInRequest &ARequest, const QByteArray &ABody, bool &AChanged)
+// A stored record other than AID: every collection of the demo world holds records 1 and 2.
+qint64 AnotherStoredID(qint64 AID)
+{
+    return AID == 1 ? 2 : 1;
+}
+
+// A save's answer (a validate envelope) made one for another record: each "...id" member of
+// its "Data" object holding an id above 0, and a "DataId", names another stored record. The
+// moved members go into AMoved with their new ids. False when the answer names no record.
+bool SaveAnswerForAnother(QJsonObject &AAnswer, QJsonObject &AMoved)
+{
+    const auto move = [&AMoved](QJsonObject &AObject, const QString &AKey) {
+        const QJsonValue value = AObject.value(AKey);
+        bool number = value.isDouble();
+        const qint64 id = number ? qint64(value.toDouble()) : value.toString().toLongLong(&number);
+        if (!number || id <= 0)
+            return;
+        const qint64 other = AnotherStoredID(id);
+        AObject.insert(AKey, value.isDouble() ? QJsonValue(double(other)) : QJsonValue(QString::number(other)));
+        AMoved.insert(AKey, double(other));
+    };
+    if (AAnswer.contains(QStringLiteral("DataId")))
+        move(AAnswer, QStringLiteral("DataId"));
+    if (AAnswer.value(QStringLiteral("Data")).isObject()) {
+        QJsonObject data = AAnswer.value(QStringLiteral("Data")).toObject();
+        for (const QString &key : data.keys())
+            if (key.endsWith(QLatin1String("id"), Qt::CaseInsensitive))
+                move(data, key);
+        AAnswer.insert(QStringLiteral("Data"), data);
+    }
+    return !AMoved.isEmpty();
+}
+
+// ABody, the answer to ARequest, made one for another record (TStandInFault::OtherRecord): the
+// ids a query asked for, and the record a save's answer names.
+QByteArray AnswerForAnotherRecord(const TStandInRequest &ARequest, const QByteArray &ABody, bool &AChanged, QJsonObject &AMoved)
 {
     const QSet<qint64> ids = AskedIDs(ARequest);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(ABody, &error);
-    if (ids.isEmpty() || error.error != QJsonParseError::NoError)
+    if (error.error != QJsonParseError::NoError)
+        return ABody;
+    if (ARequest.Verb != "GET" && document.isObject()) {
+        QJsonObject answer = document.object();
+        if (SaveAnswerForAnother(answer, AMoved)) {
+            AChanged = true;
+            return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        }
+    }
+    if (ids.isEmpty())
         return ABody;
     bool changed = false;
     QJsonDocument other;
@@ -994,7 +1037,7 @@ TStandInAnswer TStandInServer::Answer(TStandInRequest &ARequest)
         if (fault) {
             const TStandInFault &rule = fault->Fault;
             if (rule.OtherRecord)
-                answer.Response.Body = AnswerForAnotherRecord(ARequest, answer.Response.Body, answer.OtherRecord);
+                answer.Response.Body = AnswerForAnotherRecord(ARequest, answer.Response.Body, answer.OtherRecord, answer.OtherIds);
             if (rule.Encoding != TStandInEncoding::None) {
                 QByteArray header;
                 answer.Response.Body = StandInEncode(answer.Response.Body, rule.Encoding, &header);
@@ -1054,6 +1097,8 @@ void TStandInServer::LogRequest(const TStandInRequest &ARequest, const TStandInA
         entry.insert(QStringLiteral("fault"), fault->Id);
         if (AAnswer.OtherRecord)
             entry.insert(QStringLiteral("otherRecord"), true);
+        if (!AAnswer.OtherIds.isEmpty())
+            entry.insert(QStringLiteral("otherIds"), AAnswer.OtherIds);
         if (answer.Delivery.Drop != TStandInDelivery::dNone)
             entry.insert(QStringLiteral("drop"), dropped ? QStringLiteral("before") : QStringLiteral("mid"));
     }

@@ -71,7 +71,9 @@ struct TStandInFault
     bool Chunked = false;                               // Transfer-Encoding: chunked
     // The answer made one for another record: in a JSON answer (an object, or each object of an
     // array, with the objects of its arrays: a form's rows) every member named "...id" whose
-    // value is an id the query asked for ("...ID" with a whole number above 0) gets another value.
+    // value is an id the query asked for ("...ID" with a whole number above 0) gets another value;
+    // a save's answer (not to a GET) names another stored record with each id of its "Data"
+    // (and its "DataId"), logged as "otherIds".
     bool OtherRecord = false;
 
     static TStandInFault StatusJson(const QByteArray &AVerb, const QString &APath, int AStatus, const QJsonObject &ABody);

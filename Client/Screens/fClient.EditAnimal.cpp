@@ -663,6 +663,14 @@ void TfrmEditAnimal::Save()
     envelope.Data->SetSourceID(3);
     if (!envelope.Data->OwnerFARMID.HasValue() || envelope.Data->OwnerFARMID.Value() == 0)
         envelope.Data->OwnerFARMID = FFarmID;
+    // A new animal's answer may name none of the farm's animals there were before.
+    const qint64 farm = FFarmID;
+    const QSet<qint64> known =
+        isNew ? StoredRecordIDs<TAnimal>(
+                    QStringLiteral("/farms/animals"), [](const TAnimal &AAnimal) { return AAnimal.ID.GetValueOrDefault(0); },
+                    [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); })
+              : QSet<qint64>();
+    const qint64 savedID = FAnimal->ID.GetValueOrDefault(0);
     // One post at a time: a second click must not create the animal twice.
     SetSaveRunning(true);
     QPointer<TfrmEditAnimal> self(this);
@@ -671,7 +679,7 @@ void TfrmEditAnimal::Save()
         ->SetRestURI(QStringLiteral("/farms/animals/editform"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->PostASync([self, isNew,
+        ->PostASync([self, isNew, known, savedID,
                      sent = QStringList{QString::number(envelope.Data->FARMID.GetValueOrDefault(0)),
                                         envelope.Data->Country.GetValueOrDefault().trimmed(),
                                         envelope.Data->Eartag.GetValueOrDefault().trimmed()}](
@@ -700,6 +708,10 @@ void TfrmEditAnimal::Save()
             }
             if (answer->Kind != vrkOK) {
                 error(answer->Message);
+                return;
+            }
+            if (QString another; answer->Data && SaveAnsweredForAnother(answer->Data->ID.GetValueOrDefault(0), savedID, known, another)) {
+                error(another);
                 return;
             }
             ShowMessageDialog(self->Translate(QStringLiteral("Animal")),

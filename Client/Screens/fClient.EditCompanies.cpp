@@ -12,6 +12,7 @@
 
 #include "ui_fClient_EditCompanies.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -65,6 +66,21 @@ TfrmEditCompanies::TfrmEditCompanies(QWidget *AParent)
             LoadPicture(source.row());
     });
     connect(grdCompany, &QWidget::customContextMenuRequested, this, &TfrmEditCompanies::ShowCellMenu);
+    // A name typed into the combo without New is no company: leaving the combo (other than for
+    // New) takes it back, so the combo names the company shown and saved.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *AOld, QWidget *ANow) {
+        const auto within = [](QWidget *AWidget, QWidget *AOwner) {
+            for (QWidget *w = AWidget; w; w = w->parentWidget())
+                if (w == AOwner)
+                    return true;
+            return false;
+        };
+        // A question or another window taking the focus is no leaving of the combo.
+        const bool left = (within(AOld, cbCompany) || AOld == btnNew) && ANow && ANow->window() == window()
+                       && !within(ANow, cbCompany) && ANow != btnNew;
+        if (left && !NameOfShownCompanyTyped())
+            ShowShownCompanyInCombo();
+    });
     LoadCompanies();
     UpdateActions();
 }
@@ -108,7 +124,9 @@ void TfrmEditCompanies::CompanyChosen(int AIndex)
     if (company && company->ID.HasValue() && !LoadCompany(company->ID.Value())) {
         FdsCompany->SetCompany(nullptr);
         UpdateActions();
+        return;
     }
+    ShowShownCompanyInCombo();
 }
 
 bool TfrmEditCompanies::LoadCompany(qint64 AID)
@@ -131,6 +149,13 @@ bool TfrmEditCompanies::LoadCompany(qint64 AID)
     }
     FdsCompany->SetCompany(std::move(company));
     return true;
+}
+
+bool TfrmEditCompanies::NameOfShownCompanyTyped() const
+{
+    const TCompanyEditFormFull *shown = FdsCompany->Company();
+    const QString name = shown && shown->CompanyName.HasValue() ? shown->CompanyName.Value() : QString();
+    return cbCompany->currentText() == name;
 }
 
 void TfrmEditCompanies::ShowShownCompanyInCombo()
@@ -175,6 +200,9 @@ void TfrmEditCompanies::Save()
     TCompanyEditFormFull *company = FdsCompany->Company();
     if (!company)
         return;
+    // What is saved is the company the combo names.
+    if (!NameOfShownCompanyTyped())
+        ShowShownCompanyInCombo();
     const bool wasNew = !company->ID.HasValue() || company->ID.Value() <= 0;
     // A new company whose save got no answer is looked for first: saved as new again, it
     // would be stored twice.
@@ -191,6 +219,12 @@ void TfrmEditCompanies::Save()
             company->ID = stored;
     }
     const bool isNew = !company->ID.HasValue() || company->ID.Value() <= 0;
+    const qint64 savedID = isNew ? 0 : company->ID.Value();
+    // A new company's answer may name none of the companies the combo lists.
+    QSet<qint64> known;
+    for (int i = 0; isNew && i < cbCompany->count(); ++i)
+        if (const auto *item = static_cast<const TCompanyBase *>(cbCompany->itemData(i).value<void *>()); item && item->ID.HasValue())
+            known.insert(item->ID.Value());
     const QString name = company->CompanyName.GetValueOrDefault().trimmed();
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()
@@ -214,6 +248,11 @@ void TfrmEditCompanies::Save()
     if (!answer->Data)
         return;
     const qint64 id = answer->Data->ID.HasValue() ? answer->Data->ID.Value() : 0;
+    // Another company's data is not taken into this one's form.
+    if (QString another; SaveAnsweredForAnother(id, savedID, known, another)) {
+        ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + another, mtError);
+        return;
+    }
     FdsCompany->SetCompany(std::move(answer->Data));
     if (wasNew) {
         LoadCompanies();

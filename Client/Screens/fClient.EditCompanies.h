@@ -55,6 +55,8 @@ private:
     void CompanyChosen(int AIndex);
     // The combo box names the company the grid shows (after a switch the user declined).
     void ShowShownCompanyInCombo();
+    // Whether the combo's text is the name of the company shown.
+    bool NameOfShownCompanyTyped() const;
     void ShowCellMenu(const QPoint &APos);
 
     std::unique_ptr<Ui::TfrmEditCompanies> ui;

@@ -106,6 +106,11 @@ void TfrmEditConceptionService::Save()
     const NullableString password = TEditorValueUtility::GetEditorValue<NullableString>(edPassword);
     service.SetPassword(password.HasValue() ? password : NullableString(QString()));
 
+    // A new service's answer may name none of the services there were before.
+    const QSet<qint64> known =
+        isNew ? StoredRecordIDs<TConceptionService>(QStringLiteral("/conceptionservices"),
+                                                    [](const TConceptionService &AService) { return AService.ID.GetValueOrDefault(0); })
+              : QSet<qint64>();
     btnSave->setEnabled(false);
     bool saved = false;
     GetRestActionManager()
@@ -113,7 +118,7 @@ void TfrmEditConceptionService::Save()
         ->SetRestURI(QStringLiteral("/conceptionservices"))
         ->SetContentJson(&service)
         ->SetContentType(QStringLiteral("application/json"))
-        ->Post([this, &saved, &service, isNew](const std::shared_ptr<IRestResult> &AResult) {
+        ->Post([this, &saved, &service, &known, isNew](const std::shared_ptr<IRestResult> &AResult) {
             if (!AResult)
                 return;
             if (isNew)
@@ -143,6 +148,11 @@ void TfrmEditConceptionService::Save()
                 return;
             }
             const qint64 newId = answer->Data && answer->Data->ID.HasValue() ? answer->Data->ID.Value() : 0;
+            if (QString another; SaveAnsweredForAnother(newId, service.ID.GetValueOrDefault(0), known, another)) {
+                ShowMessageDialog(Translate(QStringLiteral("Settings")), Translate(QStringLiteral("Error: ")) + another, mtError,
+                                  {mdbOK}, mdbOK, false, 460, true);
+                return;
+            }
             FID = newId > 0 ? newId : service.ID.Value();
             saved = true;
         });

@@ -724,6 +724,11 @@ void TfrmEditFarm::Save()
     TKRDRestValidate<TFarmEditForm> envelope;
     envelope.Data = std::make_unique<TFarmEditForm>();
     envelope.Data->Assign(*FFarm);
+    // A new farm's answer may name none of the farms there were before.
+    const QSet<qint64> known = isNew ? StoredRecordIDs<TFarmSearch>(QStringLiteral("/farms/searchlist"),
+                                                                    [](const TFarmSearch &AFarm) { return AFarm.ID.GetValueOrDefault(0); })
+                                     : QSet<qint64>();
+    const qint64 savedID = FFarmID;
     // One save at a time: a second click must not create a second farm.
     SetSaveRunning(true);
     QPointer<TfrmEditFarm> self(this);
@@ -732,7 +737,8 @@ void TfrmEditFarm::Save()
         ->SetRestURI(QStringLiteral("/farms/editform"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->PostASync([self, isNew, ubn = envelope.Data->UBN.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, isNew, known, savedID,
+                     ubn = envelope.Data->UBN.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             if (isNew)
@@ -740,6 +746,13 @@ void TfrmEditFarm::Save()
             const std::unique_ptr<TKRDRestValidate<TFarmEditForm>> answer = self->TakeSaveAnswer<TFarmEditForm>(AResult);
             if (!answer)
                 return;
+            // The settings go under the farm the answer names: another farm's are not written.
+            QString another;
+            if (answer->Data && SaveAnsweredForAnother(answer->Data->ID.GetValueOrDefault(0), savedID, known, another)) {
+                self->SetSaveRunning(false);
+                self->ShowError(QStringLiteral("Farm"), another);
+                return;
+            }
             const qint64 id = answer->Data && answer->Data->ID.HasValue() && answer->Data->ID.Value() > 0
                                   ? answer->Data->ID.Value()
                                   : (self->FFarm->ID.HasValue() ? self->FFarm->ID.Value() : 0);
@@ -781,18 +794,25 @@ void TfrmEditFarm::PostSettings()
     TKRDRestValidate<TFarmSettingsForm> envelope;
     envelope.Data = std::make_unique<TFarmSettingsForm>();
     envelope.Data->Assign(*FFarmSettings);
+    const qint64 farm = envelope.Data->FarmID.GetValueOrDefault(0);
     QPointer<TfrmEditFarm> self(this);
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/farms/settingsform"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, farm](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             const std::unique_ptr<TKRDRestValidate<TFarmSettingsForm>> answer = self->TakeSaveAnswer<TFarmSettingsForm>(AResult);
             if (!answer)
                 return;
+            QString another;
+            if (answer->Data && SaveAnsweredForAnother(answer->Data->FarmID.GetValueOrDefault(0), farm, {}, another)) {
+                self->SetSaveRunning(false);
+                self->ShowError(QStringLiteral("Settings"), another);
+                return;
+            }
             self->SetSaveRunning(false);
             self->done(mrOk);
         });

@@ -227,6 +227,9 @@ void TfrmEditGroup::SaveGroup()
             group.Rights.push_back(qint32(tag));
     group.AccessibleCompanies = CheckedTags(ui->chlCompanies);
 
+    // A new group's answer may name none of the groups there were before.
+    FKnownBefore = isNew ? StoredRecordIDs<TKRDGroup>(QStringLiteral("/groups"), [](const TKRDGroup &AGroup) { return qint64(AGroup.ID.GetValueOrDefault(0)); })
+                         : QSet<qint64>();
     FSaving = true;
     UpdateEditing();
     ++FPendingRequests;
@@ -251,6 +254,12 @@ void TfrmEditGroup::Saved(const std::shared_ptr<IRestResult> &AResult)
     if (AResult)
         AResult->SetErrorHandled(true);
     const TValidateOutcome outcome = ReadGroupAnswer(AResult);
+    // An answer for another group: this dialog's record stays the one it shows.
+    if (QString another; outcome.Answered && outcome.Kind == vrkOK && SaveAnsweredForAnother(outcome.DataId, FGroupID, FKnownBefore, another)) {
+        ShowMessageDialog(Translate(QStringLiteral("Group")), another, mtError, {mdbOK}, mdbOK, false, 460, true);
+        UpdateEditing();
+        return;
+    }
     if (ShowValidateOutcome(outcome, Translate(QStringLiteral("Group")))) {
         if (outcome.DataId > 0)
             FGroupID = qint32(outcome.DataId);

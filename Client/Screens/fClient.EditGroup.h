@@ -7,6 +7,7 @@
 #include "uClient.UnansweredCreate.h"
 #include "uSO.h"
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -58,6 +59,7 @@ private:
 
     qint32 FGroupID = 0;
     TUnansweredCreateOf<QString> FUnanswered; // a new group's save without an answer, and the name it sent
+    QSet<qint64> FKnownBefore;   // the groups there were before a new one was sent
     IList<TCompanyBase> FCompanies;
     bool FCodesLoaded = false;
     bool FCompaniesLoaded = false;

@@ -785,6 +785,14 @@ void TfrmEditMPR::Save()
     }
     FMPR = std::move(envelope.Data);
 
+    // A new session's answer may name none of the farm's sessions there were before.
+    const qint64 farm = FFarmID > 0 ? FFarmID : FMPR->FarmID.GetValueOrDefault(0);
+    const QSet<qint64> known =
+        isNew ? StoredRecordIDs<TMPRResult>(
+                    QStringLiteral("/mpr"), [](const TMPRResult &ASession) { return ASession.MPRID.GetValueOrDefault(0); },
+                    [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); })
+              : QSet<qint64>();
+    const qint64 savedID = FMPRID;
     FBusy = true;
     QPointer<TfrmEditMPR> self(this);
     GetRestActionManager()
@@ -792,7 +800,7 @@ void TfrmEditMPR::Save()
         ->SetRestURI(QStringLiteral("/mpr/editform"))
         ->SetContentJson(json)
         ->SetContentType(QStringLiteral("application/json"))
-        ->Post([self, isNew, day = m.MCDate.HasValue() ? qint64(std::floor(m.MCDate.Value().Value)) : 0](
+        ->Post([self, isNew, known, savedID, day = m.MCDate.HasValue() ? qint64(std::floor(m.MCDate.Value().Value)) : 0](
                    const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
@@ -814,6 +822,12 @@ void TfrmEditMPR::Save()
                                   self->Translate(QStringLiteral("Error: ")) + AnswerFailureText(answer.get(), *AResult),
                                   mtError, {mdbOK}, mdbOK, false, 460, true);
                 self->btnSave->setEnabled(true);
+                return;
+            }
+            if (QString another; answer->Data && SaveAnsweredForAnother(answer->Data->MPRID.GetValueOrDefault(0), savedID, known, another)) {
+                ShowMessageDialog(caption, self->Translate(QStringLiteral("Error: ")) + another, mtError, {mdbOK}, mdbOK, false, 460, true);
+                if (self)
+                    self->btnSave->setEnabled(true);
                 return;
             }
             ShowMessageDialog(caption, self->Translate(QStringLiteral("MPR data saved")), mtInformation, {mdbOK}, mdbOK, false,

@@ -207,13 +207,19 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
     TKRDRestValidate<TSampler> envelope;
     envelope.Data = std::make_unique<TSampler>();
     envelope.Data->Assign(ASampler);
+    // A new sampler's answer may name none of the samplers listed.
+    QSet<qint64> known;
+    for (int row = 0; isNew && row < FdsSamplers->RowCount(); ++row)
+        if (const TSampler *listed = FdsSamplers->Item(row); listed && listed->SamplerID.HasValue())
+            known.insert(listed->SamplerID.Value());
+    const qint64 savedID = ASampler.SamplerID.GetValueOrDefault(0);
     std::unique_ptr<TSampler> saved;
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/sampler"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->Post([this, &saved, isNew, &name](const std::shared_ptr<IRestResult> &AResult) {
+        ->Post([this, &saved, isNew, &name, &known, savedID](const std::shared_ptr<IRestResult> &AResult) {
             if (isNew)
                 FUnanswered.Note(AResult.get(), name);
             if (!AResult->GetSuccessful()) {
@@ -235,6 +241,10 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
             }
             if (!answer->Data || !answer->Data->SamplerID.HasValue()) {
                 ShowSamplerError(*this, UnreadableAnswerText());
+                return;
+            }
+            if (QString another; SaveAnsweredForAnother(answer->Data->SamplerID.Value(), savedID, known, another)) {
+                ShowSamplerError(*this, another);
                 return;
             }
             saved = std::move(answer->Data);

@@ -328,6 +328,9 @@ void TfrmEditUser::SaveUser()
     else if (!FCompanyChosen && FUser)
         user.OwnCompanyID = FUser->OwnCompanyID;
 
+    // A new user's answer may name none of the users there were before.
+    FKnownBefore = isNew ? StoredRecordIDs<TKRDUser>(QStringLiteral("/users"), [](const TKRDUser &AUser) { return AUser.Id.GetValueOrDefault(0); })
+                         : QSet<qint64>();
     FSaving = true;
     UpdateEditing();
     ++FPendingRequests;
@@ -352,6 +355,12 @@ void TfrmEditUser::Saved(const std::shared_ptr<IRestResult> &AResult)
     if (AResult)
         AResult->SetErrorHandled(true);
     const TValidateOutcome outcome = ReadUserAnswer(AResult);
+    // An answer for another user: this dialog's record stays the one it shows.
+    if (QString another; outcome.Answered && outcome.Kind == vrkOK && SaveAnsweredForAnother(outcome.DataId, FUserID, FKnownBefore, another)) {
+        ShowMessageDialog(Translate(QStringLiteral("User")), another, mtError, {mdbOK}, mdbOK, false, 460, true);
+        UpdateEditing();
+        return;
+    }
     if (ShowValidateOutcome(outcome, Translate(QStringLiteral("User")))) {
         if (outcome.DataId > 0)
             FUserID = qint32(outcome.DataId);

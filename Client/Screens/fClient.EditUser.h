@@ -8,6 +8,7 @@
 #include "uSO.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -61,6 +62,7 @@ private:
 
     qint32 FUserID = 0;
     TUnansweredCreateOf<QString> FUnanswered; // a new user's save without an answer, and the user name it sent
+    QSet<qint64> FKnownBefore;   // the users there were before a new one was sent
     QHash<qint32, QString> FRights;       // code -> "       name"
     QHash<qint32, QString> FRightsType;   // code -> " category:"
     IList<TKRDGroup> FGroups;

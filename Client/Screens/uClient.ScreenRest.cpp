@@ -163,3 +163,12 @@ void ShowBusyProgress(TRestAction *AAction)
     if (const std::shared_ptr<IBusyManager> busy = BusyManagerIfAny())
         AAction->SetBusyManager(busy)->SetShowProgressOnBusyController(true);
 }
+
+bool SaveAnsweredForAnother(qint64 AAnsweredID, qint64 ASavedID, const QSet<qint64> &AKnownBefore, QString &AFailure)
+{
+    const bool another = AAnsweredID > 0 && (ASavedID > 0 ? AAnsweredID != ASavedID : AKnownBefore.contains(AAnsweredID));
+    if (another)
+        AFailure = TranslateText(QStringLiteral(
+            "The server answered for another record than the one sent; nothing more is sent. Please check the record."));
+    return another;
+}

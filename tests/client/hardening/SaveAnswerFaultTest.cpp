@@ -1,5 +1,6 @@
 // Save in the edit dialogs against every kind of answer a save must not take for success: a
-// 200 that does not say how it went, an unreadable 200, errors with and without a body. The
+// 200 that does not say how it went, an unreadable 200, one for another record, errors with
+// and without a body. The
 // dialog stays open with the input, says what failed in words (never a raw answer, a trace or
 // an "Error: " with nothing after it), and says nothing of a save.
 
@@ -32,6 +33,8 @@ const TAnswerFault AnswerFaults[] = {
     // Read whole, with its "Kind": only the save's own judgement of the answer refuses it.
     {"200 saying it failed", 200, R"({"Kind":4,"Message":"The UBN belongs to another farm","Data":{"ID":1,"SamplerID":1}})",
      "application/json"},
+    // Saved, says the answer, but another record than the one sent (a stored one).
+    {"200 saved for another record", 200, R"({"Kind":0,"Message":"","Data":{"ID":3,"SamplerID":1}})", "application/json"},
     {"200 html", 200, "<html><body>Maintenance</body></html>", "text/html"},
     {"200 empty", 200, "", "application/json"},
     {"200 array", 200, "[1,2]", "application/json"},

@@ -2,11 +2,13 @@
 // kind of failed answer the stand-in server can give: 5xx with and without a body, refusals
 // with a validation answer, HTML, empty and wrong-shaped 200s, truncated and dropped answers,
 // an answer slower than the request deadline, one that trickles in, one far too large, and an
-// answer for another record than the one asked. Each is opened with the fault on its reading
-// requests, and saved as a user saves it with the fault on its writing requests. Nothing may
-// crash or outlast the deadline, every failure is said in a message, no "saved" is said of a
-// change that was not stored, a failed save keeps its dialog open, the farm screen never shows
-// one farm under another's name, and nothing is saved after a load answered for another record.
+// answer for another record than the one asked or saved. Each is opened with the fault on its
+// reading requests, and saved as a user saves it with the fault on its writing requests.
+// Nothing may crash or outlast the deadline, every failure is said in a message, no "saved" is
+// said of a change that was not stored, a failed save keeps its dialog open, the farm screen
+// never shows one farm under another's name, nothing is saved after a load answered for another
+// record, and a save answered for another record is refused with a message, sends nothing more
+// and leaves that record as it was.
 //
 // The dialogs and screens are split into groups, one test suite each, so that the groups run
 // side by side; the last group takes whatever no other group names, so a new dialog or screen
@@ -26,6 +28,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 
@@ -49,8 +52,9 @@ struct TFault
 {
     const char *Name;
     std::function<void(TStandInFault &)> Apply;
-    // Only for reading requests: what it does to an answer is the refusal of a load.
-    bool LoadOnly = false;
+    // Its answers are another record's: a load's is refused, and a save's (the record the
+    // answer names) goes no further.
+    bool OtherRecord = false;
 };
 
 void Answer(TStandInFault &AFault, int AStatus, const QByteArray &ABody, const QByteArray &AContentType)
@@ -320,6 +324,52 @@ private:
         }
     }
 
+    // After a save whose writes since the ASent-th were answered for another record: the first
+    // such answer is refused with a message that says nothing was saved, nothing more is sent,
+    // and the record it named is as it was in ABefore. False when no answer named a record
+    // (nothing was moved: the save is judged as any other).
+    bool JudgeSaveForAnother(const QString &AWhere, const QJsonObject &ABefore, int AFirst, int ASent)
+    {
+        QList<QJsonObject> writes;
+        for (const QJsonObject &request : Requests({}, {}))
+            if (request.value(QStringLiteral("verb")).toString() != QLatin1String("GET"))
+                writes << request;
+        writes = writes.mid(ASent);
+        qsizetype moved = 0;
+        while (moved < writes.size() && writes[moved].value(QStringLiteral("otherIds")).toObject().isEmpty())
+            ++moved;
+        if (moved == writes.size())
+            return false;
+        if (moved + 1 < writes.size())
+            Finding(AWhere, QStringLiteral("sent %1 after a save answered for another record")
+                                .arg(writes[moved + 1].value(QStringLiteral("path")).toString()));
+        QStringList texts;
+        for (int i = AFirst; i < FPresenter->Records.size(); ++i)
+            texts << FPresenter->Records[i].Text;
+        if (texts.isEmpty())
+            Finding(AWhere, QStringLiteral("no message"));
+        for (const QString &text : std::as_const(texts))
+            if (SaysSaved(text))
+                Finding(AWhere, QStringLiteral("says \"%1\" of a save answered for another record").arg(text));
+        // The record the answer named: every stored row holding one of the moved ids.
+        const QJsonObject named = writes[moved].value(QStringLiteral("otherIds")).toObject();
+        const QJsonObject after = Snapshot();
+        for (const QString &name : after.keys()) {
+            const QJsonArray rows = after.value(name).toArray();
+            const QJsonArray rowsBefore = ABefore.value(name).toArray();
+            for (const QJsonValue &row : rows) {
+                for (const QString &key : named.keys()) {
+                    if (row.toObject().value(key) != named.value(key))
+                        continue;
+                    if (!rowsBefore.contains(row))
+                        Finding(AWhere, QStringLiteral("%1 with %2 %3 changed").arg(name, key).arg(named.value(key).toInteger()));
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
     // One save under AFault in the shown window AWindow (a dialog or a screen); false when
     // there was nothing to save.
     bool SaveUnder(const QString &AWhere, QWidget &AWindow, const TFault &AFault, bool AIsDialog)
@@ -351,6 +401,8 @@ private:
         WaitUntil([&] { return FPresenter->Records.size() > first; }, std::max(100, SettleMs - int(clock.elapsed())));
         Quiet();
         Server().ClearFaults();
+        if (AFault.OtherRecord && JudgeSaveForAnother(AWhere, before, first, sent))
+            return true;
         const bool stored = Snapshot() != before;
         Judge(AWhere, first, stored);
         if (AIsDialog && !stored && (!window || !window->isVisible()))
@@ -370,15 +422,13 @@ private:
                     Inject(fault, {"GET"});
                     WhileModal([&] { AEntry.Open(records); }, [&](QWidget &ADialog) {
                         Quiet();
-                        if (fault.LoadOnly)
+                        if (fault.OtherRecord)
                             SaveAfterOtherRecord(where, ADialog, otherBefore);
                     });
                 },
-                fault.LoadOnly);
+                fault.OtherRecord);
         }
         for (const TFault &fault : Faults()) {
-            if (fault.LoadOnly)
-                continue;
             const QString where = QStringLiteral("%1 save, %2").arg(AEntry.Name, QLatin1String(fault.Name));
             Server().ClearFaults();
             bool saved = false;
@@ -423,15 +473,13 @@ private:
                     TModalCloser closer(nullptr);
                     form = OpenScreen(AClass);
                     Quiet();
-                    if (fault.LoadOnly && form)
+                    if (fault.OtherRecord && form)
                         SaveAfterOtherRecord(where, *form, otherBefore);
                 },
-                fault.LoadOnly);
+                fault.OtherRecord);
             CloseScreen(form);
         }
         for (const TFault &fault : Faults()) {
-            if (fault.LoadOnly)
-                continue;
             const QString where = QStringLiteral("%1 save, %2").arg(AClass, QLatin1String(fault.Name));
             Server().ClearFaults();
             QPointer<QWidget> form = OpenScreen(AClass);

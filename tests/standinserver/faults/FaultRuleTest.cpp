@@ -217,6 +217,29 @@ TEST_F(TServerTest, OtherRecordMovesTheAskedIdsOfTheAnswerOnly)
     EXPECT_FALSE(Server().Requests("GET", QStringLiteral("/version")).last().contains(QStringLiteral("otherRecord")));
 }
 
+TEST_F(TServerTest, OtherRecordNamesAnotherStoredRecordInASavesAnswer)
+{
+    TStandInFault fault;
+    fault.Verb = "POST";
+    fault.OtherRecord = true;
+    Server().AddFault(fault);
+    // A stored group saved, and a new one: each answer names another stored group.
+    QJsonObject group = Get(QStringLiteral("/group?GROUPID=3")).Object();
+    group.insert(QStringLiteral("Name"), QStringLiteral("Melkers Noord"));
+    for (const QJsonObject &sent : {group, QJsonObject{{QStringLiteral("ID"), 0}, {QStringLiteral("Name"), QStringLiteral("Melkers Zuid")}}}) {
+        const QJsonObject answer = Post(QStringLiteral("/group"), QJsonObject{{QStringLiteral("Data"), sent}}).Object();
+        const qint64 named = answer.value(QStringLiteral("Data")).toObject().value(QStringLiteral("ID")).toInteger();
+        EXPECT_NE(named, sent.value(QStringLiteral("ID")).toInteger());
+        EXPECT_EQ(Server().Store().Group(named).value(QStringLiteral("Name")).toString().isEmpty(), false);
+        EXPECT_NE(Server().Store().Group(named).value(QStringLiteral("Name")).toString(), sent.value(QStringLiteral("Name")).toString());
+        const QJsonObject logged = Server().Requests("POST", QStringLiteral("/group")).last();
+        EXPECT_TRUE(logged.value(QStringLiteral("otherRecord")).toBool());
+        EXPECT_EQ(logged.value(QStringLiteral("otherIds")).toObject().value(QStringLiteral("ID")).toInteger(), named);
+    }
+    // What was sent is stored as sent: only the answer names another record.
+    EXPECT_EQ(Server().Store().Group(3).value(QStringLiteral("Name")).toString(), QStringLiteral("Melkers Noord"));
+}
+
 TEST_F(TServerTest, SlowAndChunkedDeliveryKeepTheBody)
 {
     const THttpResult reference = Get(QStringLiteral("/company/editform"));
