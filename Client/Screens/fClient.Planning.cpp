@@ -14,6 +14,7 @@
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
+#include "uClient.UnansweredCreate.h"
 #include "uEditorValueUtility.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -380,9 +381,45 @@ void TFrmClientPlanning::LoadSamplerList()
         });
 }
 
+void TFrmClientPlanning::RememberFocusedRow()
+{
+    // Nothing focused now (a list that failed to load, say): the row remembered before stays.
+    const TPlanningRow *row = FModel->Row(grdPlanning->FocusedSourceRow());
+    if (!row)
+        return;
+    FRecordIndex = FocusedRowIndex();
+    FRecordMPRID = row->MPRID;
+    FRecordFarmID = row->FarmID;
+    FRecordList = FShownList;
+}
+
+void TFrmClientPlanning::FocusRememberedRow()
+{
+    if (FRecordIndex < 0)
+        return;
+    int found = -1;
+    for (int row = 0; row < FModel->RowCount() && found < 0; ++row) {
+        const TPlanningRow *candidate = FModel->Row(row);
+        // A planned visit is its session; a farm still to be planned has none.
+        if (FRecordMPRID.HasValue() ? candidate->MPRID == FRecordMPRID
+                                    : !candidate->MPRID.HasValue() && candidate->FarmID == FRecordFarmID)
+            found = row;
+    }
+    const int column = FModel->ColumnOfItemCode(TPlanningGridModel::icDate);
+    if (found >= 0) {
+        grdPlanning->setCurrentIndex(FProxy->mapFromSource(FModel->index(found, column)));
+        return;
+    }
+    // Gone from its list (deleted): the row now in its place. A row of another list (another
+    // tab, period or sampler) says nothing of that place.
+    if (FRecordList == FShownList && FRecordIndex < FProxy->rowCount())
+        grdPlanning->setCurrentIndex(FProxy->index(FRecordIndex, column));
+}
+
 void TFrmClientPlanning::LoadList()
 {
     const QString path = CurrentTab() == ptPlanned ? QStringLiteral("/planning/planned") : QStringLiteral("/planning/unplanned");
+    RememberFocusedRow();
     FModel->Clear();
     FModel->SetRedBefore(CurrentTab() == ptPlanned ? QDate() : ClientToday());
 
@@ -395,6 +432,7 @@ void TFrmClientPlanning::LoadList()
         search.EndDate = DateFromQt(end);
     if (const qint64 sampler = SelectedSamplerID(); sampler != 0)
         search.Samplers.push_back(sampler);
+    FShownList = QStringLiteral("%1|%2|%3|%4").arg(path, start.toString(Qt::ISODate), end.toString(Qt::ISODate)).arg(SelectedSamplerID());
 
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()->NewAction()->SetRestURI(path)->SetContentJson(&search)->Post(result);
@@ -436,10 +474,7 @@ void TFrmClientPlanning::LoadList()
         rows.push_back(std::move(row));
     }
     FModel->SetRows(std::move(rows));
-    if (FRecordIndex >= 0 && FRecordIndex < FProxy->rowCount()) {
-        grdPlanning->setCurrentIndex(FProxy->index(FRecordIndex, FModel->ColumnOfItemCode(TPlanningGridModel::icDate)));
-        grdPlanning->setFocus();
-    }
+    FocusRememberedRow();
     UpdateActions();
 }
 
@@ -448,15 +483,18 @@ void TFrmClientPlanning::EditFocused()
     const TPlanningRow *row = FModel->Row(grdPlanning->FocusedSourceRow());
     if (!row)
         return;
-    FRecordIndex = FocusedRowIndex();
+    RememberFocusedRow();
     qint64 mprId = row->MPRID.GetValueOrDefault(0);
     qint64 farmId = row->FarmID.GetValueOrDefault(0);
+    row = nullptr;
     const QPointer<TFrmClientPlanning> self(this);
     ExecuteEditMPR(mprId, farmId);
     // The session dialog never answers True after a save: the saved id tells.
     if (self && mprId != 0) {
         LoadSamplerList();
         LoadList();
+        if (grdPlanning->currentIndex().isValid())
+            grdPlanning->setFocus();
     }
 }
 
@@ -541,6 +579,10 @@ void TFrmClientPlanning::DeleteFocused()
                     self->LoadList();
             } else {
                 self->ShowMessage(QStringLiteral("MPR"), self->Translate(QStringLiteral("Error: ")) + FailureText(*AResult), mtError);
+                // The session may be deleted though its answer never came: the list shows what
+                // is stored.
+                if (self && AnswerNeverCame(*AResult))
+                    self->LoadList();
             }
         });
 }

@@ -88,6 +88,7 @@ public:
     TPlanningTab CurrentTab() const;
     // The focused row's index in the grid's shown order; -1 when none.
     int FocusedRowIndex() const;
+    // The shown index of the row a reload focuses again; -1 when none.
     int RecordIndex() const { return FRecordIndex; }
 
     void LoadSamplerList();
@@ -128,12 +129,20 @@ private:
     qint64 SelectedSamplerID() const;
     QDate DateOf(const TcxtvnDateEdit *AEdit) const;
     void ShowMessage(const QString &ACaption, const QString &AText, TMsgDlgType AType);
+    // A reload keeps the focused row: found again by its session (a farm still to be planned by
+    // its farm), else, when it left the same list, the row now at its index.
+    void RememberFocusedRow();
+    void FocusRememberedRow();
 
     std::unique_ptr<Ui::TFrmClientPlanning> ui;
     TPlanningGridModel *FModel = nullptr;
     TtvnGridSortProxy *FProxy = nullptr;
     IList<TSampler> FSamplerList;
     int FRecordIndex = -1;
+    QXNullable<qint64> FRecordMPRID;
+    QXNullable<qint64> FRecordFarmID;
+    QString FRecordList;   // the list the remembered row was in
+    QString FShownList;    // the list shown: its path, period and sampler
     bool FDateHandlersAttached = true;
     bool FSamplerHandlerAttached = true;
 };

@@ -10,6 +10,7 @@
 #include "uClient.Clock.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
+#include "uClient.UnansweredCreate.h"
 #include "uColor.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -256,9 +257,15 @@ void TFrmPrinting::FinishedFocusChanged()
     // A finished report is not removed from here: Remove belongs to the expired grid.
     if (hasId)
         btnRemove->setEnabled(false);
-    btnPrintAll->setEnabled(hasId && !row->Printed);
+    UpdatePrintAll();
     btnPreview->setEnabled(hasId);
     btnPreview->setDefault(hasId);
+}
+
+void TFrmPrinting::UpdatePrintAll()
+{
+    const TResultRow *row = FocusedRow(grdFinished, FFinishedModel);
+    btnPrintAll->setEnabled(row && row->ID.HasValue() && !row->Printed && !FPrintAllRunning);
 }
 
 void TFrmPrinting::SetExpiredVisible(bool AVisible)
@@ -278,12 +285,12 @@ void TFrmPrinting::LoadExpired()
     LoadList(FExpiredModel, false, false);
 }
 
-void TFrmPrinting::LoadFinished(bool APrintAll)
+bool TFrmPrinting::LoadFinished(bool APrintAll)
 {
-    LoadList(FFinishedModel, true, APrintAll);
+    return LoadList(FFinishedModel, true, APrintAll);
 }
 
-void TFrmPrinting::LoadList(TResultGridModel *AModel, bool AFinished, bool APrintAll)
+bool TFrmPrinting::LoadList(TResultGridModel *AModel, bool AFinished, bool APrintAll)
 {
     AModel->Clear();
     std::shared_ptr<IRestResult> result;
@@ -292,7 +299,7 @@ void TFrmPrinting::LoadList(TResultGridModel *AModel, bool AFinished, bool APrin
         action->SetQueryParams([](const IQueryParams &AParams) { AParams->Add(QStringLiteral("PRINTED"), QStringLiteral("0")); });
     action->Get(result);
     if (!result)
-        return;
+        return false;
     if (!result->GetSuccessful()) {
         if (AFinished && result->GetHTTPStatus() == 404)
             ShowMessage(QStringLiteral("Server"), QStringLiteral("Connection to server lost!"), mtError);
@@ -300,7 +307,7 @@ void TFrmPrinting::LoadList(TResultGridModel *AModel, bool AFinished, bool APrin
             ShowMessage(QStringLiteral("Finished MPR report"), QStringLiteral("There is no data!"), mtInformation);
         else if (result->GetHTTPStatus() != 404)
             ShowMessage(QStringLiteral("Expired MPR report"), QStringLiteral("There is no data!"), mtInformation);
-        return;
+        return false;
     }
     IList<TResultFileExt> list;
     try {
@@ -311,7 +318,7 @@ void TFrmPrinting::LoadList(TResultGridModel *AModel, bool AFinished, bool APrin
     if (!list) {
         ShowMessage(AFinished ? QStringLiteral("Finished MPR report") : QStringLiteral("Expired MPR report"), FailureText(*result),
                     mtError);
-        return;
+        return false;
     }
     std::vector<TResultRow> rows;
     rows.reserve(list->size());
@@ -334,6 +341,7 @@ void TFrmPrinting::LoadList(TResultGridModel *AModel, bool AFinished, bool APrin
         FinishedFocusChanged();
     if (APrintAll)
         tmrPrintAll->start();
+    return true;
 }
 
 void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
@@ -345,13 +353,21 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
     const QString json = Serialize::ToJson(&envelope);
     const QPointer<TFrmPrinting> self(this);
     GetRestActionManager()->NewAction()->SetRestURI(QStringLiteral("/mpr/report"))->SetContentJson(json)->PostASync(
-        [self, APrint, APrintAll](const std::shared_ptr<IRestResult> &AResult) {
+        [self, AMPRID, APrint, APrintAll](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             if (!AResult->GetSuccessful()) {
-                // Nothing was handed out: the lists stay as they are.
-                if (APrintAll)
-                    self->StopPrintAll(false);
+                // A refusal handed nothing out. An answer that never came may follow a report
+                // the server handed out and marked: the lists show what it stored.
+                const bool lost = AnswerNeverCame(*AResult);
+                if (APrintAll) {
+                    // The run's own message says what became of the report.
+                    if (lost)
+                        AResult->SetErrorHandled(true);
+                    self->StopPrintAll(lost);
+                } else if (lost) {
+                    self->ReloadLists();
+                }
                 return;
             }
             std::unique_ptr<TKRDRestValidate<TResultFile>> answer;
@@ -373,6 +389,7 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
                 }
             } else if (APrint && hasFile) {
                 // A preview is printed through the print dialog, whatever a print-all run left.
+                const TResultRow report = self->ShownReport(AMPRID);
                 const bool showPrintDialog = self->ppArchiveReader1->ShowPrintDialog();
                 self->ppArchiveReader1->SetShowPrintDialog(true);
                 self->ppArchiveReader1->SetDeviceType(dtScreen);
@@ -382,12 +399,64 @@ void TFrmPrinting::PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll)
                     return;
                 self->ppArchiveReader1->SetShowPrintDialog(showPrintDialog);
                 self->ppArchiveReader1->ClearArchive();
+                if (self->ppArchiveReader1->PrintFailed()) {
+                    answer.reset();
+                    self->SayPreviewNotPrinted(report);
+                    return;
+                }
             }
             answer.reset();
             self->LoadExpired();
-            if (self)
-                self->LoadFinished(APrintAll);
+            if (!self)
+                return;
+            const bool loaded = self->LoadFinished(APrintAll);
+            // A run whose list cannot be loaded ends: nothing would start its next report.
+            if (self && APrintAll && !loaded)
+                self->EndPrintAllRun();
         });
+}
+
+void TFrmPrinting::ReloadLists()
+{
+    const QPointer<TFrmPrinting> self(this);
+    LoadExpired();
+    if (self)
+        LoadFinished(false);
+}
+
+TResultRow TFrmPrinting::ShownReport(qint64 AMPRID) const
+{
+    for (TResultGridModel *model : {FFinishedModel, FExpiredModel}) {
+        const int row = model->FindRow(TResultGridModel::icMPRID, Variant(AMPRID));
+        if (row >= 0)
+            return *model->Row(row);
+    }
+    TResultRow none;
+    none.MPRID = AMPRID;
+    return none;
+}
+
+QString TFrmPrinting::ReportText(const QString &AText, const TResultRow &AReport) const
+{
+    const QString date = AReport.Date.HasValue()
+                             ? krd::DayNumberDate(AReport.Date.Value().Value).toString(QStringLiteral("dd-MM-yyyy"))
+                             : QString();
+    return Translate(AText).arg(AReport.FarmName.GetValueOrDefault(), date);
+}
+
+void TFrmPrinting::SayPreviewNotPrinted(const TResultRow &AReport)
+{
+    // The server marked the report printed when it handed it out: the lists show what it
+    // stored, and the user learns that the print is still to be made.
+    const QPointer<TFrmPrinting> self(this);
+    ReloadLists();
+    if (!self || !ShownReport(AReport.MPRID.GetValueOrDefault(0)).Printed)
+        return;
+    ShowMessageDialog(Translate(QStringLiteral("Preview")),
+                      ReportText(QStringLiteral("The report of %1 of %2 was not printed, but the server has marked it as "
+                                                "printed. Print it again with Preview."),
+                                 AReport),
+                      mtError, {mdbOK}, mdbOK, false, 460, true);
 }
 
 bool TFrmPrinting::PrintToPrinter(const QByteArray &AArchive)
@@ -398,7 +467,9 @@ bool TFrmPrinting::PrintToPrinter(const QByteArray &AArchive)
 void TFrmPrinting::EndPrintAllRun()
 {
     tmrPrintAll->stop();
+    FPrintAllRunning = false;
     FPrintAllLastMPRID = 0;
+    UpdatePrintAll();
     // The next print offers the print dialog again.
     ppArchiveReader1->SetShowPrintDialog(true);
 }
@@ -412,24 +483,17 @@ void TFrmPrinting::StopPrintAll(bool AHandedOut)
     bool marked = false;
     if (AHandedOut) {
         const QPointer<TFrmPrinting> self(this);
-        LoadExpired();
+        ReloadLists();
         if (!self)
             return;
-        LoadFinished(false);
-        if (!self)
-            return;
-        const int row = FFinishedModel->FindRow(TResultGridModel::icMPRID, Variant(report.MPRID.GetValueOrDefault(0)));
-        marked = row >= 0 && FFinishedModel->Row(row)->Printed;
+        marked = ShownReport(report.MPRID.GetValueOrDefault(0)).Printed;
     }
-    const QString date = report.Date.HasValue()
-                             ? krd::DayNumberDate(report.Date.Value().Value).toString(QStringLiteral("dd-MM-yyyy"))
-                             : QString();
     const QString text =
-        marked ? Translate(QStringLiteral("The report of %1 of %2 was not printed, but the server has marked it as printed. "
-                                          "Print it with Preview. Print All has stopped."))
-               : Translate(QStringLiteral("The report of %1 of %2 was not printed. Print All has stopped."));
-    ShowMessageDialog(Translate(QStringLiteral("Print All")), text.arg(report.FarmName.GetValueOrDefault(), date), mtError,
-                      {mdbOK}, mdbOK, false, 460, true);
+        marked ? ReportText(QStringLiteral("The report of %1 of %2 was not printed, but the server has marked it as printed. "
+                                           "Print it with Preview. Print All has stopped."),
+                            report)
+               : ReportText(QStringLiteral("The report of %1 of %2 was not printed. Print All has stopped."), report);
+    ShowMessageDialog(Translate(QStringLiteral("Print All")), text, mtError, {mdbOK}, mdbOK, false, 460, true);
 }
 
 void TFrmPrinting::PreviewClick()
@@ -467,6 +531,11 @@ void TFrmPrinting::RemoveClick()
 
 void TFrmPrinting::PrintAllClick()
 {
+    // A run goes on report by report until it ends: a second one would print them twice.
+    if (FPrintAllRunning)
+        return;
+    FPrintAllRunning = true;
+    btnPrintAll->setEnabled(false);
     FPrintAllLastMPRID = 0;
     ppArchiveReader1->SetSavePrinterSetup(true);
     ppArchiveReader1->SetShowPrintDialog(true);

@@ -72,7 +72,8 @@ public:
     void AfterShow() override;
 
     void LoadExpired();
-    void LoadFinished(bool APrintAll);
+    // False when the list could not be loaded.
+    bool LoadFinished(bool APrintAll);
     void PrintMPRReport(qint64 AMPRID, bool APrint, bool APrintAll);
 
     void PreviewClick();
@@ -109,9 +110,20 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
-    void LoadList(TResultGridModel *AModel, bool AFinished, bool APrintAll);
+    bool LoadList(TResultGridModel *AModel, bool AFinished, bool APrintAll);
+    // Both lists again, as the server stored them.
+    void ReloadLists();
+    // The report of a session as a list shows it (only its session id when none does).
+    TResultRow ShownReport(qint64 AMPRID) const;
+    // AText translated, with the report's farm and date.
+    QString ReportText(const QString &AText, const TResultRow &AReport) const;
+    // After a preview whose print could not be made: the lists show what the server stored, and
+    // a report it marked printed is named.
+    void SayPreviewNotPrinted(const TResultRow &AReport);
     void ExpiredFocusChanged();
     void FinishedFocusChanged();
+    // Print All: for an unprinted focused report, while no run runs.
+    void UpdatePrintAll();
     const TResultRow *FocusedRow(TtvnGridView *AGrid, TResultGridModel *AModel) const;
     void ShowMessage(const QString &ACaption, const QString &AText, TMsgDlgType AType);
     void SetupGrid(TtvnGridView *AGrid, TResultGridModel *AModel);
@@ -129,6 +141,7 @@ private:
     QString FPrinterName;
     qint64 FPrintAllLastMPRID = 0;   // the session printed last in a print-all run
     TResultRow FPrintAllRow;         // the report a print-all run is printing now
+    bool FPrintAllRunning = false;
 };
 
 void RegisterPrintingForm();

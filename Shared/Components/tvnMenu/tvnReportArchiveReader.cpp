@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
@@ -58,14 +60,17 @@ void SetPaperFromArchive(QPrinter &APrinter, QPdfDocument &ADocument)
     APrinter.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Point), orientation, QMarginsF()));
 }
 
-// The choices of a print dialog that a new printer takes over from the printer setup.
+// The choices of a print dialog that a new printer takes over from the printer setup, and
+// that the setup keeps of a print when it is saved.
 void CopyPrinterSetup(const QPrinter &AFrom, QPrinter &ATo)
 {
     if (AFrom.outputFormat() == QPrinter::PdfFormat) {
         ATo.setOutputFormat(QPrinter::PdfFormat);
         ATo.setOutputFileName(AFrom.outputFileName());
-    } else if (!AFrom.printerName().isEmpty()) {
-        ATo.setPrinterName(AFrom.printerName());
+    } else {
+        ATo.setOutputFormat(QPrinter::NativeFormat);
+        if (!AFrom.printerName().isEmpty())
+            ATo.setPrinterName(AFrom.printerName());
     }
     ATo.setPageLayout(AFrom.pageLayout());
     ATo.setCopyCount(AFrom.copyCount());
@@ -74,6 +79,20 @@ void CopyPrinterSetup(const QPrinter &AFrom, QPrinter &ATo)
     ATo.setDuplex(AFrom.duplex());
     ATo.setPageOrder(AFrom.pageOrder());
     ATo.setDocName(AFrom.docName());
+}
+
+// AFile, or when that exists the first free name beside it: "report (2).pdf", "report (3).pdf".
+QString FreeFileName(const QString &AFile)
+{
+    const QFileInfo info(AFile);
+    if (AFile.isEmpty() || !info.exists())
+        return AFile;
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString name = info.dir().filePath(QStringLiteral("%1 (%2)%3").arg(info.completeBaseName()).arg(n).arg(suffix));
+        if (!QFileInfo::exists(name))
+            return name;
+    }
 }
 
 // The pages the print dialog asked for, 0-based, in printing order.
@@ -210,6 +229,7 @@ void TReportArchiveReader::SetPrinterName(const QString &AName)
 
 void TReportArchiveReader::Print()
 {
+    FPrintFailed = false;
     if (FDeviceType == dtScreen && ViewerHook()) {
         const TArchiveViewerHook hook = ViewerHook();
         hook(FArchive);
@@ -217,6 +237,7 @@ void TReportArchiveReader::Print()
     }
     TReportArchiveDocument archive;
     if (!archive.Load(FArchive)) {
+        FPrintFailed = true;
         ShowReportError("The report cannot be shown.");
         return;
     }
@@ -236,27 +257,24 @@ bool TReportArchiveReader::PrintDocument(QPdfDocument &ADocument, QWidget *ADial
     const int pageCount = ADocument.pageCount();
     if (pageCount <= 0)
         return false;
-    std::unique_ptr<QPrinter> scratch;
-    QPrinter *printer = &PrinterSetup();
-    if (!FSavePrinterSetup) {
-        scratch = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        CopyPrinterSetup(PrinterSetup(), *scratch);
-        printer = scratch.get();
-    }
+    // Every print gets a printer of its own: one that could not start stays unusable, and
+    // must not take the kept setup (and every later print) with it.
+    QPrinter printer(QPrinter::HighResolution);
+    CopyPrinterSetup(PrinterSetup(), printer);
     struct TActive
     {
         QPrinter *&Slot;
         ~TActive() { Slot = nullptr; }
     } active{FActivePrinter};
-    FActivePrinter = printer;
+    FActivePrinter = &printer;
 
-    SetPaperFromArchive(*printer, ADocument);
-    printer->setPrintRange(QPrinter::AllPages);
-    printer->setFromTo(0, 0);
+    SetPaperFromArchive(printer, ADocument);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(0, 0);
     if (FShowPrintDialog) {
         if (OnPrintDialogCreate)
             OnPrintDialogCreate();
-        QPrintDialog dialog(printer, ADialogParent);
+        QPrintDialog dialog(&printer, ADialogParent);
         dialog.setWindowTitle(TranslateText(QStringLiteral("Print")));
         dialog.setMinMax(1, pageCount);
         dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
@@ -265,13 +283,22 @@ bool TReportArchiveReader::PrintDocument(QPdfDocument &ADocument, QWidget *ADial
         const int result = hook ? hook(dialog) : dialog.exec();
         if (result != QDialog::Accepted)
             return false;
+        if (FSavePrinterSetup)
+            CopyPrinterSetup(printer, PrinterSetup());
+    } else if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // Nobody chose this file for this report (the next report of a run, say): it never
+        // takes the place of one printed before.
+        if (const QString free = FreeFileName(printer.outputFileName()); free != printer.outputFileName())
+            printer.setOutputFileName(free);
     }
     if (OnBeforePrint)
         OnBeforePrint();
-    if (!PaintPages(ADocument, *printer, PagesToPrint(*printer, pageCount), CMaxPrintDpi)) {
+    if (!PaintPages(ADocument, printer, PagesToPrint(printer, pageCount), CMaxPrintDpi)) {
+        FPrintFailed = true;
         ShowReportError("The report cannot be printed.");
         return false;
     }
+    FPrintFailed = false;
     return true;
 }
 

@@ -70,7 +70,10 @@ public:
     bool ShowPrintDialog() const { return FShowPrintDialog; }
     void SetShowPrintDialog(bool AValue) { FShowPrintDialog = AValue; }
     // Whether what the user chooses in the print dialog (printer, paper, copies, output file)
-    // stays for the next print; off: every print starts again from the printer setup.
+    // stays for the next print; off: every print starts again from the printer setup. Each
+    // print is made on a printer of its own that starts from the setup, so one that could not
+    // start leaves the setup as it was. A print without the dialog to a file never replaces a
+    // file: it goes to the first free name beside it ("report (2).pdf").
     bool SavePrinterSetup() const { return FSavePrinterSetup; }
     void SetSavePrinterSetup(bool AValue) { FSavePrinterSetup = AValue; }
     // The printer setup's printer name: during a print, of the printer being printed to.
@@ -90,6 +93,9 @@ public:
     // Prints the archive to the device. Windows open over the owner's window when the owner
     // is a widget, else over the active window.
     virtual void Print();
+    // Whether the last Print met a failure it showed: the archive could not be shown, or its
+    // last print (from the preview) could not be made. A cancelled print dialog is none.
+    bool PrintFailed() const { return FPrintFailed; }
 
     // Prints ADocument to the printer (through the print dialog when it is switched on); true
     // when it was printed. The preview's Print button comes here.
@@ -110,6 +116,7 @@ private:
     QString FPrinterName;
     mutable std::unique_ptr<QPrinter> FPrinterSetup;
     QPrinter *FActivePrinter = nullptr;   // the printer of the print under way
+    bool FPrintFailed = false;
 };
 
 // A new reader owned by AOwner, from the report library (opened on the first call). Raises
