@@ -34,18 +34,6 @@ QRect GlobalRect(const QWidget *AWidget)
     return QRect(AWidget->mapToGlobal(QPoint(0, 0)), AWidget->size());
 }
 
-// The part of AWidget that shows (a scroll area may hide the rest), in its own coordinates.
-QRect ShownPart(const QWidget *AWidget)
-{
-    return AWidget->visibleRegion().boundingRect();
-}
-
-bool PartOf(QWidget *AHit, QWidget *AWidget)
-{
-    return AHit && (AHit == AWidget || AWidget->isAncestorOf(AHit) || AHit->focusProxy() == AWidget
-                    || AWidget->focusProxy() == AHit);
-}
-
 QString Describe(QWidget *AWidget)
 {
     if (!AWidget)
