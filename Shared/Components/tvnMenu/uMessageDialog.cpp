@@ -23,6 +23,57 @@ constexpr TButtonInfo CButtons[] = {
 
 constexpr int CIconSize = 32;
 
+bool IsArrowKey(int AKey)
+{
+    return AKey == Qt::Key_Left || AKey == Qt::Key_Right || AKey == Qt::Key_Up || AKey == Qt::Key_Down;
+}
+
+// Takes every key while the keys typed before the box showed are taken from the queue: they
+// were meant for the window under it (the grid's next cell, a field), not as an answer.
+class TTypeAheadSink : public QObject
+{
+public:
+    explicit TTypeAheadSink(QWidget *ABox) : FBox(ABox) {}
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        // Keys for the windows under the box are the platform's to refuse (they are blocked).
+        auto *widget = qobject_cast<QWidget *>(AWatched);
+        if (!widget || widget->window() != FBox)
+            return false;
+        switch (AEvent->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken here, so no shortcut acts on it either.
+            AEvent->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget *FBox;
+};
+
+// An arrow key never moves to another button: only a click, Tab or the button's own key chooses
+// an answer other than the default one.
+class TArrowKeySink : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        return AEvent->type() == QEvent::KeyPress && IsArrowKey(static_cast<QKeyEvent *>(AEvent)->key());
+    }
+};
+
 QPixmap DialogIcon(TMsgDlgType ADlgType)
 {
     QStyle::StandardPixmap kind;
@@ -179,6 +230,7 @@ TMessageDialogForm::TMessageDialogForm(const TMessageDialogRequest &ARequest, QW
     FBackground->setGeometry(0, 0, formWidth, clientHeight);
     FBottomBar->setGeometry(0, clientHeight - 45, formWidth, 45);
 
+    auto *arrowKeys = new TArrowKeySink(this);
     for (int i = 0; i < n; ++i) {
         const TMessageDialogButton value = ARequest.Buttons[i];
         auto *button = new QPushButton(MessageDialogButtonCaption(value), FBottomBar);
@@ -205,6 +257,7 @@ TMessageDialogForm::TMessageDialogForm(const TMessageDialogRequest &ARequest, QW
         } else {
             button->setDefault(false);
         }
+        button->installEventFilter(arrowKeys);
         FButtons.append(button);
     }
 
@@ -232,7 +285,7 @@ void TMessageDialogForm::closeEvent(QCloseEvent *AEvent)
 
 void TMessageDialogForm::keyPressEvent(QKeyEvent *AEvent)
 {
-    if (AEvent->key() == Qt::Key_Escape) {
+    if (AEvent->key() == Qt::Key_Escape || IsArrowKey(AEvent->key())) {
         AEvent->accept();
         return;
     }
@@ -246,9 +299,26 @@ int ExecuteMessageDialog(const TMessageDialogRequest &ARequest)
         const QRect area = screen->availableGeometry();
         form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
     }
-    form.raise();
-    form.activateWindow();
+    form.setWindowModality(Qt::ApplicationModal);
+    {
+        // Keys typed before the box showed answer nothing: shown, it first takes what is queued
+        // (the window under it no longer gets it) and drops every key of it.
+        TTypeAheadSink sink(&form);
+        qApp->installEventFilter(&sink);
+        form.show();
+        form.raise();
+        form.activateWindow();
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        qApp->removeEventFilter(&sink);
+    }
     if (MessageDialogBeep(ARequest.DlgType) != 0)
         QApplication::beep();
-    return form.exec();
+    // Shown: the focus on the default button, as built.
+    for (QPushButton *button : form.Buttons())
+        if (button->isDefault())
+            button->setFocus(Qt::ActiveWindowFocusReason);
+    return form.isVisible() ? form.exec() : form.result();
 }

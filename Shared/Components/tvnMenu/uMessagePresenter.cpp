@@ -2,6 +2,7 @@
 
 #include "uMessageDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,9 +11,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -159,13 +162,46 @@ void ShowNote(QWidget *AControl, const QString &AText)
 
 namespace {
 
+QRect GlobalRect(const QWidget *AWidget)
+{
+    return QRect(AWidget->mapToGlobal(QPoint(0, 0)), AWidget->size());
+}
+
+// What of AWindow a user clicks or types into, as far as it shows: the note keeps off it. The
+// grid holding AControl (a cell's editor) is left out: the note stands over the cells beside
+// the one it speaks of rather than far away from it.
+QList<QRect> EditorRects(QWidget *AWindow, QWidget *AControl, QWidget *ANote)
+{
+    QList<QRect> rects;
+    for (QWidget *widget : AWindow->findChildren<QWidget *>()) {
+        if (widget == ANote || widget == AControl || widget->window() != AWindow || !widget->isVisible()
+            || !(widget->focusPolicy() & Qt::ClickFocus) || qobject_cast<QScrollArea *>(widget))
+            continue;
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->isAncestorOf(AControl))
+            continue;
+        const QRect visible = widget->visibleRegion().boundingRect();
+        if (!visible.isEmpty())
+            rects << visible.translated(widget->mapToGlobal(QPoint(0, 0)));
+    }
+    return rects;
+}
+
+// How far APlace lies from AControl (0: touching it), the places below it counted nearer.
+qint64 Distance(const QRect &APlace, const QRect &AControl)
+{
+    const qint64 dx = std::max({0, AControl.left() - APlace.right() - 1, APlace.left() - AControl.right() - 1});
+    const qint64 dy = std::max({0, AControl.top() - APlace.bottom() - 1, APlace.top() - AControl.bottom() - 1});
+    const qint64 below = APlace.top() > AControl.bottom() ? 0 : 1;
+    return (dx * dx + dy * dy) * 4 + below * 2 + (APlace.left() == AControl.left() ? 0 : 1);
+}
+
 // The note beside the control, inside its window (and the screen), its text wrapped to the room
-// there is.
+// there is, over no other editor of the window where there is room for that.
 void PlaceNote(QLabel *ANote, QWidget *AControl)
 {
-    const QRect control(AControl->mapToGlobal(QPoint(0, 0)), AControl->size());
+    const QRect control = GlobalRect(AControl);
     QWidget *window = AControl->window();
-    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    QRect area = GlobalRect(window);
     if (const QScreen *screen = window->screen())
         area &= screen->availableGeometry();
     // A line of about sixty characters reads best; a longer text wraps.
@@ -179,26 +215,51 @@ void PlaceNote(QLabel *ANote, QWidget *AControl)
         size = QSize(widest, ANote->heightForWidth(widest));
     }
     ANote->setFixedSize(size);
-    // Below the control, else above it, else to its right; never over the control the keys go
-    // to now (a date is read when it is left, and the note would hide the next field).
-    const int x = std::max(area.left(), std::min(control.left(), area.right() + 1 - size.width()));
-    const QList<QRect> places{QRect(QPoint(x, control.bottom() + 1), size), QRect(QPoint(x, control.top() - size.height()), size),
-                              QRect(QPoint(std::min(control.right() + 1, area.right() + 1 - size.width()), control.top()), size)};
+    // Never over the control, nor over the control the keys go to now (a date is read when it
+    // is left, and the note would hide the next field).
     QWidget *focused = QApplication::focusWidget();
-    const QRect typing = focused && focused != AControl && focused->window() == window
-                             ? QRect(focused->mapToGlobal(QPoint(0, 0)), focused->size())
-                             : QRect();
-    const auto fits = [&](const QRect &APlace, const QRect &AFree) {
-        return area.contains(APlace) && !APlace.intersects(control) && !APlace.intersects(AFree);
+    const QRect typing = focused && focused != AControl && focused->window() == window ? GlobalRect(focused) : QRect();
+    const QList<QRect> editors = EditorRects(window, AControl, ANote);
+    const auto fits = [&](const QRect &APlace, bool AOffEditors) {
+        if (!area.contains(APlace) || APlace.intersects(control) || APlace.intersects(typing))
+            return false;
+        return !AOffEditors || std::none_of(editors.cbegin(), editors.cend(), [&](const QRect &E) { return APlace.intersects(E); });
     };
-    QRect place = places.first();
-    if (const auto free = std::find_if(places.begin(), places.end(), [&](const QRect &p) { return fits(p, typing); });
-        free != places.end())
-        place = *free;
-    else if (const auto inside = std::find_if(places.begin(), places.end(), [&](const QRect &p) { return fits(p, QRect()); });
-             inside != places.end())
-        place = *inside;
-    ANote->move(place.topLeft());
+    // The nearest place beside it that covers no editor.
+    const int step = std::max(4, ANote->fontMetrics().height() / 4);
+    QRect best;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    const auto consider = [&](const QPoint &ATopLeft) {
+        const QRect place(ATopLeft, size);
+        const qint64 distance = Distance(place, control);
+        if (distance < bestDistance && fits(place, true)) {
+            best = place;
+            bestDistance = distance;
+        }
+    };
+    const int x = std::max(area.left(), std::min(control.left(), area.right() + 1 - size.width()));
+    consider(QPoint(x, control.bottom() + 1));
+    consider(QPoint(x, control.top() - size.height()));
+    consider(QPoint(control.right() + 1, control.top()));
+    consider(QPoint(control.left() - size.width(), control.top()));
+    if (bestDistance > 0)
+        for (int top = area.top(); top + size.height() <= area.bottom() + 1; top += step)
+            for (int left = area.left(); left + size.width() <= area.right() + 1; left += step)
+                consider(QPoint(left, top));
+    if (best.isNull()) {
+        // No such room: below the control, else above it, else to its right.
+        const QList<QRect> places{QRect(QPoint(x, control.bottom() + 1), size), QRect(QPoint(x, control.top() - size.height()), size),
+                                  QRect(QPoint(std::min(control.right() + 1, area.right() + 1 - size.width()), control.top()), size)};
+        best = places.first();
+        if (const auto free = std::find_if(places.begin(), places.end(), [&](const QRect &p) { return fits(p, false); });
+            free != places.end())
+            best = *free;
+        else if (const auto inside = std::find_if(places.begin(), places.end(),
+                                                  [&](const QRect &p) { return area.contains(p) && !p.intersects(control); });
+                 inside != places.end())
+            best = *inside;
+    }
+    ANote->move(best.topLeft());
 }
 
 } // namespace
@@ -207,14 +268,16 @@ void IMessagePresenter::ShowNote(QWidget *AControl, const QString &AText)
 {
     if (!AControl || AText.isEmpty())
         return;
-    // One note a window, below the control: a tool-tip window never takes the focus, so the
-    // keys typed next still reach the editors.
+    // One note a window, beside the control: a tool-tip window never takes the focus, so the
+    // keys typed next still reach the editors, and it lets every click through to what lies
+    // under it.
     QWidget *window = AControl->window();
     auto *note = window->findChild<QLabel *>(QStringLiteral("EditorNote"), Qt::FindDirectChildrenOnly);
     if (!note) {
-        note = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint);
+        note = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
         note->setObjectName(QStringLiteral("EditorNote"));
         note->setAttribute(Qt::WA_ShowWithoutActivating);
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
         note->setFocusPolicy(Qt::NoFocus);
         note->setForegroundRole(QPalette::ToolTipText);
         note->setBackgroundRole(QPalette::ToolTipBase);

@@ -75,8 +75,8 @@ public:
     virtual bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) = 0;
     // An open or save dialog; true with the chosen file's full path when the user confirms.
     virtual bool ChooseFile(const TFileDialogRequest &ARequest, QString &AFileName) = 0;
-    // A note beside AControl that takes neither the focus nor the keyboard (a key an editor
-    // refused, a value it could not take) and goes away by itself.
+    // A note beside AControl that takes no focus, key or click (a key an editor refused, a value
+    // it could not take), lies over no other editor where there is room, and goes by itself.
     virtual void ShowNote(QWidget *AControl, const QString &AText);
 };
 

@@ -1,0 +1,211 @@
+// Keys typed before a question showed were meant for the window under it (the grid's next
+// cell, a field): they answer no question, and an arrow key never moves onto another answer
+// than the one the box offers. The question is the program's own message dialog, shown as on
+// screen; the keys typed ahead reach whatever has the keyboard when the program gets to them.
+
+#include "journey/DialogSweep.h"
+#include "journey/OpenQuestion.h"
+
+#include "fClient.EditMPRAnimals.h"
+#include "tvnGridView.h"
+#include "uMessageDialog.h"
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <iostream>
+
+namespace {
+
+using namespace Journey;
+using DS = TMPRAnimalDatasource;
+
+QString Describe(QWidget *AWidget)
+{
+    return AWidget ? AWidget->objectName() + QLatin1Char(':') + QLatin1String(AWidget->metaObject()->className()) : QStringLiteral("nothing");
+}
+
+int &PendingTypeAhead()
+{
+    static int pending = 0;
+    return pending;
+}
+
+// AKeys typed ahead: queued now, each reaches what has the keyboard when the program gets to it
+// (a modal window shown meanwhile, as the platform gives it the keyboard).
+void TypeAhead(const QList<Qt::Key> &AKeys)
+{
+    ++PendingTypeAhead();
+    QMetaObject::invokeMethod(
+        qApp,
+        [AKeys] {
+            for (Qt::Key key : AKeys) {
+                QWidget *target = Focused();
+                if (QWidget *modal = QApplication::activeModalWidget(); modal && (!target || target->window() != modal))
+                    target = modal->focusWidget() ? modal->focusWidget() : modal;
+                if (target)
+                    QTest::keyClick(target, key);
+            }
+            --PendingTypeAhead();
+        },
+        Qt::QueuedConnection);
+}
+
+// Every question (a choice of Yes and No, or OK and Cancel) is the real message dialog; the keys
+// of Keys are typed ahead of it. Once they were taken and the box stands, the arrow keys are
+// pressed in it, and then the answer is clicked: the next queued one, else the default.
+class TTypeAheadPresenter : public TRecordingMessagePresenter
+{
+public:
+    QList<Qt::Key> Keys{Qt::Key_Up, Qt::Key_Left, Qt::Key_Return};
+    bool Shown = true;   // false: answered at once, as the recording presenter does
+    struct TOutcome
+    {
+        QString Question;
+        bool Stood = false;        // still open once the keys typed ahead were taken
+        bool DefaultKept = false;  // the default button kept the focus under the arrow keys
+        QString FocusAfterArrows;
+        int Result = 0;
+    };
+    QList<TOutcome> Outcomes;
+
+    int MessageDialog(const TMessageDialogRequest &ARequest) override
+    {
+        if (!Shown || !TOpenQuestionPresenter::IsQuestion(ARequest))
+            return TRecordingMessagePresenter::MessageDialog(ARequest);
+        // Recorded, and the answer it is to get.
+        const int wanted = TRecordingMessagePresenter::MessageDialog(ARequest);
+        if (!Keys.isEmpty())
+            TypeAhead(Keys);
+        TOutcome outcome;
+        outcome.Question = ARequest.Message;
+        QElapsedTimer standing;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<TMessageDialogForm *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || PendingTypeAhead() > 0)
+                return;
+            if (!standing.isValid()) {
+                standing.start();
+                return;
+            }
+            if (standing.elapsed() < 150)
+                return;
+            watch.stop();
+            outcome.Stood = true;
+            int defaultIndex = int(ARequest.Buttons.indexOf(ARequest.DefaultButton));
+            QPushButton *defaultButton = box->Buttons().value(defaultIndex);
+            for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left})
+                Press(key);
+            outcome.DefaultKept = defaultButton && box->focusWidget() == defaultButton && defaultButton->isDefault();
+            outcome.FocusAfterArrows = box->focusWidget() ? box->focusWidget()->property("text").toString() : QString();
+            int answer = int(ARequest.Buttons.size()) - 1;
+            for (int i = 0; i < ARequest.Buttons.size(); ++i)
+                if (MessageDialogButtonResult(ARequest.Buttons[i]) == wanted)
+                    answer = i;
+            Click(box->Buttons().value(answer));
+        });
+        watch.start();
+        outcome.Result = ExecuteMessageDialog(ARequest);
+        Outcomes << outcome;
+        return outcome.Result;
+    }
+};
+
+template <class TBase>
+class TTypeAheadTest : public TBase
+{
+protected:
+    void SetUp() override
+    {
+        TBase::SetUp();
+        FBoxes = std::make_shared<TTypeAheadPresenter>();
+        this->FPresenter = FBoxes;
+        FScope = std::make_unique<TMessagePresenterScope>(FBoxes);
+    }
+    void TearDown() override
+    {
+        FScope.reset();
+        TBase::TearDown();
+    }
+
+    std::shared_ptr<TTypeAheadPresenter> FBoxes;
+
+private:
+    std::unique_ptr<TMessagePresenterScope> FScope;
+};
+
+class TypeAheadJourneyTest : public TTypeAheadTest<TJourneyTest>
+{
+};
+
+constexpr qint64 SessionID = 2;   // eight animals, two milkings each
+
+// Batch entry: a yield typed into each of the eight rows, the cursor in "Orders"; Escape, then
+// Up and Return meant for the grid are typed before the question shows. They answer nothing:
+// the question stands until it is answered, Cancel keeps the rows, and Save posts all eight.
+TEST_F(TypeAheadJourneyTest, KeysTypedBeforeTheDiscardQuestionShowedAnswerNothing)
+{
+    FBoxes->Keys.clear();   // typed by the journey itself
+    QStringList typed;
+    TModalSteps steps;
+    steps.WhenShown<TfrmEditMPRAnimals>([&](TfrmEditMPRAnimals &ADialog) {
+        TtvnGridView *grid = LoadedGrid(&ADialog, QStringLiteral("grdMPRAnimals"));
+        ASSERT_NE(grid, nullptr);
+        const int rows = grid->model()->rowCount();
+        ASSERT_EQ(rows, 8);
+        for (int row = 0; row < rows; ++row) {
+            ClickCell(grid, SourceCell(grid, row, DS::icYield1));
+            const QString yield = QString::number(20 + row);
+            Type(yield);
+            Press(Qt::Key_Return);
+            if (grid->IsEditing())
+                Press(Qt::Key_Escape);
+            typed << yield;
+        }
+        ClickCell(grid, SourceCell(grid, rows - 1, DS::icOrders));
+        ASSERT_FALSE(grid->IsEditing());
+        ASSERT_EQ(grid->GridModel()->Column(grid->MapToSource(grid->currentIndex()).column()).ItemCode, int(DS::icOrders));
+
+        FPresenter->Answers = {mrCancel};
+        TypeAhead({Qt::Key_Up, Qt::Key_Return});
+        Press(Qt::Key_Escape);
+        ASSERT_EQ(FBoxes->Outcomes.size(), 1) << Messages().join(QLatin1Char('|')).toStdString() << " focus "
+                                              << (Focused() ? Focused()->objectName().toStdString() : std::string("none"))
+                                              << " shown " << ADialog.isVisible();
+        EXPECT_EQ(FBoxes->Outcomes[0].Question, QStringLiteral("This will discard any unsaved data on this date!"));
+        EXPECT_TRUE(FBoxes->Outcomes[0].Stood) << "the keys typed ahead answered the question";
+        EXPECT_TRUE(FBoxes->Outcomes[0].DefaultKept) << "an arrow key moved the focus to "
+                                                     << FBoxes->Outcomes[0].FocusAfterArrows.toStdString();
+        EXPECT_EQ(FBoxes->Outcomes[0].Result, mrCancel);
+        ASSERT_TRUE(ADialog.isVisible()) << "the rows were dropped";
+
+        FPresenter->Answers = {mrYes, mrNo};   // saved with the rows unconfirmed
+        FBoxes->Shown = false;
+        Click(&ADialog, QStringLiteral("btnSave"));
+        EXPECT_TRUE(WaitUntil([&] { return !ADialog.isVisible(); }, 5000))
+            << Messages().join(QLatin1Char('|')).toStdString() << " hit "
+            << Describe(WidgetAt(ADialog.btnSave, ADialog.btnSave->rect().center())).toStdString();
+        if (ADialog.isVisible())
+            ADialog.done(mrCancel);
+    });
+    ExecuteEditMPRAnimals(SessionID, {}, {});
+    EXPECT_TRUE(steps.AllRan());
+
+    const QList<QJsonObject> posts = Requests("POST", QStringLiteral("/mpr/animals"));
+    ASSERT_EQ(posts.size(), 1);
+    QStringList posted;
+    for (const QJsonValue &row : BodyOf(posts.first()).value(QStringLiteral("Yields")).toArray())
+        for (const QJsonValue &yield : row.toObject().value(QStringLiteral("Yields")).toArray())
+            if (yield.toObject().value(QStringLiteral("Milking")).toInt() == 1)
+                posted << QString::number(yield.toObject().value(QStringLiteral("Yield")).toDouble());
+    for (const QString &yield : std::as_const(typed))
+        EXPECT_TRUE(posted.contains(QString::number(yield.toDouble() / 10))) << yield.toStdString() << " (tenths) was not posted";
+}
+
+} // namespace
