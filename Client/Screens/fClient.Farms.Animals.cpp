@@ -122,7 +122,6 @@ void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
         ->NewAction()
         ->SetRestURI(QStringLiteral("/farms/animals"))
         ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
-        ->SetBusyManager(LoadBusyManager())
         ->Get(result);
     FAnimalsFarmID = AFarmID;
     FRefusedAnimalRow = -1;

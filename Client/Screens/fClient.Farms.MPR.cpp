@@ -146,7 +146,6 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
             AParams->Add(QStringLiteral("START"), start);
             AParams->Add(QStringLiteral("END"), end);
         })
-        ->SetBusyManager(LoadBusyManager())
         ->Get(result);
     if (result && result->GetSuccessful()) {
         IList<TMPRResult> list;
