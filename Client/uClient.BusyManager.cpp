@@ -25,6 +25,9 @@ void TKRDBusyManager::ShowBusy(const QString &AMessage1, const QString &AMessage
         FCursorSet = true;
     }
     FtvnBusy->ShowBusy(AMessage1, AMessage2, AProgressMax, AOnCancelEvent);
+    // A synchronous request runs no event loop until its answer: the window is painted now.
+    if (TfrmRestBusy *form = FtvnBusy->Form(); form && form->isVisible())
+        form->repaint();
 }
 
 void TKRDBusyManager::UpdateBusy(const QString &AMessage1, const QString &AMessage2, int AProgressPosition)

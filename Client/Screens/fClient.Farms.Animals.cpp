@@ -209,7 +209,7 @@ bool TFrmClientFarms::PostAnimals()
         return false;
     }
     ShowScreenMessage(Translate(QStringLiteral("MPR")), Translate(QStringLiteral("Batch entry data saved")), mtInformation);
-    LoadAnimals(FCurrentID);
+    LoadAnimals(FAnimalsFarmID);
     return true;
 }
 
@@ -290,26 +290,33 @@ void TFrmClientFarms::EditAnimal()
     const TAnimal *animal = FAnimalDataSource->Item(grdtvAnimals->FocusedSourceRow());
     if (!animal || !animal->ID.HasValue())
         return;
+    // The animal dialog carries the farm of the listed animals.
+    const qint64 farm = FAnimalsFarmID;
+    if (farm <= 0)
+        return;
     const TtvnGridRowKeeper keeper(grdtvAnimals);
     // A cancelled dialog reloads too: the kept id starts as the animal's.
     qint64 kept = animal->ID.Value();
-    ExecuteEditAnimal(kept, FCurrentID, false,
+    ExecuteEditAnimal(kept, farm, false,
                       [&kept](const TAnimalEditForm &ASaved) { kept = ASaved.ID.HasValue() ? ASaved.ID.Value() : 0; });
     if (kept != 0)
-        LoadAnimals(FCurrentID);
+        LoadAnimals(farm);
     keeper.Restore(false);
     grdtvAnimals->setFocus();
 }
 
 void TFrmClientFarms::NewAnimal()
 {
+    const qint64 farm = FAnimalsFarmID;
+    if (farm <= 0)
+        return;
     const TtvnGridRowKeeper keeper(grdtvAnimals);
     grdtvAnimals->setCurrentIndex(QModelIndex());
     qint64 kept = 0;
-    ExecuteEditAnimal(0, FCurrentID, false,
+    ExecuteEditAnimal(0, farm, false,
                       [&kept](const TAnimalEditForm &ASaved) { kept = ASaved.ID.HasValue() ? ASaved.ID.Value() : 0; });
     if (kept != 0) {
-        LoadAnimals(FCurrentID);
+        LoadAnimals(farm);
         const int row = FAnimalDataSource->FindRow(TAnimalDatasource::icID, Variant(kept));
         if (row < 0 || !grdtvAnimals->FocusSourceRow(row))
             grdtvAnimals->setCurrentIndex(QModelIndex());

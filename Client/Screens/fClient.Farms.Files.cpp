@@ -57,16 +57,17 @@ void TFrmClientFarms::PostUpload(TRestAction *AAction, const QString &ABusyText,
     ShowBusyText(Translate(ABusyText));
     if (ABusyWindow)
         AAction->SetBusyManager(GetBusyManager());
+    const qint64 farm = FCurrentID;
     const QPointer<TFrmClientFarms> self(this);
-    AAction->PostASync([self, AShowAnswer](const std::shared_ptr<IRestResult> &AResult) {
+    AAction->PostASync([self, AShowAnswer, farm](const std::shared_ptr<IRestResult> &AResult) {
         if (!self)
             return;
         AResult->SetErrorHandled(true);
         self->SetFormIsBusy(false);
         AShowAnswer(*AResult);
-        // What the answer opened may have closed the screen.
-        if (self)
-            self->LoadFarm(self->FCurrentID);
+        // What the answer opened may have closed the screen; another farm's pages stay as they are.
+        if (self && self->FCurrentID == farm)
+            self->LoadFarm(farm);
     });
 }
 
@@ -147,12 +148,13 @@ void TFrmClientFarms::ReloadEMMFile()
     SetFormIsBusy(true);
     ShowBusyText(Translate(QStringLiteral("Reloading EMM file")));
     const qint64 mprId = FMPRID;
+    const qint64 farm = FCurrentID;
     const QPointer<TFrmClientFarms> self(this);
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/emm/reload"))
         ->SetQueryParams([mprId](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(mprId)); })
-        ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, farm](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             self->SetFormIsBusy(false);
@@ -163,10 +165,11 @@ void TFrmClientFarms::ReloadEMMFile()
             bool read = false;
             const QString message = ValidateMessage(*AResult, kind, read);
             if (!read) {
-                ShowScreenMessage(caption, self->Translate(QStringLiteral("Failed")), mtError);
+                ShowScreenMessage(caption, self->NameFarm(farm, self->Translate(QStringLiteral("Failed"))), mtError);
                 return;
             }
-            ShowScreenMessage(caption, message, ValidateKindToDialogType(kind));
-            self->LoadFarm(self->FCurrentID);
+            ShowScreenMessage(caption, self->NameFarm(farm, message), ValidateKindToDialogType(kind));
+            if (self && self->FCurrentID == farm)
+                self->LoadFarm(farm);
         });
 }

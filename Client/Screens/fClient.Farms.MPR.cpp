@@ -127,6 +127,7 @@ qint64 TFrmClientFarms::FocusedMPRID() const
 void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
 {
     FMPRModel->SetSessions({});
+    FMPRFarmID = AFarmID;
     const auto hideCellCount = [this] {
         grdtvMPR->BandedHeader()->SetColumnVisible(FMPRModel->ColumnOfItemCode(TMPRGridModel::icCCFreq),
                                                    !HasCapability(KRDCapability::KODA));
@@ -196,23 +197,30 @@ void TFrmClientFarms::EditMPR()
     qint64 id = FocusedMPRID();
     if (id == 0)
         return;
+    // The session dialog carries the farm of the listed sessions.
+    const qint64 farm = FMPRFarmID;
+    if (farm <= 0)
+        return;
     const TtvnGridRowKeeper keeper(grdtvMPR);
-    qint64 farmId = FCurrentID;
+    qint64 farmId = farm;
     ExecuteEditMPR(id, farmId);
-    LoadMPRs(FCurrentID);
+    LoadMPRs(farm);
     keeper.Restore(false);
     grdtvMPR->setFocus();
 }
 
 void TFrmClientFarms::NewMPR()
 {
+    const qint64 farm = FMPRFarmID;
+    if (farm <= 0)
+        return;
     const TtvnGridRowKeeper keeper(grdtvMPR);
     grdtvMPR->setCurrentIndex(QModelIndex());
     qint64 id = 0;
-    qint64 farmId = FCurrentID;
+    qint64 farmId = farm;
     ExecuteEditMPR(id, farmId);
     if (id != 0) {
-        LoadMPRs(FCurrentID);
+        LoadMPRs(farm);
         const int row = FMPRModel->FindRow(TMPRGridModel::icID, Variant(id));
         if (row >= 0)
             grdtvMPR->FocusSourceRow(row);
@@ -382,7 +390,7 @@ void TFrmClientFarms::PrintMPRReport(bool APrint, qint64 AMPRID)
         ->SetQueryParams([](const IQueryParams &AParams) { AParams->Add(QStringLiteral("OUTPUT"), QStringLiteral("RAW")); })
         ->SetContent(Serialize::ToJson(&body))
         ->SetBusyManager(GetBusyManager())
-        ->PostASync([self, APrint](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, APrint, farm = FCurrentID](const std::shared_ptr<IRestResult> &AResult) {
             if (!self || !AResult->GetSuccessful())
                 return;
             if (AResult->GetContentType().startsWith(QLatin1String("application/octet-stream"), Qt::CaseInsensitive)) {
@@ -403,8 +411,8 @@ void TFrmClientFarms::PrintMPRReport(bool APrint, qint64 AMPRID)
                         self->PublishMPR(answer->Data->MPRID.HasValue() ? answer->Data->MPRID.Value() : 0);
                 }
             }
-            if (self)
-                self->LoadFarm(self->FCurrentID);
+            if (self && self->FCurrentID == farm)
+                self->LoadFarm(farm);
         });
 }
 

@@ -248,11 +248,11 @@ void TFrmClientFarms::SelectSearchResult()
     const QModelIndex current = tlSearchResult->currentIndex();
     if (!current.isValid() || !current.data(FarmSearchIdRole).isValid())
         return;
-    FCurrentID = current.data(FarmSearchIdRole).toLongLong();
+    const qint64 farm = current.data(FarmSearchIdRole).toLongLong();
     SetSearchVisible(false);
     edSearch->clearFocus();
     edSearch->clear();
-    ShowCurrentPage(false);
+    ShowFarm(farm);
 }
 
 bool TFrmClientFarms::SearchKey(QObject *AObject, QKeyEvent *AEvent)

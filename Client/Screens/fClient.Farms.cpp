@@ -2,6 +2,7 @@
 
 #include "IvJsonDic.h"
 #include "Shared.JobProgress.h"
+#include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.Intf.h"
 #include "Shared.TranslationManager.h"
 #include "Shared.WebSocketManager.h"
@@ -9,10 +10,12 @@
 #include "cxtvnDateEdit.h"
 #include "cxtvnPanel.h"
 #include "cxtvnEditors.h"
+#include "uClient.Animals.Datasource.h"
 #include "uClient.BusyManager.h"
 #include "uClient.Clock.h"
 #include "uClient.Codes.h"
 #include "uClient.DialogLaunchers.h"
+#include "uClient.MPR.Datasource.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
 #include "uClient.ScreenRest.h"
@@ -282,6 +285,10 @@ TFrmClientFarms::TFrmClientFarms(QWidget *AParent)
         scroll->viewport()->setAutoFillBackground(false);
         ui->pnlSampleColumns->setAutoFillBackground(false);
     }
+    // So do the farm data: the tabs take the height of their tallest page, and the sessions'
+    // buttons must stay in sight on a small screen.
+    ui->sbFarmData->viewport()->setAutoFillBackground(false);
+    ui->pnlFarmDataColumns->setAutoFillBackground(false);
     speNoMilkingsDay->setMinimumWidth(60);
     // The milk-test dates show without a drop-down button.
     for (TcxtvnDateEdit *edit : {dePrevMilkTest, deNextMilkTest})
@@ -587,30 +594,19 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
                     // No farm in focus: nothing to show or edit until one is made.
                     form.FCurrentID = -1;
                     form.FCurrentIndex = -1;
+                    form.FShownFarmID = 0;
                     form.lblFarmNameUBN->setText(form.Translate(QStringLiteral("<Empty>")));
-                    form.ClearEditors();
+                    form.ClearPages();
                     for (QWidget *page : {form.tsSampleSettings, form.tsAnimals, form.tsMPR})
                         form.pgctrlMain->setTabEnabled(form.pgctrlMain->indexOf(page), false);
                     form.EnableControls(false);
                     form.tmNewFarm->start();
                 } else {
-                    if (form.FPendingMPRTabFarmID > 0)
-                        form.FCurrentID = form.FPendingMPRTabFarmID;
+                    qint64 farm = form.FPendingMPRTabFarmID > 0 ? form.FPendingMPRTabFarmID : form.FCurrentID;
                     // The focus follows the farm's id; a farm that is gone gives the first.
-                    qint64 index = -1;
-                    for (size_t i = 0; i < list->size(); ++i) {
-                        const auto &farm = (*list)[i];
-                        if (farm->ID.HasValue() && farm->ID.Value() == form.FCurrentID) {
-                            index = qint64(i);
-                            break;
-                        }
-                    }
-                    if (index < 0) {
-                        index = 0;
-                        form.FCurrentID = list->front()->ID.HasValue() ? list->front()->ID.Value() : -1;
-                    }
-                    form.FCurrentIndex = index;
-                    form.LoadFarm(form.FCurrentID);
+                    if (form.IndexOfFarm(farm) < 0)
+                        farm = list->front()->ID.HasValue() ? list->front()->ID.Value() : -1;
+                    form.ShowFarm(farm);
                 }
                 if (AProc && self)
                     AProc();
@@ -635,27 +631,82 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
         });
 }
 
-void TFrmClientFarms::ShowCurrentPage(bool AFarmChanged)
+std::shared_ptr<IBusyManager> TFrmClientFarms::LoadBusyManager()
+{
+    TManagerContainer *container = GetManagerContainer();
+    return container && container->Built() && container->HasService<IBusyManager>() ? container->Resolve<IBusyManager>()
+                                                                                     : nullptr;
+}
+
+qint64 TFrmClientFarms::IndexOfFarm(qint64 AFarmID) const
+{
+    if (FFarmsList)
+        for (size_t i = 0; i < FFarmsList->size(); ++i) {
+            const auto &farm = (*FFarmsList)[i];
+            if (farm->ID.HasValue() && farm->ID.Value() == AFarmID)
+                return qint64(i);
+        }
+    return -1;
+}
+
+QString TFrmClientFarms::NameFarm(qint64 AFarmID, const QString &AText) const
+{
+    const qint64 index = IndexOfFarm(AFarmID);
+    if (AFarmID == FCurrentID || index < 0)
+        return AText;
+    return FormatS(Translate(QStringLiteral("Farm %s: %s")), {TextOf((*FFarmsList)[size_t(index)]->UBN), AText});
+}
+
+void TFrmClientFarms::ClearPages()
+{
+    ClearEditors();   // the progress and its session with them
+    FUBN.clear();
+    FAnimalDataSource->SetAnimalList(std::make_shared<TObjectList<TAnimal>>());
+    FAnimalDataSource->SetAnimalListModified(false);
+    FAnimalsFarmID = 0;
+    FRefusedAnimalRow = -1;
+    FMPRModel->SetSessions(std::make_shared<TObjectList<TMPRResult>>());
+    FMPRFarmID = 0;
+    grdtvAnimals->setCurrentIndex(QModelIndex());
+    grdtvMPR->setCurrentIndex(QModelIndex());
+}
+
+void TFrmClientFarms::ShowFarm(qint64 AFarmID)
+{
+    // Unsaved animal edits belong to the farm shown now.
+    if (!LeaveAnimals())
+        return;
+    if (AFarmID <= 0 || AFarmID != FShownFarmID)
+        ClearPages();
+    FShownFarmID = std::max<qint64>(AFarmID, 0);
+    FCurrentID = AFarmID > 0 ? AFarmID : -1;
+    FCurrentIndex = IndexOfFarm(AFarmID);
+    if (FCurrentIndex >= 0) {
+        const auto &farm = (*FFarmsList)[size_t(FCurrentIndex)];
+        lblFarmNameUBN->setText(FarmCaption(farm->Name, farm->UBN));
+    } else {
+        lblFarmNameUBN->setText(Translate(QStringLiteral("<Empty>")));
+    }
+    if (FCurrentID <= 0)
+        return;
+    // The page in view waits for its rows on a synchronous request, which paints nothing: the
+    // new caption and the emptied pages are painted first.
+    if (isVisible())
+        repaint();
+    // A farm the list does not hold yet is named by its own data.
+    if (FCurrentIndex < 0 && pgctrlMain->currentWidget() != tsFarmData && pgctrlMain->currentWidget() != tsSampleSettings)
+        LoadFarm(FCurrentID);
+    ShowCurrentPage(false);
+}
+
+void TFrmClientFarms::ShowCurrentPage(bool)
 {
     if (!LeaveAnimals())
         return;
     if (FCurrentID <= 0)
         return;
-    if (AFarmChanged) {
-        grdtvAnimals->setCurrentIndex(QModelIndex());
-        grdtvMPR->setCurrentIndex(QModelIndex());
-    }
     btnSaveAnimals->setVisible(pgctrlMain->currentWidget() == tsAnimals);
-    FCurrentIndex = -1;
-    if (FFarmsList) {
-        for (size_t i = 0; i < FFarmsList->size(); ++i) {
-            const auto &farm = (*FFarmsList)[i];
-            if (farm->ID.HasValue() && farm->ID.Value() == FCurrentID) {
-                FCurrentIndex = qint64(i);
-                break;
-            }
-        }
-    }
+    FCurrentIndex = IndexOfFarm(FCurrentID);
     if (FCurrentIndex >= 0) {
         const auto &farm = (*FFarmsList)[size_t(FCurrentIndex)];
         lblFarmNameUBN->setText(FarmCaption(farm->Name, farm->UBN));
@@ -682,11 +733,15 @@ void TFrmClientFarms::ShowMPRTabFarm(qint64 AFarmID)
         FPendingMPRTabFarmID = AFarmID;
         return;
     }
-    FCurrentID = AFarmID;
-    if (pgctrlMain->currentWidget() == tsMPR)
-        ShowCurrentPage(false);
-    else
+    // The page changes quietly: the farm's own way loads it.
+    if (pgctrlMain->currentWidget() != tsMPR) {
+        if (!LeaveAnimals())
+            return;
+        const QSignalBlocker blocker(pgctrlMain);
         pgctrlMain->setCurrentWidget(tsMPR);
+        SetSearchVisible(false);
+    }
+    ShowFarm(AFarmID);
 }
 
 void TFrmClientFarms::NavigatorClicked(bool ANext)
@@ -702,45 +757,42 @@ void TFrmClientFarms::Next(bool AControl)
 {
     if (!FFarmsList || FFarmsList->empty())
         return;
-    const qint64 remembered = FCurrentID;
     const qint64 count = qint64(FFarmsList->size());
-    bool moved = false;
-    if (AControl) {
-        FCurrentIndex = count - 1;
-        moved = true;
-    } else if (FCurrentIndex + 1 < count) {
-        FCurrentIndex = std::max<qint64>(FCurrentIndex + 1, 0);
-        moved = true;
+    qint64 index = FCurrentIndex;
+    if (AControl)
+        index = count - 1;
+    else if (FCurrentIndex + 1 < count)
+        index = std::max<qint64>(FCurrentIndex + 1, 0);
+    if (index < 0) {
+        ShowFarm(FCurrentID);
+        return;
     }
-    if (moved) {
-        const auto &farm = (*FFarmsList)[size_t(FCurrentIndex)];
-        FCurrentID = farm->ID.HasValue() ? farm->ID.Value() : -1;
-    }
-    ShowCurrentPage(FCurrentID != remembered);
+    const auto &farm = (*FFarmsList)[size_t(index)];
+    ShowFarm(farm->ID.HasValue() ? farm->ID.Value() : -1);
 }
 
 void TFrmClientFarms::Prior(bool AControl)
 {
     if (!FFarmsList || FFarmsList->empty())
         return;
-    const qint64 remembered = FCurrentID;
-    bool moved = false;
-    if (AControl) {
-        FCurrentIndex = 0;
-        moved = true;
-    } else if (FCurrentIndex - 1 >= 0) {
-        FCurrentIndex = std::min<qint64>(FCurrentIndex - 1, qint64(FFarmsList->size()) - 1);
-        moved = true;
+    qint64 index = FCurrentIndex;
+    if (AControl)
+        index = 0;
+    else if (FCurrentIndex - 1 >= 0)
+        index = std::min<qint64>(FCurrentIndex - 1, qint64(FFarmsList->size()) - 1);
+    if (index < 0) {
+        ShowFarm(FCurrentID);
+        return;
     }
-    if (moved) {
-        const auto &farm = (*FFarmsList)[size_t(FCurrentIndex)];
-        FCurrentID = farm->ID.HasValue() ? farm->ID.Value() : -1;
-    }
-    ShowCurrentPage(FCurrentID != remembered);
+    const auto &farm = (*FFarmsList)[size_t(index)];
+    ShowFarm(farm->ID.HasValue() ? farm->ID.Value() : -1);
 }
 
 void TFrmClientFarms::NewFarm()
 {
+    // Unsaved animal edits are the shown farm's: asked about before another farm is made.
+    if (!LeaveAnimals())
+        return;
     // The returned id decides: a farm created before its settings were refused and the
     // dialog cancelled exists on the server all the same.
     qint64 id = 0;
@@ -753,6 +805,7 @@ void TFrmClientFarms::NewFarm()
         }
         return;
     }
+    // The list read again shows the new farm on every page.
     FCurrentID = id;
     const QPointer<TFrmClientFarms> self(this);
     LoadFarmsList([self] {
@@ -870,6 +923,7 @@ void TFrmClientFarms::EndJob(const QString &AChannel)
     if (const auto sockets = GetWebSocketManager())
         sockets->Unsubscribe(AChannel, TWebSocketCallBackProc(this, &TFrmClientFarms::Progress));
     FChannels.remove(AChannel);
+    FChannelFarms.remove(AChannel);
     if (FReenableChannels.remove(AChannel))
         EnableControls(true);
 }
@@ -889,6 +943,7 @@ void TFrmClientFarms::WorkerStarted(QPushButton *AButton, const std::shared_ptr<
 void TFrmClientFarms::InitiateDBAnimalRefresh(const QString &ATarget, qint64 AFarmID)
 {
     const QString channel = BeginJob(QStringLiteral("Refreshing Animals"));
+    FChannelFarms.insert(channel, AFarmID);
     TWebServiceSyncParams params;
     params.TargetType = wssAnimals;
     params.FarmID = AFarmID;
@@ -903,6 +958,7 @@ void TFrmClientFarms::InitiateDBAnimalRefresh(const QString &ATarget, qint64 AFa
 void TFrmClientFarms::InitiateDBMilkingsRefresh(const QString &ATarget, qint64 AFarmID)
 {
     const QString channel = BeginJob(QStringLiteral("Refreshing Milkings"));
+    FChannelFarms.insert(channel, AFarmID);
     TWebServiceSyncParams params;
     params.TargetType = wssMilkings;
     params.FarmID = AFarmID;
@@ -917,6 +973,7 @@ void TFrmClientFarms::InitiateDBMPRRefresh(const QString &ATarget, qint64 AFarmI
                                            const QDate &ACheckDate)
 {
     const QString channel = BeginJob(QStringLiteral("Refreshing MPR"));
+    FChannelFarms.insert(channel, AFarmID);
     TWebServiceSyncParams params;
     params.TargetType = wssMPRS;
     params.FarmID = AFarmID;
@@ -1050,8 +1107,11 @@ void TFrmClientFarms::Progress(const QString &AChannel, const QString &AText)
     ShowBusyText(FormatS(Translate(QStringLiteral("Farm %s: %s")), {message->UBN, message->Message}));
     if (message->Finished) {
         SetFormIsBusy(false);
+        const qint64 farm = FChannelFarms.value(AChannel, 0);
         EndJob(AChannel);
-        ShowCurrentPage(false);
+        // The job's farm is read again; a job of a farm no longer shown leaves the pages be.
+        if (farm <= 0 || farm == FCurrentID)
+            ShowFarm(FCurrentID);
         RemoveWorker(message->WorkerID);
     }
 }
@@ -1317,6 +1377,12 @@ void TFrmClientFarms::ShowMPRProgress(const TMPRProgress *AProgress)
 
 void TFrmClientFarms::LoadMPRProgress(qint64 AMPRID)
 {
+    // Only a session of the shown farm: another farm's would become the one the buttons act on.
+    bool listed = false;
+    for (int i = 0; i < cbMPRProgress->count() && !listed; ++i)
+        listed = cbMPRProgress->ItemHasObject(i) && cbMPRProgress->ItemObject(i) == AMPRID;
+    if (!listed || AMPRID <= 0)
+        return;
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()
         ->NewAction()
@@ -1342,17 +1408,18 @@ void TFrmClientFarms::EditFarmClicked(int ATab)
     if (!ExecuteEditFarm(id, ATab))
         return;
     if (id == 0) {
-        // The farm was deleted: the focus goes to another farm of the list.
+        // The farm was deleted: the focus goes to another farm of the list, and nothing of
+        // the deleted one stays while the list is read again.
+        qint64 next = -1;
         if (FFarmsList)
             for (const auto &farm : *FFarmsList)
                 if (farm->ID.HasValue() && farm->ID.Value() != former) {
-                    FCurrentID = farm->ID.Value();
+                    next = farm->ID.Value();
                     break;
                 }
-        if (FCurrentID == former)
-            FCurrentID = -1;
-    } else {
-        FCurrentID = id;
+        ShowFarm(next);
+    } else if (id != former) {
+        ShowFarm(id);
     }
     // Saved or deleted: the list and the farm in focus are read again.
     LoadFarmsList();
@@ -1398,12 +1465,13 @@ void TFrmClientFarms::MailAccount()
 
 void TFrmClientFarms::LoadCRVRackPositions(qint64 AMPRID)
 {
+    const qint64 farm = FCurrentID;
     const QPointer<TFrmClientFarms> self(this);
     GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/crvracks"))
         ->SetQueryParams([AMPRID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID)); })
-        ->PostASync([self, AMPRID](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, AMPRID, farm](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             AResult->SetErrorHandled(true);
@@ -1412,10 +1480,13 @@ void TFrmClientFarms::LoadCRVRackPositions(qint64 AMPRID)
                                     ? ReadRecord<TKRDRestValidate<TRackData>>(*AResult)
                                     : nullptr;
             if (answer)
-                ShowScreenMessage(caption, answer->Message, ValidateKindToDialogType(answer->Kind));
+                ShowScreenMessage(caption, self->NameFarm(farm, answer->Message), ValidateKindToDialogType(answer->Kind));
             else
-                ShowScreenMessage(caption, self->Translate(QStringLiteral("Something went wrong")), mtError);
-            self->LoadMPRProgress(AMPRID);
+                ShowScreenMessage(caption, self->NameFarm(farm, self->Translate(QStringLiteral("Something went wrong"))),
+                                  mtError);
+            // Only the session still shown takes its progress again.
+            if (self && self->FShownFarmID == farm && self->FMPRID == AMPRID)
+                self->LoadMPRProgress(AMPRID);
         });
 }
 

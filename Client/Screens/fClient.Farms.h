@@ -11,6 +11,7 @@
 #include "uSO.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -47,6 +48,7 @@ class TMPRGridModel;
 class TReportArchiveReader;
 class TRestAction;
 class TResultFile;
+class IBusyManager;
 class IRestResult;
 class TtvnGridSortProxy;
 class TtvnGridView;
@@ -99,7 +101,11 @@ public:
 
     // The farm list (asynchronous); AProc runs once it is in.
     void LoadFarmsList(const std::function<void()> &AProc = {});
-    // Shows the farm in focus on the active page.
+    // The one way to show a farm (another one, or the same one again): the former farm's rows
+    // leave every page and its session is forgotten, the caption names the farm, and the page
+    // in view loads it. Unsaved animal edits are asked about first; cancelled, nothing changes.
+    void ShowFarm(qint64 AFarmID);
+    // Loads the farm in focus on the active page.
     void ShowCurrentPage(bool AFarmChanged);
     void EnableControls(bool AEnabled);
 
@@ -316,6 +322,14 @@ private:
     void StartJobRequest(const QString &APath, const QString &ABody, const QString &AChannel,
                          QPushButton *AWorkerButton);
     void ClearEditors();
+    // The busy window of the screen's own loads (none where the program runs without one).
+    static std::shared_ptr<IBusyManager> LoadBusyManager();
+    // Empties every page of the shown farm's rows and forgets its session.
+    void ClearPages();
+    // The list position of a farm (-1 when it is not listed).
+    qint64 IndexOfFarm(qint64 AFarmID) const;
+    // An answer's message for a farm that is no longer shown names that farm.
+    QString NameFarm(qint64 AFarmID, const QString &AText) const;
     void PlaceBusyPanel();
     // The busy text, also beside the bar.
     void ShowBusyText(const QString &AText);
@@ -358,6 +372,8 @@ private:
     TAnimalDatasource *FAnimalDataSource = nullptr;
     TtvnGridSortProxy *FAnimalProxy = nullptr;
     qint64 FAnimalsFarmID = 0;   // the farm of the animal list
+    qint64 FMPRFarmID = 0;       // the farm of the session list
+    qint64 FShownFarmID = 0;     // the farm whose rows the pages hold
     int FRefusedAnimalRow = -1;  // the animal a refused save named
     TMPRGridModel *FMPRModel = nullptr;
     TtvnGridSortProxy *FMPRProxy = nullptr;
@@ -379,6 +395,7 @@ private:
     QString FLastCallBackGuid;
     QSet<QString> FChannels;
     QSet<QString> FReenableChannels;   // jobs after which the controls are enabled again
+    QHash<QString, qint64> FChannelFarms;   // the farm of a job's channel (none: every farm)
     QSet<QUuid> FEndedWorkers;         // workers whose job ended (or was stopped)
     bool FShownOnce = false;
 };

@@ -9,6 +9,7 @@
 #include "uClient.ScreenRest.h"
 
 #include <QDialog>
+#include <QTabBar>
 #include <QWindow>
 
 namespace Journey {
@@ -444,3 +445,27 @@ void TJourneyTest::ReportFailuresAndWaitAtMost(int ADeadlineMs)
     ASSERT_NE(manager, nullptr);
     manager->SetRequestDeadline(ADeadlineMs);
 }
+
+namespace Journey {
+
+void ClickTab(QTabWidget *ATabs, QWidget *APage)
+{
+    QTabBar *bar = ATabs ? ATabs->tabBar() : nullptr;
+    const int index = ATabs ? ATabs->indexOf(APage) : -1;
+    if (!bar || index < 0) {
+        ADD_FAILURE() << "no tab for the page";
+        return;
+    }
+    const QPoint point = bar->tabRect(index).center();
+    QWidget *target = bar;
+    QPoint local = point;
+    // Whatever lies on top of the tab takes the click, as it would a user's.
+    if (QWidget *top = QApplication::widgetAt(bar->mapToGlobal(point)); top && top != bar && bar->isVisible()) {
+        target = top;
+        local = top->mapFromGlobal(bar->mapToGlobal(point));
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, local);
+    QCoreApplication::processEvents();
+}
+
+} // namespace Journey

@@ -39,6 +39,7 @@
 #include "uClient.RightsManager.h"
 
 #include <QAbstractItemView>
+#include <QTabWidget>
 #include <QApplication>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -174,3 +175,10 @@ protected:
     // for its answer at most ADeadlineMs.
     void ReportFailuresAndWaitAtMost(int ADeadlineMs);
 };
+
+namespace Journey {
+
+// Clicks the tab of APage in ATabs, where a user's click on it lands.
+void ClickTab(QTabWidget *ATabs, QWidget *APage);
+
+} // namespace Journey

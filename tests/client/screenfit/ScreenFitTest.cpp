@@ -14,7 +14,10 @@
 #include "cxtvnIntegerEdit.h"
 #include "tvnBandedHeaderView.h"
 #include "Shared.TranslationManager.h"
+#include "fClient.Farms.h"
 #include "fClient.Main.h"
+#include "journey/Journey.h"
+#include "uClient.MPR.Datasource.h"
 #include "tvnActionMenu.h"
 #include "tvnMenuActions.h"
 #include "tvnMenuEditorEx.h"
@@ -659,4 +662,74 @@ TEST(ScreenFit, TheMainWindowShownMaximizedHasANormalSizeThatFitsAt150Percent)
     if (qEnvironmentVariableIsSet(CChildVariable))
         GTEST_SKIP();
     RunChild(1366, 768, "1.5", QStringLiteral("ScreenFitChild.TheMainWindowShownMaximizedHasANormalSizeThatFits"));
+}
+
+namespace {
+
+// Where the pointer finds AWidget (or a part of it) at the centre of its rectangle.
+bool ReachableAtItsCentre(QWidget *AWidget)
+{
+    QWidget *found = QApplication::widgetAt(AWidget->mapToGlobal(AWidget->rect().center()));
+    return found && (found == AWidget || AWidget->isAncestorOf(found));
+}
+
+TEST_F(ScreenFitChild, TheFarmScreensSessionButtonsAreInSight)
+{
+    const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"),
+                                QStringLiteral("/password:admin"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
+    FWindow = std::make_unique<TfrmClientMain>(arguments);
+    ASSERT_FALSE(FWindow->StartFailed());
+    FWindow->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 20000));
+    // The whole screen, as the program's maximized window has it.
+    const QRect frame = FWindow->frameGeometry();
+    const QRect inner = FWindow->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    FWindow->setGeometry(FWindow->screen()->availableGeometry().marginsRemoved(margins));
+    QTest::qWait(200);
+
+    TtvnMMAction *action = nullptr;
+    for (int id = 0; id < 1000 && !action; ++id) {
+        TtvnMMAction *found = nullptr;
+        if (GetMenuManager()->FindAction(id, found) && found && found->ClassFormName() == QLatin1String("TFrmClientFarms"))
+            action = found;
+    }
+    ASSERT_NE(action, nullptr);
+    auto *farms = qobject_cast<TFrmClientFarms *>(GetTDIManager()->OpenForm(action, false));
+    ASSERT_NE(farms, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([farms] { return farms->CurrentID() > 0 && !farms->edtUBN->text().isEmpty(); }, 20000));
+    QApplication::setActiveWindow(FWindow.get());
+
+    // Twice: a visit to another page leaves them in sight.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Journey::ClickTab(farms->pgctrlMain, farms->tsMPR);
+        ASSERT_TRUE(QTest::qWaitFor([farms] { return farms->MPRModel()->RowCount() > 0; }, 20000));
+        QTest::qWait(300);
+        Screenshot(FWindow.get(), QStringLiteral("TFrmClientFarms.tsMPR.round%1").arg(round));
+        int checked = 0;
+        for (QPushButton *button : farms->tsMPR->findChildren<QPushButton *>()) {
+            if (!button->isVisibleTo(FWindow.get()))
+                continue;
+            ++checked;
+            const QRect place(button->mapTo(FWindow.get(), QPoint(0, 0)), button->size());
+            const QRect area(farms->parentWidget()->mapTo(FWindow.get(), QPoint(0, 0)), farms->parentWidget()->size());
+            EXPECT_TRUE(area.contains(place)) << button->objectName().toStdString() << " lies out of sight";
+            EXPECT_TRUE(ReachableAtItsCentre(button)) << button->objectName().toStdString() << " cannot be clicked";
+        }
+        EXPECT_GE(checked, 5);
+        Journey::ClickTab(farms->pgctrlMain, farms->tsFarmData);
+        QTest::qWait(300);
+    }
+}
+
+} // namespace
+
+// A small screen at a large scale: the farm screen's session page keeps its buttons in sight.
+TEST(ScreenFit, TheFarmScreensSessionButtonsAreInSightAt150PercentOn1366x768)
+{
+    if (qEnvironmentVariableIsSet(CChildVariable))
+        GTEST_SKIP();
+    RunChild(1366, 768, "1.5", QStringLiteral("ScreenFitChild.TheFarmScreensSessionButtonsAreInSight"));
 }
