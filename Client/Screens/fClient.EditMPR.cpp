@@ -331,6 +331,9 @@ TfrmEditMPR::TfrmEditMPR(qint64 AMPRID, qint64 AFarmID, QWidget *AParent)
         if (!FMPR)
             return;
         EditorsToSession();
+        // Leaving the field without a change moves no stored milking.
+        if (TimesAsStored())
+            return;
         RefillMilkingDates();
         SessionToEditors();
     });
@@ -490,6 +493,8 @@ void TfrmEditMPR::FillEditors()
     lblMPRNumber->setText(m.MPRNumber.AsString());
 
     FillGrouping(m.RESULT_GROUPINGS);
+    FStoredTimes = {m.MILKING1_START, m.MILKING1_END, m.MILKING2_START, m.MILKING2_END, m.MILKING3_START, m.MILKING3_END};
+    FStoredDay = m.MCDate;
     SessionToEditors();
     FFilling = false;
     ApplyMilkMethod();
@@ -643,6 +648,25 @@ void TfrmEditMPR::RefillMilkingDates()
             *members[i] = nullptr;
 }
 
+bool TfrmEditMPR::TimesAsStored() const
+{
+    if (!FMPR || FMPRID <= 0)
+        return false;
+    // Editors hold whole minutes.
+    const auto minutes = [](const QXNullable<TDateTime> &AValue) {
+        return AValue.HasValue() ? std::llround(AValue.Value().Value * 24.0 * 60.0) : -1LL;
+    };
+    const QXNullable<TDateTime> current[] = {FMPR->MILKING1_START, FMPR->MILKING1_END, FMPR->MILKING2_START,
+                                             FMPR->MILKING2_END,   FMPR->MILKING3_START, FMPR->MILKING3_END};
+    for (size_t i = 0; i < FStoredTimes.size(); ++i)
+        if (minutes(current[i]) != minutes(FStoredTimes[i]))
+            return false;
+    const auto day = [](const QXNullable<TDate> &AValue) {
+        return AValue.HasValue() ? qint64(std::floor(AValue.Value().Value)) : -1;
+    };
+    return day(FMPR->MCDate) == day(FStoredDay);
+}
+
 QDateTimeEdit *TfrmEditMPR::RefusedMilkingTime(QString &AMessage) const
 {
     if (!FMPR || !ItemShown(QStringLiteral("Milking 1: Start")))
@@ -752,7 +776,11 @@ void TfrmEditMPR::Save()
     m.ScanDirectionVert = SelectedCode(cbScandirectionVert, {});
     m.AvgCalvingAge = QXNullable<qint32>(sedtAvgCalvingAge->Value());
     EditorsToSession();
-    RefillMilkingDates();
+    // Times nobody changed are posted as they are stored; changed ones are put on their days,
+    // and the editors show what goes out (also when the save then fails).
+    if (!TimesAsStored())
+        RefillMilkingDates();
+    SessionToEditors();
     // Never a milking posted without its time or before the one it follows: the batch entry
     // would put the samples on the wrong yields.
     QString refusal;

@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <array>
+
 #include <memory>
 
 class QDateTimeEdit;
@@ -66,6 +68,9 @@ public:
     // Puts the milkings on real dates; a milking without a time keeps none (it is not made
     // midnight), so that it shows empty and a save can refuse it.
     void RefillMilkingDates();
+    // The milking times and the milk test day are those loaded (a stored session only): a
+    // save then leaves them as they are stored.
+    bool TimesAsStored() const;
     // The milking field a save refuses with its message: a used milking without a time, or
     // one before the time it follows; nullptr when the times are in order.
     QDateTimeEdit *RefusedMilkingTime(QString &AMessage) const;
@@ -114,6 +119,8 @@ private:
     bool FBusy = false;
     QHash<QString, QPair<QWidget *, QWidget *>> FItems;   // caption -> label and editor
     QDate FLastMCDate;
+    std::array<QXNullable<TDateTime>, 6> FStoredTimes;
+    QXNullable<TDate> FStoredDay;
 };
 
 void RegisterEditMPRDialog();

@@ -8,6 +8,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.RightsManager.h"
 #include "uClient.ScreenRest.h"
+#include "uClient.UnansweredCreate.h"
 #include "uGeneral.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
@@ -27,9 +28,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -86,7 +89,131 @@ int CompareRackTexts(const Variant &A, const Variant &B)
 
 // ---- grid ----
 
-TMPRAnimalsGridView::TMPRAnimalsGridView(QWidget *AParent) : TtvnGridView(AParent) {}
+TMPRAnimalsGridView::TMPRAnimalsGridView(QWidget *AParent) : TtvnGridView(AParent)
+{
+    // By pixels: a cell scrolled to can then stand just right of the kept name.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void TMPRAnimalsGridView::FreezeColumn(int AColumn)
+{
+    FFrozenColumn = AColumn;
+    if (!FFrozen) {
+        FFrozen = new QTableView(this);
+        FFrozen->setObjectName(QStringLiteral("grdFrozenColumn"));
+        FFrozen->setFocusPolicy(Qt::NoFocus);
+        FFrozen->verticalHeader()->hide();
+        FFrozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        FFrozen->horizontalHeader()->setSectionsClickable(false);
+        FFrozen->horizontalHeader()->setDefaultAlignment(horizontalHeader()->defaultAlignment());
+        FFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FFrozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        FFrozen->setWordWrap(false);
+        FFrozen->setFrameShape(QFrame::NoFrame);
+        FFrozen->setVerticalScrollMode(verticalScrollMode());
+        FFrozen->viewport()->installEventFilter(this);
+        FFrozen->hide();
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, FFrozen->verticalScrollBar(), &QScrollBar::setValue);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TMPRAnimalsGridView::UpdateFrozen);
+        connect(verticalHeader(), &QHeaderView::sectionResized, this,
+                [this](int ARow, int, int ASize) { FFrozen->setRowHeight(ARow, ASize); });
+    }
+    FFrozen->setModel(model());
+    FFrozen->setSelectionModel(selectionModel());
+    FFrozen->setSelectionMode(selectionMode());
+    FFrozen->setSelectionBehavior(selectionBehavior());
+    if (model()) {
+        connect(model(), &QAbstractItemModel::modelReset, this, &TMPRAnimalsGridView::UpdateFrozen, Qt::UniqueConnection);
+        connect(model(), &QAbstractItemModel::layoutChanged, this, &TMPRAnimalsGridView::UpdateFrozen, Qt::UniqueConnection);
+        connect(model(), &QAbstractItemModel::rowsInserted, this, &TMPRAnimalsGridView::UpdateFrozen, Qt::UniqueConnection);
+    }
+    UpdateFrozen();
+}
+
+void TMPRAnimalsGridView::UpdateFrozen()
+{
+    if (!FFrozen)
+        return;
+    const bool scrolledOut = model() && FFrozenColumn >= 0 && FFrozenColumn < model()->columnCount()
+                             && !isColumnHidden(FFrozenColumn) && columnViewportPosition(FFrozenColumn) < 0;
+    if (!scrolledOut) {
+        FFrozen->hide();
+        return;
+    }
+    for (int column = 0; column < model()->columnCount(); ++column)
+        FFrozen->setColumnHidden(column, column != FFrozenColumn);
+    FFrozen->setColumnWidth(FFrozenColumn, columnWidth(FFrozenColumn));
+    FFrozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    FFrozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    FFrozen->setFont(font());
+    const int left = frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0);
+    FFrozen->setGeometry(left, frameWidth(), columnWidth(FFrozenColumn), horizontalHeader()->height() + viewport()->height());
+    FFrozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    FFrozen->show();
+    FFrozen->raise();
+}
+
+int TMPRAnimalsGridView::FrozenWidth() const
+{
+    return FFrozen && FFrozen->isVisible() ? FFrozen->width() : 0;
+}
+
+void TMPRAnimalsGridView::scrollTo(const QModelIndex &AIndex, ScrollHint AHint)
+{
+    TtvnGridView::scrollTo(AIndex, AHint);
+    UpdateFrozen();
+    if (!AIndex.isValid() || AIndex.column() == FFrozenColumn)
+        return;
+    // A cell scrolled to never lies under the kept name.
+    const int covered = FrozenWidth();
+    const int left = columnViewportPosition(AIndex.column());
+    if (covered > 0 && left < covered)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (covered - left));
+}
+
+void TMPRAnimalsGridView::resizeEvent(QResizeEvent *AEvent)
+{
+    TtvnGridView::resizeEvent(AEvent);
+    UpdateFrozen();
+}
+
+void TMPRAnimalsGridView::scrollContentsBy(int ADx, int ADy)
+{
+    TtvnGridView::scrollContentsBy(ADx, ADy);
+    if (ADx != 0)
+        UpdateFrozen();
+}
+
+bool TMPRAnimalsGridView::eventFilter(QObject *AObject, QEvent *AEvent)
+{
+    // What the user does on the kept name goes to the grid's own cell of that name.
+    if (FFrozen && AObject == FFrozen->viewport()) {
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(AEvent);
+            const QPoint at = mouse->position().toPoint();
+            const QModelIndex index = FFrozen->indexAt(at);
+            if (!index.isValid())
+                return true;
+            const QPoint inCell = at - FFrozen->visualRect(index).topLeft();
+            const QPoint target = visualRect(index).topLeft() + inCell;
+            QMouseEvent forwarded(mouse->type(), QPointF(target), viewport()->mapToGlobal(QPointF(target)), mouse->button(),
+                                  mouse->buttons(), mouse->modifiers());
+            QCoreApplication::sendEvent(viewport(), &forwarded);
+            return true;
+        }
+        case QEvent::Wheel:
+            QCoreApplication::sendEvent(viewport(), AEvent);
+            return true;
+        default: break;
+        }
+    }
+    return TtvnGridView::eventFilter(AObject, AEvent);
+}
 
 QModelIndex TMPRAnimalsGridView::moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers)
 {
@@ -439,6 +566,8 @@ TfrmEditMPRAnimals::TfrmEditMPRAnimals(qint64 AMPRID, QWidget *AParent)
     grdMPRAnimals->setModel(FProxy);
     grdMPRAnimals->setItemDelegate(new TMPRAnimalsDelegate(this));
     grdMPRAnimals->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The animal's name stays in view at the end of a row.
+    grdMPRAnimals->FreezeColumn(ColumnOf(DS::icName));
     grdMPRAnimals->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                    | QAbstractItemView::AnyKeyPressed);
     // Texts stay on one line; the dialog sizes the columns to their captions and contents
@@ -829,6 +958,11 @@ void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
     FMPRDatasource->SetAnimalList(list);
     FModified = false;
     FEditedRows.clear();
+    FLoadedIds.clear();
+    for (const auto &row : *list)
+        if (row->ID.GetValueOrDefault(0) > 0)
+            FLoadedIds.insert(row->ID.Value());
+    FRowsUnsure = false;
     FitColumns();
     FProxy->sort(FProxy->sortColumn() >= 0 ? FProxy->sortColumn() : ColumnOf(DS::icItemNR), FProxy->sortOrder());
 }
@@ -1074,7 +1208,9 @@ QModelIndex TfrmEditMPRAnimals::ForwardMove(const QModelIndex &AFrom, const QMod
         const bool isTrue = confirmed.Type() == TVarType::Bool && confirmed.Bool();
         if (all && !isTrue) {
             SetValue(row, DS::icConfirmed, Variant(true));
-            FModified = true;
+            const Variant ticked = Value(row, DS::icConfirmed);
+            if (ticked.Type() == TVarType::Bool && ticked.Bool())
+                FModified = true;
         }
         if (all || !any) {
             const QModelIndex next = ViewIndex(AFrom.row() + 1, DS::icYield1);
@@ -1132,6 +1268,15 @@ bool TfrmEditMPRAnimals::PostYields()
     const IList<TMPRDailyYieldForm> &list = FMPRDatasource->AnimalList();
     if (!FMPR || !list)
         return false;
+    // Rows added here that an earlier post may have stored are found again first: sent
+    // without their id, they would be stored twice.
+    if (FRowsUnsure && !AdoptStoredRows()
+        && ShowMessageDialog(Translate(QStringLiteral("Save")),
+                             Translate(QStringLiteral("The server did not answer the last save in time; the record may "
+                                                      "have been stored already. Save it again as a new record?")),
+                             mtWarning, {mdbYes, mdbNo}, mdbNo, false, 460, true)
+               != mrYes)
+        return false;
     TMPRDailyYieldPostForm body;
     if (FMPR->MilkingSource.GetValueOrDefault(0) != 3 && FMPR->SamplingInputMethod.GetValueOrDefault(0) == 0
         && !FMPR->HasStatus(8)) {
@@ -1174,6 +1319,11 @@ bool TfrmEditMPRAnimals::PostYields()
         ->SetContentJson(json)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
+    // Rows without id are stored by a post that went out, answered or not.
+    const bool withoutId = std::any_of(list->begin(), list->end(),
+                                       [](const auto &ARow) { return ARow->ID.GetValueOrDefault(0) <= 0; });
+    if (withoutId && result && (result->GetSuccessful() || AnswerNeverCame(*result)))
+        FRowsUnsure = true;
     // The rows stay as typed whatever failed: the user may save again.
     if (!result || !result->GetSuccessful()) {
         ShowFailure(FailureText(result));
@@ -1255,10 +1405,52 @@ void TfrmEditMPRAnimals::EditRacks()
     // The typed rows are saved first: the rack dialog's changes reload them from the server.
     if (!PostYields())
         return;
+    // The batch entry stays open; only racks that were saved change its rows.
     if (ExecuteEditRackNumbers(FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0))
         LoadMPRAnimals(FMilkingDate, FMPR ? FMPR->MPRID.GetValueOrDefault(0) : 0);
-    // The rows were saved: the batch entry is done, as after Save.
-    done(mrOk);
+}
+
+bool TfrmEditMPRAnimals::AdoptStoredRows()
+{
+    const IList<TMPRDailyYieldForm> &rows = FMPRDatasource->AnimalList();
+    if (!FMPR || !rows)
+        return false;
+    const qint64 mpr = FMPR->MPRID.GetValueOrDefault(0);
+    const QDate date = FMilkingDate;
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/animals"))
+        ->SetQueryParams([mpr, date](const IQueryParams &AParams) {
+            AParams->Add(QStringLiteral("MPRID"), QString::number(mpr));
+            AParams->Add(QStringLiteral("DATE"), QueryDateText(date));
+        })
+        ->SetResultProc([](const std::shared_ptr<IRestResult> &AResult) { AResult->SetErrorHandled(true); })
+        ->Get(result);
+    QString failure;
+    IList<TMPRDailyYieldForm> stored = LoadedList<TMPRDailyYieldForm>(result, failure);
+    DropListOfAnother(stored, mpr, [](const TMPRDailyYieldForm &ARow) { return ARow.MPRID; }, &failure);
+    if (!stored)
+        return false;
+    for (const auto &row : *rows) {
+        if (row->ID.GetValueOrDefault(0) > 0)
+            continue;
+        // Only a row that was not there before: never another row of the session.
+        qint64 found = 0;
+        for (const auto &candidate : *stored)
+            if (candidate->AnimalID.GetValueOrDefault(0) == row->AnimalID.GetValueOrDefault(-1)
+                && candidate->ID.GetValueOrDefault(0) > 0
+                && !FLoadedIds.contains(candidate->ID.Value()))
+                found = found == 0 ? candidate->ID.Value() : -1;
+        if (found < 0)
+            return false;   // which one is this row cannot be told
+        if (found > 0) {
+            row->ID = found;
+            FLoadedIds.insert(found);
+        }
+    }
+    FRowsUnsure = false;
+    return true;
 }
 
 void TfrmEditMPRAnimals::RemoveAnimals()

@@ -34,10 +34,30 @@ public:
     explicit TMPRAnimalsGridView(QWidget *AParent = nullptr);
     TfrmEditMPRAnimals *Dialog = nullptr;
 
+    // Keeps a column (the name) in view at the left while the grid scrolls sideways: once it
+    // scrolled out, a copy of it stands over the left edge, and a cell scrolled to stays right
+    // of that copy. Call after the model is set.
+    void FreezeColumn(int AColumn);
+    // The copy of the kept column (nullptr before FreezeColumn).
+    QTableView *FrozenView() const { return FFrozen; }
+    void scrollTo(const QModelIndex &AIndex, ScrollHint AHint = EnsureVisible) override;
+
 protected:
     QModelIndex moveCursor(CursorAction ACursorAction, Qt::KeyboardModifiers AModifiers) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
     void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void scrollContentsBy(int ADx, int ADy) override;
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override;
+
+private:
+    // The kept column's copy: shown only while the column is scrolled out, over its place.
+    void UpdateFrozen();
+    // The width the copy covers at the left of the cells (0 while it is not shown).
+    int FrozenWidth() const;
+
+    QTableView *FFrozen = nullptr;
+    int FFrozenColumn = -1;
 };
 
 // The editors of the batch entry's cells, with their key filters and validations.
@@ -155,6 +175,10 @@ private:
     // False, after saying why, when no yield of the row would keep a typed sample identifier.
     bool SampleIdentTaken(int ASourceRow, int AItemCode, const QString &AText);
     QModelIndex OpenEditorAt(const QModelIndex &AIndex);
+    // Rows added here have no id until the server's rows are read back: gives each the id of
+    // the stored row of its animal that was not there when the rows were loaded. False when
+    // the stored rows cannot be read.
+    bool AdoptStoredRows();
 
     std::unique_ptr<Ui::TfrmEditMPRAnimals> ui;
     std::unique_ptr<TMPREditForm> FMPR;
@@ -170,6 +194,8 @@ private:
     bool FFitting = false;
     QHash<int, bool> FColumnShown;   // the dialog's choices, kept over reloads
     QSet<const TMPRDailyYieldForm *> FEditedRows;
+    QSet<qint64> FLoadedIds;     // the ids of the rows as loaded
+    bool FRowsUnsure = false;    // rows without id may be stored (a post went out)
 };
 
 void RegisterEditMPRAnimalsDialog();

@@ -5,6 +5,7 @@
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
+#include "uClient.UnansweredCreate.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 #include "uMessagePresenter.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,11 +206,91 @@ void TfrmEditRackNumbers::Load()
         });
 }
 
+namespace {
+
+// The racks the rows hold now, and those they ask for (renamed, deleted ones gone), sorted.
+QList<int> RacksBefore(const QJsonArray &ARows)
+{
+    QList<int> racks;
+    for (const QJsonValue &row : ARows)
+        if (row.toObject().value(QStringLiteral("CurrentNR")).isDouble())
+            racks << row.toObject().value(QStringLiteral("CurrentNR")).toInt();
+    std::sort(racks.begin(), racks.end());
+    return racks;
+}
+
+QList<int> RacksAfter(const QJsonArray &ARows)
+{
+    QList<int> racks;
+    for (const QJsonValue &value : ARows) {
+        const QJsonObject row = value.toObject();
+        if (!row.value(QStringLiteral("CurrentNR")).isDouble() || row.value(QStringLiteral("Delete")).toBool())
+            continue;
+        racks << (row.value(QStringLiteral("NewNR")).isDouble() ? row.value(QStringLiteral("NewNR")).toInt()
+                                                                : row.value(QStringLiteral("CurrentNR")).toInt());
+    }
+    std::sort(racks.begin(), racks.end());
+    return racks;
+}
+
+} // namespace
+
+int TfrmEditRackNumbers::ResolveUnanswered()
+{
+    const QString caption = Translate(QStringLiteral("Rack numbers"));
+    std::shared_ptr<IRestResult> result;
+    const qint64 id = FMPRID;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/mpr/racknumbers"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("MPRID"), QString::number(id)); })
+        ->SetResultProc([](const std::shared_ptr<IRestResult> &AResult) { AResult->SetErrorHandled(true); })
+        ->Get(result);
+    QString failure;
+    IList<TRackData> stored = LoadedList<TRackData>(result, failure);
+    DropListOfAnother(stored, id, [](const TRackData &ARack) { return ARack.MPRID; }, &failure);
+    if (!stored) {
+        // What the server holds cannot be told: nothing is sent over it.
+        ShowMessageDialog(caption, Translate(QStringLiteral("Error: ")) + failure, mtError, {mdbOK}, mdbOK, false, 460, true);
+        return -1;
+    }
+    QList<int> racks;
+    for (const auto &rack : *stored)
+        if (rack && rack->CurrentNR.HasValue())
+            racks << rack->CurrentNR.Value();
+    std::sort(racks.begin(), racks.end());
+    const bool changed = FSentBefore != FSentAfter;
+    if (changed && racks == FSentBefore) {
+        FUnanswered = false;   // nothing was done: the same change goes again
+        return 0;
+    }
+    if (changed && racks == FSentAfter) {
+        // Done already: sent again, a rename would be done twice.
+        FUnanswered = false;
+        FStored = true;
+        ShowMessageDialog(caption, Translate(QStringLiteral("The rack numbers were saved.")), mtInformation, {mdbOK}, mdbOK,
+                          false, 460, true);
+        return 1;
+    }
+    // A swap looks the same before and after, and another change may have come between.
+    if (ShowMessageDialog(caption,
+                          Translate(QStringLiteral("The server did not answer the last save in time; the racks may have "
+                                                   "been changed already. Send the changes again?")),
+                          mtWarning, {mdbYes, mdbNo}, mdbNo, false, 460, true)
+        == mrYes) {
+        FUnanswered = false;
+        return 0;
+    }
+    // The racks as they are stored, to start again from.
+    FUnanswered = false;
+    FdsRacks->SetData(stored);
+    return -1;
+}
+
 void TfrmEditRackNumbers::Save()
 {
     if (grdRacks->IsEditing())
         grdRacks->setFocus();   // posts the open editor
-    btnSave->setEnabled(false);
     // The rows as they are, without class names.
     QJsonArray rows = QJsonDocument::fromJson(Serialize::ListToJsonUtf8(*FdsRacks->Data(), true, false)).array();
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -215,6 +298,21 @@ void TfrmEditRackNumbers::Save()
         row.remove(QStringLiteral("ClassName"));
         rows.replace(i, row);
     }
+    if (FUnanswered) {
+        const int outcome = ResolveUnanswered();
+        if (outcome < 0)
+            return;
+        // The change the lost answer was for is stored: done, or the stored racks to go on from.
+        if (outcome > 0) {
+            if (rows == FSentRows) {
+                done(mrOk);
+                return;
+            }
+            Load();
+            return;
+        }
+    }
+    btnSave->setEnabled(false);
     std::shared_ptr<IRestResult> result;
     GetRestActionManager()
         ->NewAction()
@@ -225,6 +323,15 @@ void TfrmEditRackNumbers::Save()
     btnSave->setEnabled(true);
     const QString caption = Translate(QStringLiteral("Rack numbers"));
     if (!result || !result->GetSuccessful()) {
+        if (result && AnswerNeverCame(*result)) {
+            // The server may have renamed the racks: the next Save looks before it sends.
+            FUnanswered = true;
+            FSentRows = rows;
+            FSentBefore = RacksBefore(rows);
+            FSentAfter = RacksAfter(rows);
+            ShowMessageDialog(caption, FailureText(*result), mtError, {mdbOK}, mdbOK, false, 460, true);
+            return;
+        }
         ShowMessageDialog(caption, Translate(QStringLiteral("Failed!")), mtError, {mdbOK}, mdbOK, false, 460, true);
         return;   // stays open with the user's changes
     }
@@ -234,15 +341,18 @@ void TfrmEditRackNumbers::Save()
         return;
     }
     ShowMessageDialog(caption, answer->Message, ValidateKindToDialogType(answer->Kind), {mdbOK}, mdbOK, false, 460, true);
-    if (IsOkKind(answer->Kind))
+    if (IsOkKind(answer->Kind)) {
+        FStored = true;
         done(mrOk);
+    }
 }
 
 bool TfrmEditRackNumbers::Execute(qint64 AMPRID)
 {
     TfrmEditRackNumbers dialog(QApplication::activeWindow());
     dialog.SetMPRID(AMPRID);
-    return dialog.exec() == mrOk;
+    const bool ok = dialog.exec() == mrOk;
+    return ok || dialog.Stored();
 }
 
 void RegisterEditRackNumbersDialog()

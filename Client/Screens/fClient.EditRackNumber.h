@@ -7,6 +7,9 @@
 #include "uRestObjects.MilkYields.h"
 #include "uSO.h"
 
+#include <QJsonArray>
+#include <QList>
+
 #include <memory>
 
 class TtvnGridView;
@@ -52,6 +55,8 @@ public:
     bool Loaded() const { return FLoaded; }
 
     void Save();
+    // True once the server stored a change of the racks (also one found after a lost answer).
+    bool Stored() const { return FStored; }
 
     TtvnGridView *grdRacks = nullptr;
 
@@ -60,12 +65,21 @@ protected:
 
 private:
     void Load();
+    // After a save whose answer never came: reads the racks back. 1 when the sent change is
+    // stored (nothing to send again), 0 to send, -1 to send nothing now.
+    int ResolveUnanswered();
 
     std::unique_ptr<Ui::TfrmEditRackNumbers> ui;
     qint64 FMPRID = 0;
     TdsRacksData *FdsRacks = nullptr;
     bool FShown = false;
     bool FLoaded = false;
+    bool FStored = false;
+    // The last save that got no answer: the racks before it and the racks it asked for.
+    bool FUnanswered = false;
+    QList<int> FSentBefore;
+    QList<int> FSentAfter;
+    QJsonArray FSentRows;
 };
 
 void RegisterEditRackNumbersDialog();

@@ -262,11 +262,15 @@ Variant TMPRAnimalDatasource::ReadSampleIdent(const TMPRDailyYieldForm &AAnimal,
     return Variant::Null();
 }
 
+bool TMPRAnimalDatasource::ConfirmedHidden(const TMPRDailyYieldForm &AAnimal) const
+{
+    return IsNullableStatus(AAnimal.AnimalStatus.GetValueOrDefault(0))
+           || (IsNullableStatus(AAnimal.MCRemark.GetValueOrDefault(0)) && AAnimal.GetYield(1).IsNull());
+}
+
 Variant TMPRAnimalDatasource::ReadConfirmed(const TMPRDailyYieldForm &AAnimal) const
 {
-    if (IsNullableStatus(AAnimal.AnimalStatus.GetValueOrDefault(0)))
-        return Variant::Null();
-    if (IsNullableStatus(AAnimal.MCRemark.GetValueOrDefault(0)) && AAnimal.GetYield(1).IsNull())
+    if (ConfirmedHidden(AAnimal))
         return Variant::Null();
     return NullableVariant(AAnimal.MilkYieldsConfirmed);
 }
@@ -424,7 +428,8 @@ bool TMPRAnimalDatasource::SetValue(int ARow, int AItemCode, const Variant &AVal
     case icYield2:
     case icYield3: WriteYield(a, AItemCode - icYield1 + 1, AValue); return true;
     case icConfirmed:
-        if (AValue.IsEmptyOrNull()) {
+        // A row whose "Confirmed" shows nothing stores nothing there: what is shown is stored.
+        if (AValue.IsEmptyOrNull() || ConfirmedHidden(a)) {
             a.MilkYieldsConfirmed = nullptr;
         } else if (AValue.Type() == TVarType::Bool) {
             a.MilkYieldsConfirmed = AValue.Bool();

@@ -104,6 +104,8 @@ public:
     TMPRYield *FindYield(const TMPRDailyYieldForm &AAnimal, int AMilking) const;
     // A status or remark code is one for which "Confirmed" shows nothing.
     bool IsNullableStatus(qint32 ACode) const;
+    // "Confirmed" shows nothing for the row's status or remark.
+    bool ConfirmedHidden(const TMPRDailyYieldForm &AAnimal) const;
     // The shown text of a yield cell in tenths: "25.3", "25.0", "" for none.
     static QString YieldText(const Variant &AValue);
 

@@ -337,7 +337,7 @@ TEST_F(EditMPRAnimalsTest, SortingOverNullsAndCommaValuesIsAStrictOrder)
     EXPECT_EQ(dialog->Value(dialog->SourceRow(dialog->Proxy()->index(0, 0)), DS::icItemNR).ToString(), QStringLiteral("8"));
 }
 
-TEST_F(EditMPRAnimalsTest, RackNumbersSaveTheRowsFirstAndCloseTheBatchEntry)
+TEST_F(EditMPRAnimalsTest, RackNumbersSaveTheRowsFirstAndReloadTheBatchEntry)
 {
     TDialogLaunchersScope launchers;
     int rackDialogs = 0;
@@ -363,9 +363,8 @@ TEST_F(EditMPRAnimalsTest, RackNumbersSaveTheRowsFirstAndCloseTheBatchEntry)
         FPresenter->Answers = {mrYes, mrNo};
         dialog->btnEditRacks->click();
         EXPECT_EQ(rackDialogs, 1);
-        // The rows were saved before the rack dialog: the batch entry is done, as after Save.
-        EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(dialog->result(), int(mrOk));
+        // The rows were saved before the rack dialog; the batch entry stays open.
+        EXPECT_TRUE(dialog->isVisible());
         ASSERT_EQ(Posts(QStringLiteral("/mpr/animals")).size(), 1);
         // Reloaded: the typed row came back from the server, the renamed rack with it.
         ASSERT_EQ(dialog->Datasource()->RowCount(), 3);
