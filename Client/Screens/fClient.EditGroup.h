@@ -15,6 +15,7 @@
 class IRestResult;
 class QListWidget;
 class TCompanyBase;
+class TKRDGroup;
 
 namespace Ui {
 class TfrmEditGroup;
@@ -57,7 +58,7 @@ private:
     void ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified);
 
     qint32 FGroupID = 0;
-    TUnansweredCreateOf<QString> FUnanswered; // a new group's save without an answer, and the name it sent
+    TUnansweredCreateOf<TKRDGroup, QString> FUnanswered; // a new group's save without an answer, by name
     IList<TCompanyBase> FCompanies;
     bool FCodesLoaded = false;
     bool FCompaniesLoaded = false;

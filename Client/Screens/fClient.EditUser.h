@@ -60,7 +60,7 @@ private:
     void ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified);
 
     qint32 FUserID = 0;
-    TUnansweredCreateOf<QString> FUnanswered; // a new user's save without an answer, and the user name it sent
+    TUnansweredCreateOf<TKRDUser, QString> FUnanswered; // a new user's save without an answer, by user name
     QHash<qint32, QString> FRights;       // code -> "       name"
     QHash<qint32, QString> FRightsType;   // code -> " category:"
     IList<TKRDGroup> FGroups;
