@@ -21,6 +21,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -301,6 +302,65 @@ void TfrmEditAnimal::SetAnimal(std::unique_ptr<TAnimalEditForm> AValue)
 {
     FdsLactations->SetData(nullptr);
     FAnimal = std::move(AValue);
+    // Another record is shown: a lost save of the one before is not this one's.
+    FUnanswered.Forget();
+    FUnansweredLactations.clear();
+}
+
+std::vector<TfrmEditAnimal::TSentLactation> TfrmEditAnimal::SentLactations(const TAnimalEditForm &AAnimal)
+{
+    std::vector<TSentLactation> sent;
+    for (const auto &lactation : AAnimal.LactationList)
+        if (lactation && !lactation->ID.HasValue())
+            sent.push_back({lactation.get(), lactation->LactNo, lactation->CalvingDate, lactation->DryOffDate, lactation->Calves});
+    return sent;
+}
+
+bool TfrmEditAnimal::FindUnansweredLactations()
+{
+    const qint64 id = FAnimal->ID.Value();
+    std::shared_ptr<IRestResult> result;
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(QStringLiteral("/farms/animals/editform"))
+        ->SetQueryParams([id](const IQueryParams &AParams) { AParams->Add(QStringLiteral("ANIMALID"), QString::number(id)); })
+        ->Get(result);
+    std::unique_ptr<TAnimalEditForm> stored = result && result->GetSuccessful() ? ReadRecord<TAnimalEditForm>(*result) : nullptr;
+    DropRecordOfAnother(stored, id, [](const TAnimalEditForm &AAnimal) { return AAnimal.ID; });
+    if (!stored) {
+        // What is stored cannot be told: the user decides.
+        if (ShowMessageDialog(Translate(QStringLiteral("Animal")),
+                              Translate(QStringLiteral("The server did not answer the last save in time; the new "
+                                                       "lactations may have been stored already. Save them again?")),
+                              mtWarning, {mdbYes, mdbNo}, mdbNo, false, 460, true)
+            != mrYes)
+            return false;
+        FUnansweredLactations.clear();
+        return true;
+    }
+    // Stored lactations the dialog does not know: those the lost save made.
+    QSet<qint64> known(FAnimal->LactationsToDelete.begin(), FAnimal->LactationsToDelete.end());
+    for (const auto &lactation : FAnimal->LactationList)
+        if (lactation && lactation->ID.HasValue())
+            known.insert(lactation->ID.Value());
+    for (const TSentLactation &sent : FUnansweredLactations) {
+        const auto row = std::find_if(FAnimal->LactationList.begin(), FAnimal->LactationList.end(),
+                                      [&sent](const auto &ALactation) { return ALactation.get() == sent.Row; });
+        if (row == FAnimal->LactationList.end() || (*row)->ID.HasValue())
+            continue;
+        for (const auto &made : stored->LactationList) {
+            if (!made || !made->ID.HasValue() || known.contains(made->ID.Value()))
+                continue;
+            if (made->LactNo == sent.LactNo && made->CalvingDate == sent.CalvingDate && made->DryOffDate == sent.DryOffDate
+                && made->Calves == sent.Calves) {
+                (*row)->ID = made->ID;
+                known.insert(made->ID.Value());
+                break;
+            }
+        }
+    }
+    FUnansweredLactations.clear();
+    return true;
 }
 
 int TfrmEditAnimal::SearchColumn(TSearchField AField) const
@@ -638,23 +698,28 @@ void TfrmEditAnimal::Save()
 {
     if (!FAnimal || FSaving)
         return;
-    // A new animal whose save got no answer is looked for first: saved as new again, it would
-    // be stored twice.
-    if (FAnimal->ID.GetValueOrDefault(0) <= 0 && FUnanswered.Pending() && FUnanswered.Sent().size() == 3) {
-        const QString farm = FUnanswered.Sent()[0];
-        const qint64 stored = FUnanswered.ResolveFrom<TAnimal>(
-            QStringLiteral("/farms/animals"),
-            [](const TAnimal &AAnimal, const QStringList &ASent) {
-                return AAnimal.Country.GetValueOrDefault().trimmed() == ASent[1]
-                    && AAnimal.Eartag.GetValueOrDefault().trimmed() == ASent[2];
-            },
-            [](const TAnimal &AAnimal) { return AAnimal.ID.GetValueOrDefault(0); },
-            [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), farm); });
+    // A new animal whose last save got no answer may be stored already: saved as new again,
+    // it would be stored twice; an animal of that ear tag that existed before is never taken
+    // for it.
+    if (FAnimal->ID.GetValueOrDefault(0) <= 0) {
+        const QString farm = QString::number(FFarmID);
+        const qint64 stored = FUnanswered.BeforeCreate(
+            QStringList{farm, ui->edtCountry->text().trimmed(), ui->edtEartag->text().trimmed()},
+            {QStringLiteral("/farms/animals"),
+             [](const TAnimal &AAnimal, const QStringList &AKey) {
+                 return AAnimal.Country.GetValueOrDefault().trimmed() == AKey[1]
+                     && AAnimal.Eartag.GetValueOrDefault().trimmed() == AKey[2];
+             },
+             [](const TAnimal &AAnimal) { return AAnimal.ID.GetValueOrDefault(0); },
+             [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), farm); }});
         if (stored < 0)
             return;
         if (stored > 0)
             FAnimal->ID = stored;
     }
+    // Lactations without an id that a save without an answer sent may be stored already.
+    if (!FUnansweredLactations.empty() && FAnimal->ID.GetValueOrDefault(0) > 0 && !FindUnansweredLactations())
+        return;
     const bool isNew = FAnimal->ID.GetValueOrDefault(0) <= 0;
     CopyEditorsToAnimal();
     TKRDRestValidate<TAnimalEditForm> envelope;
@@ -679,16 +744,19 @@ void TfrmEditAnimal::Save()
         ->SetRestURI(QStringLiteral("/farms/animals/editform"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->PostASync([self, isNew, known, savedID,
-                     sent = QStringList{QString::number(envelope.Data->FARMID.GetValueOrDefault(0)),
-                                        envelope.Data->Country.GetValueOrDefault().trimmed(),
-                                        envelope.Data->Eartag.GetValueOrDefault().trimmed()}](
-                        const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, isNew, known, savedID, lactations = SentLactations(*FAnimal), country = envelope.Data->Country.GetValueOrDefault().trimmed(),
+                     eartag = envelope.Data->Eartag.GetValueOrDefault().trimmed(), number = envelope.Data->Number,
+                     name = envelope.Data->Name.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             self->SetSaveRunning(false);
             if (isNew)
-                self->FUnanswered.Note(AResult.get(), sent);
+                self->FUnanswered.Note(AResult.get(), [=](const TAnimal &AStored) {
+                    return AStored.Country.GetValueOrDefault().trimmed() == country
+                        && AStored.Eartag.GetValueOrDefault().trimmed() == eartag && AStored.Number == number
+                        && AStored.Name.GetValueOrDefault().trimmed() == name;
+                });
+            self->FUnansweredLactations = AnswerNeverCame(*AResult) ? lactations : std::vector<TSentLactation>();
             const auto error = [&self](const QString &AText) {
                 ShowMessageDialog(self->Translate(QStringLiteral("Animal")), self->Translate(QStringLiteral("Error: ")) + AText,
                                   mtError, {mdbOK}, mdbOK, false, 460, true);

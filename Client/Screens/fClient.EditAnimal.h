@@ -96,8 +96,22 @@ private:
 
     std::unique_ptr<Ui::TfrmEditAnimal> ui;
     qint64 FFarmID = 0;
-    // A new animal's save without an answer, with the farm, country and ear tag it sent.
-    TUnansweredCreateOf<QStringList> FUnanswered;
+    // A new animal's save without an answer, by farm, country and ear tag.
+    TUnansweredCreateOf<TAnimal, QStringList> FUnanswered;
+    // A lactation without an id as a save sent it.
+    struct TSentLactation
+    {
+        const TAnimalLactation *Row;
+        QXNullable<qint32> LactNo;
+        QXNullable<TDate> CalvingDate;
+        QXNullable<TDate> DryOffDate;
+        QXNullable<qint32> Calves;
+    };
+    static std::vector<TSentLactation> SentLactations(const TAnimalEditForm &AAnimal);
+    // Gives the lactations a save without an answer may have stored their stored ids; false
+    // when nothing is to be sent now.
+    bool FindUnansweredLactations();
+    std::vector<TSentLactation> FUnansweredLactations;   // sent by a save whose answer never came
     std::unique_ptr<TAnimalEditForm> FAnimal;
     TdsLactations *FdsLactations = nullptr;
     TtvnGridSortProxy *FLactationProxy = nullptr;

@@ -148,6 +148,8 @@ bool TfrmEditCompanies::LoadCompany(qint64 AID)
         return false;
     }
     FdsCompany->SetCompany(std::move(company));
+    // Another record is shown: a lost save of the one before is not this one's.
+    FUnanswered.Forget();
     return true;
 }
 
@@ -204,15 +206,16 @@ void TfrmEditCompanies::Save()
     if (!NameOfShownCompanyTyped())
         ShowShownCompanyInCombo();
     const bool wasNew = !company->ID.HasValue() || company->ID.Value() <= 0;
-    // A new company whose save got no answer is looked for first: saved as new again, it
-    // would be stored twice.
-    if (wasNew && FUnanswered.Pending()) {
-        const qint64 stored = FUnanswered.ResolveFrom<TCompanyBase>(
-            QStringLiteral("/company"),
-            [](const TCompanyBase &ACompany, const QString &ASent) {
-                return SameName(ACompany.CompanyName.GetValueOrDefault(), ASent);
-            },
-            [](const TCompanyBase &ACompany) { return ACompany.ID.GetValueOrDefault(0); });
+    // A new company whose last save got no answer may be stored already: saved as new again,
+    // it would be stored twice; a company of that name that existed before is never taken for it.
+    if (wasNew) {
+        const qint64 stored = FUnanswered.BeforeCreate(
+            company->CompanyName.GetValueOrDefault().trimmed(),
+            {QStringLiteral("/company"),
+             [](const TCompanyBase &ACompany, const QString &AName) {
+                 return SameName(ACompany.CompanyName.GetValueOrDefault(), AName);
+             },
+             [](const TCompanyBase &ACompany) { return ACompany.ID.GetValueOrDefault(0); }});
         if (stored < 0)
             return;
         if (stored > 0)
@@ -234,7 +237,9 @@ void TfrmEditCompanies::Save()
         ->SetContentType(QStringLiteral("application/json"))
         ->Post(result);
     if (isNew)
-        FUnanswered.Note(result.get(), name);
+        FUnanswered.Note(result.get(), [name](const TCompanyBase &AStored) {
+            return SameName(AStored.CompanyName.GetValueOrDefault(), name);
+        });
     // A failed or unreadable answer is said; the form stays as the user left it.
     if (!result || !result->GetSuccessful()) {
         ShowCompanyMessage(Translate(QStringLiteral("Error: ")) + FailureText(result), mtError);

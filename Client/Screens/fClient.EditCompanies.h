@@ -62,7 +62,7 @@ private:
     std::unique_ptr<Ui::TfrmEditCompanies> ui;
     IList<TCompanyBase> FCompanies;
     TdsCompany *FdsCompany = nullptr;
-    TUnansweredCreateOf<QString> FUnanswered; // a new company's save without an answer, and the name it sent
+    TUnansweredCreateOf<TCompanyBase, QString> FUnanswered; // a new company's save without an answer, by name
 };
 
 // Registers the screen by its class name, and takes it back at shut-down.

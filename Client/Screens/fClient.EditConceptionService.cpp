@@ -81,17 +81,16 @@ void TfrmEditConceptionService::LoadService()
 
 void TfrmEditConceptionService::Save()
 {
-    // A new service whose save got no answer is looked for first: saved as new again, it
-    // would be stored twice.
-    if (FID <= 0 && FUnanswered.Pending()) {
-        const qint64 stored = FUnanswered.ResolveFrom<TConceptionService>(
-            QStringLiteral("/conceptionservices"),
-            [](const TConceptionService &AService, const QStringList &ASent) {
-                return QStringList{AService.Name.GetValueOrDefault(), AService.Username.GetValueOrDefault(),
-                                   AService.URL.GetValueOrDefault()}
-                    == ASent;
-            },
-            [](const TConceptionService &AService) { return AService.ID.GetValueOrDefault(0); });
+    // A new service whose last save got no answer may be stored already: saved as new again,
+    // it would be stored twice; a service of that name that existed before is never taken for it.
+    if (FID <= 0) {
+        const qint64 stored = FUnanswered.BeforeCreate(
+            edName->text().trimmed(),
+            {QStringLiteral("/conceptionservices"),
+             [](const TConceptionService &AService, const QString &AName) {
+                 return SameName(AService.Name.GetValueOrDefault(), AName);
+             },
+             [](const TConceptionService &AService) { return AService.ID.GetValueOrDefault(0); }});
         if (stored < 0)
             return;
         FID = stored;
@@ -122,9 +121,12 @@ void TfrmEditConceptionService::Save()
             if (!AResult)
                 return;
             if (isNew)
-                FUnanswered.Note(AResult.get(), QStringList{service.Name.GetValueOrDefault(),
-                                                            service.Username.GetValueOrDefault(),
-                                                            service.URL.GetValueOrDefault()});
+                FUnanswered.Note(AResult.get(), [sent = QStringList{service.Name.GetValueOrDefault(), service.Username.GetValueOrDefault(),
+                                                                   service.URL.GetValueOrDefault()}](const TConceptionService &AStored) {
+                    return QStringList{AStored.Name.GetValueOrDefault(), AStored.Username.GetValueOrDefault(),
+                                       AStored.URL.GetValueOrDefault()}
+                        == sent;
+                });
             if (!AResult->GetSuccessful()) {
                 // Rights and lost connections are the main window's to report; the rest is said here.
                 if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QPushButton;
+class TConceptionService;
 class TcxTextEdit;
 
 namespace Ui {
@@ -46,8 +47,8 @@ public:
 private:
     std::unique_ptr<Ui::TfrmEditConceptionService> ui;
     qint64 FID = 0;
-    // A new service's save without an answer, with the name, user name and address it sent.
-    TUnansweredCreateOf<QStringList> FUnanswered;
+    // A new service's save without an answer, by name.
+    TUnansweredCreateOf<TConceptionService, QString> FUnanswered;
 };
 
 // Installs the dialog's launcher.

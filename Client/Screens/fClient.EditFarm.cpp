@@ -697,13 +697,14 @@ void TfrmEditFarm::Save()
         return;
     if (!ValidateUBN())
         return;
-    // A new farm whose save got no answer is looked for first: saved as new again, it would
-    // be stored twice.
-    if (FFarmID <= 0 && FUnanswered.Pending()) {
-        const qint64 stored = FUnanswered.ResolveFrom<TFarmSearch>(
-            QStringLiteral("/farms/searchlist"),
-            [](const TFarmSearch &AFarm, const QString &ASent) { return AFarm.UBN.GetValueOrDefault().trimmed() == ASent; },
-            [](const TFarmSearch &AFarm) { return AFarm.ID.GetValueOrDefault(0); });
+    // A new farm whose last save got no answer may be stored already: saved as new again, it
+    // would be stored twice; a farm of that UBN that existed before is never taken for it.
+    if (FFarmID <= 0) {
+        const qint64 stored = FUnanswered.BeforeCreate(
+            ui->edtUBN->text().trimmed(),
+            {QStringLiteral("/farms/searchlist"),
+             [](const TFarmSearch &AFarm, const QString &AUBN) { return AFarm.UBN.GetValueOrDefault().trimmed() == AUBN; },
+             [](const TFarmSearch &AFarm) { return AFarm.ID.GetValueOrDefault(0); }});
         if (stored < 0)
             return;
         if (stored > 0) {
@@ -737,12 +738,14 @@ void TfrmEditFarm::Save()
         ->SetRestURI(QStringLiteral("/farms/editform"))
         ->SetContentJson(Serialize::ToJson(&envelope))
         ->SetContentType(QStringLiteral("application/json"))
-        ->PostASync([self, isNew, known, savedID,
-                     ubn = envelope.Data->UBN.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, isNew, known, savedID, ubn = envelope.Data->UBN.GetValueOrDefault().trimmed(),
+                     name = envelope.Data->Name.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             if (isNew)
-                self->FUnanswered.Note(AResult.get(), ubn);
+                self->FUnanswered.Note(AResult.get(), [=](const TFarmSearch &AStored) {
+                    return AStored.UBN.GetValueOrDefault().trimmed() == ubn && AStored.Name.GetValueOrDefault().trimmed() == name;
+                });
             const std::unique_ptr<TKRDRestValidate<TFarmEditForm>> answer = self->TakeSaveAnswer<TFarmEditForm>(AResult);
             if (!answer)
                 return;

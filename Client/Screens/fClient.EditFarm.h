@@ -108,7 +108,7 @@ private:
 
     std::unique_ptr<Ui::TfrmEditFarm> ui;
     qint64 FFarmID = -1;
-    TUnansweredCreateOf<QString> FUnanswered; // a new farm's save without an answer, and the UBN it sent
+    TUnansweredCreateOf<TFarmSearch, QString> FUnanswered; // a new farm's save without an answer, by UBN
     std::unique_ptr<TFarmEditForm> FFarm;
     std::unique_ptr<TFarmSettingsForm> FFarmSettings;
     std::vector<TSettingCombo> FSettingCombos;

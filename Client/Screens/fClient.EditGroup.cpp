@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 
 #include <algorithm>
 
@@ -58,6 +59,8 @@ TfrmEditGroup::TfrmEditGroup(qint32 AGroupID, QWidget *AParent)
         GetGroup();
     }
     UpdateEditing();
+    // What the user types first is the name.
+    ui->edGroupName->setFocus();
     // A fixed border: the size of the form unless its contents need more.
     setFixedSize(QSize(451, 568).expandedTo(minimumSizeHint()));
 }
@@ -198,19 +201,21 @@ void TfrmEditGroup::GroupLoaded(const std::shared_ptr<IRestResult> &AResult)
         SetCheckedTags(ui->chlCompanies, group->AccessibleCompanies);
     FRecordShown = true;
     UpdateEditing();
+    ui->edGroupName->setFocus();
 }
 
 void TfrmEditGroup::SaveGroup()
 {
     if (!FRecordShown || !FCodesLoaded || !FCompaniesLoaded || FSaving)
         return;
-    // A new group whose save got no answer is looked for first: saved as new again, it
-    // would be stored twice.
-    if (FGroupID <= 0 && FUnanswered.Pending()) {
-        const qint64 stored = FUnanswered.ResolveFrom<TKRDGroup>(
-            QStringLiteral("/groups"),
-            [](const TKRDGroup &AGroup, const QString &ASent) { return SameName(AGroup.Name.GetValueOrDefault(), ASent); },
-            [](const TKRDGroup &AGroup) { return qint64(AGroup.ID.GetValueOrDefault(0)); });
+    // A new group whose last save got no answer may be stored already: saved as new again,
+    // it would be stored twice; a group of that name that existed before is never taken for it.
+    if (FGroupID <= 0) {
+        const qint64 stored = FUnanswered.BeforeCreate(
+            ui->edGroupName->text().trimmed(),
+            {QStringLiteral("/groups"),
+             [](const TKRDGroup &AGroup, const QString &AName) { return SameName(AGroup.Name.GetValueOrDefault(), AName); },
+             [](const TKRDGroup &AGroup) { return qint64(AGroup.ID.GetValueOrDefault(0)); }});
         if (stored < 0)
             return;
         FGroupID = qint32(stored);
@@ -238,11 +243,18 @@ void TfrmEditGroup::SaveGroup()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/group"))
         ->SetContentJson(&envelope)
-        ->PostASync([self, isNew, name = group.Name.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, isNew, name = group.Name.GetValueOrDefault().trimmed(), enabled = group.Enabled,
+                     rights = QSet<qint32>(group.Rights.begin(), group.Rights.end()),
+                     companies = QSet<qint64>(group.AccessibleCompanies.begin(), group.AccessibleCompanies.end())](
+                        const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             if (isNew)
-                self->FUnanswered.Note(AResult.get(), name);
+                self->FUnanswered.Note(AResult.get(), [=](const TKRDGroup &AStored) {
+                    return SameName(AStored.Name.GetValueOrDefault(), name) && AStored.Enabled == enabled
+                        && QSet<qint32>(AStored.Rights.begin(), AStored.Rights.end()) == rights
+                        && QSet<qint64>(AStored.AccessibleCompanies.begin(), AStored.AccessibleCompanies.end()) == companies;
+                });
             self->Saved(AResult);
         });
 }

@@ -16,6 +16,7 @@
 class IRestResult;
 class QListWidget;
 class TCompanyBase;
+class TKRDGroup;
 
 namespace Ui {
 class TfrmEditGroup;
@@ -58,7 +59,7 @@ private:
     void ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified);
 
     qint32 FGroupID = 0;
-    TUnansweredCreateOf<QString> FUnanswered; // a new group's save without an answer, and the name it sent
+    TUnansweredCreateOf<TKRDGroup, QString> FUnanswered; // a new group's save without an answer, by name
     QSet<qint64> FKnownBefore;   // the groups there were before a new one was sent
     IList<TCompanyBase> FCompanies;
     bool FCodesLoaded = false;

@@ -712,17 +712,19 @@ void TfrmEditMPR::Save()
 {
     if (!FMPR || FBusy)
         return;
-    // A new session whose save got no answer is looked for first (a farm has one session a
-    // day): saved as new again, it would be stored twice.
-    if (FMPRID <= 0 && FUnanswered.Pending()) {
+    // A new session whose last save got no answer may be stored already (a farm has one
+    // session a day): saved as new again, it would be stored twice; a session of that day
+    // that existed before is never taken for it.
+    if (FMPRID <= 0) {
         const qint64 farm = FFarmID > 0 ? FFarmID : FMPR->FarmID.GetValueOrDefault(0);
-        const qint64 stored = FUnanswered.ResolveFrom<TMPRResult>(
-            QStringLiteral("/mpr"),
-            [](const TMPRResult &ASession, qint64 ADay) {
-                return ASession.MCDate.HasValue() && qint64(std::floor(ASession.MCDate.Value().Value)) == ADay;
-            },
-            [](const TMPRResult &ASession) { return ASession.MPRID.GetValueOrDefault(0); },
-            [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); });
+        const qint64 stored = FUnanswered.BeforeCreate(
+            dedtMCDate->HasDate() ? qint64(std::floor(TDate(dedtMCDate->Date()).Value)) : 0,
+            {QStringLiteral("/mpr"),
+             [](const TMPRResult &ASession, qint64 ADay) {
+                 return ASession.MCDate.HasValue() && qint64(std::floor(ASession.MCDate.Value().Value)) == ADay;
+             },
+             [](const TMPRResult &ASession) { return ASession.MPRID.GetValueOrDefault(0); },
+             [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); }});
         if (stored < 0)
             return;
         if (stored > 0) {
@@ -828,13 +830,18 @@ void TfrmEditMPR::Save()
         ->SetRestURI(QStringLiteral("/mpr/editform"))
         ->SetContentJson(json)
         ->SetContentType(QStringLiteral("application/json"))
-        ->Post([self, isNew, known, savedID, day = m.MCDate.HasValue() ? qint64(std::floor(m.MCDate.Value().Value)) : 0](
-                   const std::shared_ptr<IRestResult> &AResult) {
+        ->Post([self, isNew, known, savedID, day = m.MCDate.HasValue() ? qint64(std::floor(m.MCDate.Value().Value)) : 0,
+                milkings = m.MilkingsCount, icar = m.ICAR, equipment = m.Equipment.GetValueOrDefault().trimmed(),
+                external = m.ExternalID](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             self->FBusy = false;
             if (isNew)
-                self->FUnanswered.Note(AResult.get(), day);
+                self->FUnanswered.Note(AResult.get(), [=](const TMPRResult &AStored) {
+                    return AStored.MCDate.HasValue() && qint64(std::floor(AStored.MCDate.Value().Value)) == day
+                        && AStored.MilkingsCount == milkings && AStored.ICAR == icar
+                        && AStored.Equipment.GetValueOrDefault().trimmed() == equipment && AStored.ExternalID == external;
+                });
             const QString caption = self->Translate(QStringLiteral("MPR"));
             if (!AResult->GetSuccessful()) {
                 // Reported here, and Save may be pressed again.

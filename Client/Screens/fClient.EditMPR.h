@@ -113,7 +113,7 @@ private:
     std::unique_ptr<TMPRLogEntriesForm> FLog;
     qint64 FMPRID = 0;
     qint64 FFarmID = 0;
-    TUnansweredCreateOf<qint64> FUnanswered; // a new session's save without an answer, and the milk test day it sent
+    TUnansweredCreateOf<TMPRResult, qint64> FUnanswered; // a new session's save without an answer, by milk test day
     bool FShown = false;
     bool FFilling = false;
     bool FBusy = false;

@@ -190,14 +190,14 @@ void TfrmEditSampler::CommitOpenEditor()
 
 std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
 {
-    // The same new sampler again after a save without an answer is looked for first: saved
-    // as new again, it would be stored twice.
+    // A new sampler whose last save got no answer may be stored already: saved as new again,
+    // it would be stored twice; a sampler of that name that existed before is never taken for it.
     const QString name = ASampler.SamplerNAME.GetValueOrDefault().trimmed();
-    if (!ASampler.SamplerID.HasValue() && FUnanswered.Pending() && SameName(name, FUnanswered.Sent())) {
-        const qint64 stored = FUnanswered.ResolveFrom<TSampler>(
-            QStringLiteral("/samplerlist"),
-            [](const TSampler &ASaved, const QString &ASent) { return SameName(ASaved.SamplerNAME.GetValueOrDefault(), ASent); },
-            [](const TSampler &ASaved) { return ASaved.SamplerID.GetValueOrDefault(0); });
+    if (!ASampler.SamplerID.HasValue()) {
+        const qint64 stored = FUnanswered.BeforeCreate(
+            name, {QStringLiteral("/samplerlist"),
+                   [](const TSampler &ASaved, const QString &AName) { return SameName(ASaved.SamplerNAME.GetValueOrDefault(), AName); },
+                   [](const TSampler &ASaved) { return ASaved.SamplerID.GetValueOrDefault(0); }});
         if (stored < 0)
             return nullptr;
         if (stored > 0)
@@ -221,7 +221,8 @@ std::unique_ptr<TSampler> TfrmEditSampler::PostSampler(TSampler &ASampler)
         ->SetContentType(QStringLiteral("application/json"))
         ->Post([this, &saved, isNew, &name, &known, savedID](const std::shared_ptr<IRestResult> &AResult) {
             if (isNew)
-                FUnanswered.Note(AResult.get(), name);
+                FUnanswered.Note(AResult.get(),
+                                 [name](const TSampler &AStored) { return SameName(AStored.SamplerNAME.GetValueOrDefault(), name); });
             if (!AResult->GetSuccessful()) {
                 if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
                     AResult->SetErrorHandled(true);

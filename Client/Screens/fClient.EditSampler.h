@@ -83,7 +83,7 @@ private:
     TdsSamplers *FdsSamplers = nullptr;
     TSelectProc FOnSelect;
     qint64 FCurrentID = 0;
-    TUnansweredCreateOf<QString> FUnanswered; // a new sampler's save without an answer, and the name it sent
+    TUnansweredCreateOf<TSampler, QString> FUnanswered; // a new sampler's save without an answer, by name
     bool FSelected = false;
 };
 

@@ -104,6 +104,8 @@ TfrmEditUser::TfrmEditUser(qint32 AUserID, QWidget *AParent)
         GetUser();
     }
     UpdateEditing();
+    // What the user types first is the name.
+    ui->edUserName->setFocus();
     // A fixed border: the size of the form unless its contents need more.
     setFixedSize(QSize(448, 579).expandedTo(minimumSizeHint()));
 }
@@ -233,6 +235,7 @@ void TfrmEditUser::UserLoaded(const std::shared_ptr<IRestResult> &AResult)
     FUser = std::move(user);
     FRecordShown = true;
     UpdateEditing();
+    ui->edUserName->setFocus();
 }
 
 qint32 TfrmEditUser::SelectedGroupID() const
@@ -287,13 +290,14 @@ void TfrmEditUser::SaveUser()
 {
     if (!FRecordShown || FSaving)
         return;
-    // A new user whose save got no answer is looked for first: saved as new again, it would
-    // be stored twice.
-    if (FUserID <= 0 && FUnanswered.Pending()) {
-        const qint64 stored = FUnanswered.ResolveFrom<TKRDUser>(
-            QStringLiteral("/users"),
-            [](const TKRDUser &AUser, const QString &ASent) { return SameName(AUser.UserName.GetValueOrDefault(), ASent); },
-            [](const TKRDUser &AUser) { return AUser.Id.GetValueOrDefault(0); });
+    // A new user whose last save got no answer may be stored already: saved as new again, it
+    // would be stored twice; a user of that name who existed before is never taken for it.
+    if (FUserID <= 0) {
+        const qint64 stored = FUnanswered.BeforeCreate(
+            ui->edUserName->text().trimmed(),
+            {QStringLiteral("/users"),
+             [](const TKRDUser &AUser, const QString &AName) { return SameName(AUser.UserName.GetValueOrDefault(), AName); },
+             [](const TKRDUser &AUser) { return AUser.Id.GetValueOrDefault(0); }});
         if (stored < 0)
             return;
         FUserID = qint32(stored);
@@ -339,11 +343,16 @@ void TfrmEditUser::SaveUser()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/user"))
         ->SetContentJson(&envelope)
-        ->PostASync([self, isNew, name = user.UserName.GetValueOrDefault().trimmed()](const std::shared_ptr<IRestResult> &AResult) {
+        ->PostASync([self, isNew, name = user.UserName.GetValueOrDefault().trimmed(), email = user.Email.GetValueOrDefault().trimmed(),
+                     group = user.GroupId, enabled = user.Enabled](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
             if (isNew)
-                self->FUnanswered.Note(AResult.get(), name);
+                self->FUnanswered.Note(AResult.get(), [=](const TKRDUser &AStored) {
+                    return SameName(AStored.UserName.GetValueOrDefault(), name)
+                        && AStored.Email.GetValueOrDefault().trimmed() == email && AStored.GroupId == group
+                        && AStored.Enabled == enabled;
+                });
             self->Saved(AResult);
         });
 }

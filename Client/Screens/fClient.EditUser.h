@@ -61,7 +61,7 @@ private:
     void ShowCreated(const QString &ACreated, const QString &AModified, bool AShowModified);
 
     qint32 FUserID = 0;
-    TUnansweredCreateOf<QString> FUnanswered; // a new user's save without an answer, and the user name it sent
+    TUnansweredCreateOf<TKRDUser, QString> FUnanswered; // a new user's save without an answer, by user name
     QSet<qint64> FKnownBefore;   // the users there were before a new one was sent
     QHash<qint32, QString> FRights;       // code -> "       name"
     QHash<qint32, QString> FRightsType;   // code -> " category:"

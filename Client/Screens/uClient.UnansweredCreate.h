@@ -1,11 +1,15 @@
 #pragma once
 // A new record whose save got no answer may be stored already: saved as new again, it would
-// be stored twice. A dialog that creates records notes each save of a new one in a
-// TUnansweredCreate, and asks it before it saves a new record again; it looks for the record
-// on the server (FindStoredRecord) and goes on from the stored one, or asks the user.
+// be stored twice. A dialog that creates records asks a TUnansweredCreateOf before each save
+// of a new one and tells it how that save ended. Before the first send it notes the records
+// of the key (a name, a UBN, a day) that exist already; after a lost answer, a second Save
+// goes on from a stored record only when that record is new since the first send and holds
+// what was sent. Otherwise the record is sent as new again (the server refuses a duplicate
+// itself), or the user is asked: never an update of a record the user did not open.
 
 #include "uClient.ScreenRest.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -14,27 +18,12 @@
 // A request that went out and got no whole answer: the server may have done what it asked.
 bool AnswerNeverCame(const IRestResult &AResult);
 
-class TUnansweredCreate
-{
-public:
-    // After a save of a new record: remembered when its answer never came, forgotten on any
-    // answer.
-    void Note(const IRestResult *AResult);
-    bool Pending() const { return FPending; }
-    // Before a save of a new record: 0 to save it as new, the stored record's ID to go on from
-    // it, -1 to save nothing now. AFind looks for the record on the server: its ID, 0 when it
-    // is not there, -1 when that cannot be told; the user is then asked (as without AFind).
-    qint64 Resolve(const std::function<qint64()> &AFind = nullptr);
+// A stored name is the sent one when they are the same trimmed, regardless of case.
+bool SameName(const QString &AStored, const QString &ASent);
 
-private:
-    bool FPending = false;
-};
-
-// For TUnansweredCreate: the ID of the record of the list at AURI (asked with AParams, when
-// given) that AMatches; 0 when none does, -1 when the list cannot be read or more than one
-// matches (which one the save made cannot be told).
-template <class T, class TMatches, class TIDOf>
-qint64 FindStoredRecord(const QString &AURI, const TQueryParamsProc &AParams, TMatches AMatches, TIDOf AIDOf)
+// The list at AURI (asked with AParams, when given); nullptr when it cannot be read.
+template <class T>
+IList<T> ReadStoredList(const QString &AURI, const TQueryParamsProc &AParams)
 {
     std::shared_ptr<IRestResult> result;
     TRestAction *action = GetRestActionManager()->NewAction()->SetRestURI(AURI);
@@ -42,49 +31,92 @@ qint64 FindStoredRecord(const QString &AURI, const TQueryParamsProc &AParams, TM
         action->SetQueryParams(AParams);
     action->Get(result);
     if (!result || !result->GetSuccessful())
-        return -1;
-    const IList<T> list = result->GetHTTPStatus() == 204 ? std::make_shared<TObjectList<T>>() : ReadList<T>(*result);
-    if (!list)
-        return -1;
-    qint64 found = 0;
-    for (const auto &record : *list) {
-        if (!record || !AMatches(*record))
-            continue;
-        const qint64 id = AIDOf(*record);
-        if (found > 0 || id <= 0)
-            return -1;
-        found = id;
-    }
-    return found;
+        return nullptr;
+    return result->GetHTTPStatus() == 204 ? std::make_shared<TObjectList<T>>() : ReadList<T>(*result);
 }
 
-// A TUnansweredCreate that keeps the key of the record the unanswered save sent (a name, a
-// UBN, a day), so a dialog states only where its records are listed and how one is matched.
-template <class TKey>
+class TUnansweredCreate
+{
+public:
+    // The save of a new record got no answer, and no later save has settled it.
+    bool Pending() const { return FPending; }
+    // The dialog shows another record now (New, another one chosen): the lookup was not its.
+    void Forget() { FPending = false; }
+
+protected:
+    // Whether the user has the record saved as new though it may be stored already.
+    static bool SaveAgainAsNew();
+
+    bool FPending = false;
+};
+
+// Where the records of a key of T are listed: the rows with AHasKey(row, key), whose ID
+// AIDOf reads.
+template <class T, class TKey>
+struct TStoredRecords
+{
+    QString URI;
+    std::function<bool(const T &, const TKey &)> HasKey;
+    std::function<qint64(const T &)> IDOf;
+    TQueryParamsProc Params = nullptr;
+};
+
+template <class T, class TKey>
 class TUnansweredCreateOf : public TUnansweredCreate
 {
 public:
-    void Note(const IRestResult *AResult, TKey ASent)
+    // Before a save of a new record of AKey: 0 to send it as new, the ID of the record the
+    // unanswered save made to go on from it, -1 to send nothing now. Reads the records of
+    // AKey: those stored now are not the one a send as new makes.
+    qint64 BeforeCreate(const TKey &AKey, const TStoredRecords<T, TKey> &AList)
     {
-        TUnansweredCreate::Note(AResult);
-        FSent = std::move(ASent);
+        // A changed key is another record.
+        if (FPending && !(AKey == FKey))
+            FPending = false;
+        const IList<T> rows = ReadStoredList<T>(AList.URI, AList.Params);
+        QSet<qint64> stored;
+        qint64 made = 0;
+        int holding = 0;
+        if (rows)
+            for (const auto &row : *rows) {
+                if (!row || !AList.HasKey(*row, AKey))
+                    continue;
+                const qint64 id = AList.IDOf(*row);
+                stored.insert(id);
+                if (FPending && FBeforeKnown && id > 0 && !FBefore.contains(id) && FHolds && FHolds(*row)) {
+                    made = id;
+                    ++holding;
+                }
+            }
+        if (FPending) {
+            if (holding == 1) {
+                FPending = false;
+                return made;
+            }
+            // Which record the lost save made, if any, cannot be told.
+            if ((!rows || !FBeforeKnown || holding > 1) && !SaveAgainAsNew())
+                return -1;
+        }
+        FKey = AKey;
+        FBefore = stored;
+        FBeforeKnown = rows != nullptr;
+        return 0;
     }
-    const TKey &Sent() const { return FSent; }
-    // Resolve, looking for the sent record in the list at AURI: the one row that
-    // AMatches(row, sent key); AIDOf reads its ID.
-    template <class T, class TMatches, class TIDOf>
-    qint64 ResolveFrom(const QString &AURI, TMatches AMatches, TIDOf AIDOf, const TQueryParamsProc &AParams = nullptr)
+
+    // After the save of a new record: when its answer never came, what it sent is kept as
+    // AHolds, which tells whether a stored row holds it; any answer settles the save.
+    void Note(const IRestResult *AResult, std::function<bool(const T &)> AHolds)
     {
-        const TKey sent = FSent;
-        return Resolve([&] {
-            return FindStoredRecord<T>(
-                AURI, AParams, [&](const T &ARecord) { return AMatches(ARecord, sent); }, AIDOf);
-        });
+        FPending = AResult && AnswerNeverCame(*AResult);
+        FHolds = FPending ? std::move(AHolds) : nullptr;
     }
+
+    // The key of the last record sent as new.
+    const TKey &Key() const { return FKey; }
 
 private:
-    TKey FSent{};
+    TKey FKey{};
+    QSet<qint64> FBefore;       // the records of FKey stored before it was sent
+    bool FBeforeKnown = false;  // ... when they could be read
+    std::function<bool(const T &)> FHolds;
 };
-
-// A stored name is the sent one when they are the same trimmed, regardless of case.
-bool SameName(const QString &AStored, const QString &ASent);

@@ -13,9 +13,11 @@
 #include "uStandInServer.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTcpServer>
 
 namespace {
@@ -395,6 +397,297 @@ TEST_F(UnansweredSaveJourneyTest, ANewCompanySavedAgainAfterADroppedAnswerIsStor
     EXPECT_EQ(screen->cbCompany->currentText(), QStringLiteral("Fresh Herds"));
     FManager->CloseAllTabs(false, true, -1);
     UnRegisterEditCompaniesForm();
+}
+
+
+// Each dialog of the table above with a new record typed under the key of a record the demo
+// world holds (ATaken, as stored): a user name, a UBN, a group name, an ear tag, a day.
+struct TTakenKey
+{
+    const char *Case;   // the create case's name
+    QString IdKey;      // the record's id member, in the store and in a save's body
+    qint64 TakenID;
+    std::function<void(QWidget &, const QJsonObject &ATaken)> Type;
+    // The record, created meanwhile by another user, differs from what is typed here.
+    bool OthersDiffer = true;
+};
+
+QList<TTakenKey> TakenKeys()
+{
+    const auto typeInto = [](const char *AEditor, const char *AMember) {
+        return [AEditor, AMember](QWidget &ADialog, const QJsonObject &ATaken) {
+            Focus(&ADialog, QLatin1String(AEditor));
+            SelectAllAndType(ATaken.value(QLatin1String(AMember)).toString());
+        };
+    };
+    return {
+        {"Group", QStringLiteral("ID"), 2, typeInto("edGroupName", "Name")},
+        {"User", QStringLiteral("Id"), 2,
+         [](QWidget &ADialog, const QJsonObject &ATaken) {
+             Focus(&ADialog, QStringLiteral("edUserName"));
+             SelectAllAndType(ATaken.value(QStringLiteral("UserName")).toString());
+             Focus(&ADialog, QStringLiteral("edEmail"));
+             Type(QStringLiteral("intruder@x.example"));
+             Focus(&ADialog, QStringLiteral("edPassword"));
+             Type(QStringLiteral("hijacked"));
+             Focus(&ADialog, QStringLiteral("cbGroups"));
+             Press(Qt::Key_Down);
+         }},
+        {"Farm", QStringLiteral("ID"), 2,
+         [](QWidget &ADialog, const QJsonObject &ATaken) {
+             Focus(&ADialog, QStringLiteral("edtUBN"));
+             SelectAllAndType(ATaken.value(QStringLiteral("UBN")).toString());
+             Focus(&ADialog, QStringLiteral("edtFarmName"));
+             SelectAllAndType(QStringLiteral("Intruder BV"));
+         }},
+        {"Animal", QStringLiteral("ANIMALID"), 1,
+         [](QWidget &ADialog, const QJsonObject &ATaken) {
+             Focus(&ADialog, QStringLiteral("edtCountry"));
+             Type(ATaken.value(QStringLiteral("COUNTRY")).toString());
+             Focus(&ADialog, QStringLiteral("edtEartag"));
+             Type(ATaken.value(QStringLiteral("EARTAG")).toString());
+         }},
+        {"MPR", QStringLiteral("MPRID"), 2,
+         [](QWidget &ADialog, const QJsonObject &ATaken) {
+             const QDate day = QDate::fromString(ATaken.value(QStringLiteral("MCDate")).toString().left(10), Qt::ISODate);
+             Focus(&ADialog, QStringLiteral("dedtMCDate"));
+             Press(Qt::Key_Home);
+             SelectAllAndType(day.toString(QStringLiteral("dd-MM-yyyy")));
+             Press(Qt::Key_Tab);
+         },
+         false},
+        {"Sampler", QStringLiteral("SamplerID"), 2,
+         [](QWidget &ADialog, const QJsonObject &ATaken) {
+             Click(&ADialog, QStringLiteral("btnEdit"));
+             Click(&ADialog, QStringLiteral("btnNew"));
+             Type(ATaken.value(QStringLiteral("SamplerNAME")).toString());
+         },
+         false},
+        {"Conception Service", QStringLiteral("ID"), 1, typeInto("edName", "Name")},
+    };
+}
+
+// Posts of APath from AFrom on that carry one of AIDs as the record's own id.
+int PostsOnto(const QList<QJsonObject> &APosts, int AFrom, const QString &AIdKey, const QSet<qint64> &AIDs)
+{
+    int onto = 0;
+    for (int i = AFrom; i < APosts.size(); ++i) {
+        QJsonObject body = BodyOf(APosts[i]);
+        if (body.value(QStringLiteral("Data")).isObject())
+            body = body.value(QStringLiteral("Data")).toObject();
+        const QJsonValue id = body.value(AIdKey);
+        if (id.isDouble() && AIDs.contains(qint64(id.toDouble())))
+            ++onto;
+    }
+    return onto;
+}
+
+class UnansweredCreateOverTakenKeyTest : public UnansweredSaveJourneyTest
+{
+protected:
+    // Types the taken key into the case's dialog, saves under AFault (an answer that never
+    // comes), runs ABetween, saves again and waits for what that leads to.
+    void SaveTwice(const TCreateCase &ACase, const TTakenKey &AKey, const QJsonObject &ATaken,
+                   const std::function<void(TStandInFault &)> &AFault, const std::function<void()> &ABetween)
+    {
+        FSaidFirst.clear();
+        FSaidAgain.clear();
+        TModalSteps steps;
+        steps.WhenAnyModalShown([&](QWidget &ADialog) {
+            WaitForServerQuiet([this] { return int(Requests({}, {}).size()); });
+            AKey.Type(ADialog, ATaken);
+            InjectOnce("POST", ACase.Path, AFault);
+            FPresenter->Records.clear();
+            const int posts = int(Requests("POST", ACase.Path).size());
+            ACase.Save(ADialog);
+            WaitUntil([&] { return int(Requests("POST", ACase.Path).size()) > posts; });
+            WaitUntil([&] { return !FPresenter->Records.isEmpty() || !ADialog.isVisible(); });
+            FSaidFirst = Messages();
+            Server().ClearFaults();
+            if (ABetween)
+                ABetween();
+            FPresenter->Records.clear();
+            if (ADialog.isVisible()) {
+                ACase.Save(ADialog);
+                WaitUntil([&] { return !FPresenter->Records.isEmpty() || !ADialog.isVisible(); }, 8000);
+            }
+            FSaidAgain = Messages();
+            if (ADialog.isVisible())
+                CloseDialog(&ADialog);
+        });
+        ACase.Open(FServer->Port());
+        EXPECT_TRUE(steps.AllRan()) << Messages().join(QLatin1Char('|')).toStdString();
+        Server().ClearFaults();
+    }
+
+    QStringList FSaidFirst;
+    QStringList FSaidAgain;
+};
+
+const TTakenKey *TakenKeyOf(const QList<TTakenKey> &AKeys, const char *ACase)
+{
+    for (const TTakenKey &key : AKeys)
+        if (QLatin1String(key.Case) == QLatin1String(ACase))
+            return &key;
+    return nullptr;
+}
+
+// The first save of a new record whose key another record has is refused (or not handled yet)
+// and its answer comes late; the second Save creates again, the server refuses it with its own
+// message, and the record that existed before is as it was.
+TEST_F(UnansweredCreateOverTakenKeyTest, ASecondSaveNeverWritesOntoARecordThatExistedBefore)
+{
+    const QList<TTakenKey> keys = TakenKeys();
+    for (const TCreateCase &c : CreateCases()) {
+        SCOPED_TRACE(c.Name);
+        const TTakenKey *key = TakenKeyOf(keys, c.Name);
+        ASSERT_NE(key, nullptr) << "no taken key for this dialog";
+        const QJsonArray before = Store().Array(c.Collection);
+        const QJsonObject taken = Store().Find(c.Collection, key->IdKey, key->TakenID);
+        ASSERT_FALSE(taken.isEmpty());
+        QSet<qint64> existing;
+        for (const QJsonValue &record : before)
+            existing.insert(qint64(record.toObject().value(key->IdKey).toDouble()));
+        const int posts = int(Requests("POST", c.Path).size());
+
+        SaveTwice(c, *key, taken, [](TStandInFault &F) { F.DelayMs = DeadlineMs + 1500; }, nullptr);
+
+        EXPECT_TRUE(FSaidFirst.join(QLatin1Char('|')).contains(NoAnswer)) << FSaidFirst.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(int(Requests("POST", c.Path).size()), posts + 2) << FSaidAgain.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(PostsOnto(Requests("POST", c.Path), posts, key->IdKey, existing), 0);
+        for (const QJsonValue &record : before) {
+            const QJsonValue id = record.toObject().value(key->IdKey);
+            EXPECT_EQ(Store().Find(c.Collection, key->IdKey, id), record.toObject()) << "record " << id.toDouble();
+        }
+    }
+}
+
+// The first save never reached the store; meanwhile another user stores a record of that
+// key. The second Save does not take that record for its own: it creates again, and the
+// server refuses.
+TEST_F(UnansweredCreateOverTakenKeyTest, ARecordOfThatKeyAnotherUserMadeMeanwhileIsLeftAlone)
+{
+    const QList<TTakenKey> keys = TakenKeys();
+    for (const TCreateCase &c : CreateCases()) {
+        const TTakenKey *key = TakenKeyOf(keys, c.Name);
+        ASSERT_NE(key, nullptr) << c.Name;
+        if (!key->OthersDiffer)
+            continue;
+        SCOPED_TRACE(c.Name);
+        // Not there when the dialog sends; the other user's comes between the two saves.
+        const QJsonObject others = Store().Find(c.Collection, key->IdKey, key->TakenID);
+        ASSERT_FALSE(others.isEmpty());
+        ASSERT_TRUE(Store().Remove(c.Collection, key->IdKey, key->TakenID));
+        const int posts = int(Requests("POST", c.Path).size());
+
+        SaveTwice(
+            c, *key, others,
+            [](TStandInFault &F) {
+                F.Status = 503;
+                F.DelayMs = DeadlineMs + 1500;
+            },
+            [&] { Store().Upsert(c.Collection, key->IdKey, others); });
+
+        EXPECT_TRUE(FSaidFirst.join(QLatin1Char('|')).contains(NoAnswer)) << FSaidFirst.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(int(Requests("POST", c.Path).size()), posts + 2) << FSaidAgain.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(PostsOnto(Requests("POST", c.Path), posts, key->IdKey, {key->TakenID}), 0);
+        EXPECT_EQ(Store().Find(c.Collection, key->IdKey, key->TakenID), others);
+    }
+}
+
+// Companies: a new company saved without an answer, then another typed and New: that one is
+// a second new company, not a new name for the first.
+TEST_F(UnansweredSaveJourneyTest, NewAfterASaveWithoutAnswerMakesASecondCompany)
+{
+    RegisterEditCompaniesForm();
+    auto *screen = Open<TfrmEditCompanies>(18, QStringLiteral("TfrmEditCompanies"), QStringLiteral("Companies"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(WaitUntil([screen] { return screen->cbCompany->count() > 0; }));
+    const QString path = QStringLiteral("/company/editform");
+    const QJsonArray before = Store().Array(QStringLiteral("companies"));
+    const int posts = int(Requests("POST", path).size());
+
+    Focus(screen->cbCompany);
+    SelectAllAndType(QStringLiteral("Alpha Testing"));
+    Click(screen->btnNew);
+    InjectOnce("POST", path, [](TStandInFault &F) { F.DelayMs = DeadlineMs + 1500; });
+    FPresenter->Records.clear();
+    Click(screen->btnSave);
+    ASSERT_TRUE(WaitUntil([&] { return !FPresenter->Records.isEmpty(); }));
+    EXPECT_TRUE(Messages().join(QLatin1Char('|')).contains(NoAnswer)) << Messages().join(QLatin1Char('|')).toStdString();
+    Server().ClearFaults();
+    ASSERT_EQ(int(Store().Array(QStringLiteral("companies")).size()), int(before.size()) + 1);
+    const QJsonObject alpha = Store().Array(QStringLiteral("companies")).last().toObject();
+    ASSERT_EQ(alpha.value(QStringLiteral("CompanyName")).toString(), QStringLiteral("Alpha Testing"));
+
+    Focus(screen->cbCompany);
+    SelectAllAndType(QStringLiteral("Beta Lab"));
+    // Leaving the unsaved company is asked about; the user goes on.
+    FPresenter->Answers.assign(1, mrYes);
+    Click(screen->btnNew);
+    FPresenter->Answers.clear();
+    FPresenter->Records.clear();
+    Click(screen->btnSave);
+    ASSERT_TRUE(WaitUntil([&] { return !FPresenter->Records.isEmpty(); }));
+    EXPECT_TRUE(Messages().join(QLatin1Char('|')).contains(QLatin1String("Company data saved")))
+        << Messages().join(QLatin1Char('|')).toStdString();
+
+    ASSERT_EQ(int(Requests("POST", path).size()), posts + 2);
+    EXPECT_EQ(PostsOnto(Requests("POST", path), posts + 1, QStringLiteral("ID"), {qint64(alpha.value(QStringLiteral("ID")).toDouble())}), 0);
+    const QJsonArray after = Store().Array(QStringLiteral("companies"));
+    EXPECT_EQ(int(after.size()), int(before.size()) + 2);
+    EXPECT_EQ(Store().Find(QStringLiteral("companies"), QStringLiteral("ID"), alpha.value(QStringLiteral("ID"))), alpha);
+    EXPECT_EQ(after.last().toObject().value(QStringLiteral("CompanyName")).toString(), QStringLiteral("Beta Lab"));
+    for (const QJsonValue &company : before)
+        EXPECT_EQ(Store().Find(QStringLiteral("companies"), QStringLiteral("ID"), company.toObject().value(QStringLiteral("ID"))),
+                  company.toObject());
+    FManager->CloseAllTabs(false, true, -1);
+    UnRegisterEditCompaniesForm();
+}
+
+// A lactation added to a stored animal has no id; its save's answer is lost after the server
+// stored it. Saved again, the animal keeps one new lactation, not two.
+TEST_F(UnansweredSaveJourneyTest, ANewLactationSavedAgainAfterADroppedAnswerIsStoredOnce)
+{
+    const QString path = QStringLiteral("/farms/animals/editform");
+    const auto lactationsOfBella = [this] {
+        int count = 0;
+        for (const QJsonValue &lactation : Store().Array(QStringLiteral("lactations")))
+            if (qint64(lactation.toObject().value(QStringLiteral("AnimalID")).toDouble()) == 1)
+                ++count;
+        return count;
+    };
+    const int before = lactationsOfBella();
+    int afterFirst = -1;
+    bool closed = false;
+    QStringList said;
+    TModalSteps steps;
+    steps.WhenAnyModalShown([&](QWidget &ADialog) {
+        WaitForServerQuiet([this] { return int(Requests({}, {}).size()); });
+        Click(&ADialog, QStringLiteral("btnAddEmail"));
+        InjectOnce("POST", path, [](TStandInFault &F) { F.Drop = TStandInDelivery::dBeforeAnswer; });
+        FPresenter->Records.clear();
+        const int posts = int(Requests("POST", path).size());
+        Click(&ADialog, QStringLiteral("btnSave"));
+        WaitUntil([&] { return int(Requests("POST", path).size()) > posts; });
+        WaitUntil([&] { return !FPresenter->Records.isEmpty() || !ADialog.isVisible(); });
+        said = Messages();
+        afterFirst = lactationsOfBella();
+        Server().ClearFaults();
+        FPresenter->Records.clear();
+        if (ADialog.isVisible()) {
+            Click(&ADialog, QStringLiteral("btnSave"));
+            closed = WaitUntil([&] { return !ADialog.isVisible(); }, 8000);
+        }
+        if (ADialog.isVisible())
+            CloseDialog(&ADialog);
+    });
+    ExecuteEditAnimal(1, 1, false, nullptr);
+    EXPECT_TRUE(steps.AllRan()) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(said.join(QLatin1Char('|')).contains(NoAnswer)) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(afterFirst, before + 1) << "the server did not store the first save";
+    EXPECT_TRUE(closed) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lactationsOfBella(), before + 1);
 }
 
 } // namespace
