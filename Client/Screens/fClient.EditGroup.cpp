@@ -8,6 +8,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
 #include "uClient.UserScreens.h"
+#include "uClient.SaveInFlight.h"
 #include "uFormatSettings.h"
 #include "uMessageDialog.h"
 #include "uRestObjects.Company.h"
@@ -228,6 +229,7 @@ void TfrmEditGroup::SaveGroup()
     group.AccessibleCompanies = CheckedTags(ui->chlCompanies);
 
     FSaving = true;
+    SetSaveInFlight(this, true);
     UpdateEditing();
     ++FPendingRequests;
     QPointer<TfrmEditGroup> self(this);
@@ -248,6 +250,7 @@ void TfrmEditGroup::Saved(const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRequests;
     FSaving = false;
+    SetSaveInFlight(this, false);
     if (AResult)
         AResult->SetErrorHandled(true);
     const TValidateOutcome outcome = ReadGroupAnswer(AResult);

@@ -12,6 +12,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
 #include "uClient.UserScreens.h"
+#include "uClient.SaveInFlight.h"
 #include "uFormatSettings.h"
 #include "uMessageDialog.h"
 #include "uRestObjects.Company.h"
@@ -329,6 +330,7 @@ void TfrmEditUser::SaveUser()
         user.OwnCompanyID = FUser->OwnCompanyID;
 
     FSaving = true;
+    SetSaveInFlight(this, true);
     UpdateEditing();
     ++FPendingRequests;
     QPointer<TfrmEditUser> self(this);
@@ -349,6 +351,7 @@ void TfrmEditUser::Saved(const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRequests;
     FSaving = false;
+    SetSaveInFlight(this, false);
     if (AResult)
         AResult->SetErrorHandled(true);
     const TValidateOutcome outcome = ReadUserAnswer(AResult);
