@@ -19,9 +19,13 @@ public:
     bool CloseAfterSave = false;
 };
 
+const QString StateName = QStringLiteral("krdSaveInFlight");
+
+// Found by its name: the state is no Q_OBJECT class that a cast could tell.
 TSaveInFlightState *StateOf(const QWidget *AForm)
 {
-    return AForm ? AForm->findChild<TSaveInFlightState *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QObject *state = AForm ? AForm->findChild<QObject *>(StateName, Qt::FindDirectChildrenOnly) : nullptr;
+    return static_cast<TSaveInFlightState *>(state);
 }
 
 } // namespace
@@ -37,6 +41,7 @@ void SetSaveInFlight(QWidget *AForm, bool AValue)
         return;
     if (AValue) {
         auto *state = new TSaveInFlightState(AForm);
+        state->setObjectName(StateName);
         QWidget *focus = QApplication::focusWidget();
         state->Focus = focus && AForm->isAncestorOf(focus) ? focus : nullptr;
         // The form itself holds the focus, so a key typed now reaches no other window's field.
