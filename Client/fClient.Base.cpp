@@ -2,6 +2,7 @@
 
 #include "cxtvnPanel.h"
 #include "fClient.Base.Main.h"
+#include "uClient.SaveInFlight.h"
 #include "uClient.TDIManager.h"
 #include "Shared.TranslationManager.h"
 #include "uColor.h"
@@ -100,6 +101,11 @@ void TfrmClientBase::AfterShow()
 
 bool TfrmClientBase::BeforeClose()
 {
+    // The tab goes once the running save has been answered.
+    if (SaveInFlight(this)) {
+        CloseAfterSave(this);
+        return false;
+    }
     return MayLoseChanges(QStringLiteral("The changes have not been saved. Close and lose them?"));
 }
 

@@ -5,6 +5,7 @@
 #include "uGeneral.h"
 #include "tvnWindowFit.h"
 #include "uMessagePresenter.h"
+#include "uClient.SaveInFlight.h"
 
 #include "ui_fClient_BaseEdit.h"
 
@@ -64,6 +65,10 @@ void TfrmBaseEdit::ButtonClicked(QAbstractButton *AButton)
 
 void TfrmBaseEdit::reject()
 {
+    // The running save's answer decides: saved, it closes the dialog; refused, the dialog
+    // stays with its message and what was typed.
+    if (SaveInFlight(this))
+        return;
     if (!btnCancel->isHidden() && btnCancel->isEnabled())
         btnCancel->click();
     else

@@ -7,6 +7,7 @@
 #include "uClient.DialogLaunchers.h"
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
+#include "uClient.SaveInFlight.h"
 #include "uEditorValueUtility.h"
 #include "uFormatSettings.h"
 #include "uKRD.Global.h"
@@ -691,6 +692,7 @@ void TfrmEditAnimal::CopyEditorsToAnimal()
 void TfrmEditAnimal::SetSaveRunning(bool ARunning)
 {
     FSaving = ARunning;
+    SetSaveInFlight(this, ARunning);
     btnSave->setEnabled(!ARunning && FAnimal != nullptr);
 }
 

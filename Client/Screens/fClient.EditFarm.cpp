@@ -12,6 +12,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
 #include "uClient.RightsManager.h"
+#include "uClient.SaveInFlight.h"
 #include "uEditorValueUtility.h"
 #include "uFormatSettings.h"
 #include "uKRD.Global.h"
@@ -364,6 +365,7 @@ void TfrmEditFarm::UpdateSaveState()
 void TfrmEditFarm::SetSaveRunning(bool ARunning)
 {
     FSaving = ARunning;
+    SetSaveInFlight(this, ARunning);
     UpdateSaveState();
 }
 
@@ -828,6 +830,7 @@ void TfrmEditFarm::DeleteFarm()
                           {mdbOK, mdbCancel}, mdbCancel, false, 460, true) != mrOk)
         return;
     const qint64 id = FFarmID;
+    SetSaveInFlight(this, true);
     QPointer<TfrmEditFarm> self(this);
     GetRestActionManager()
         ->NewAction()
@@ -836,6 +839,7 @@ void TfrmEditFarm::DeleteFarm()
         ->DeleteASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
+            SetSaveInFlight(self, false);
             if (!AResult->GetSuccessful()) {
                 if (!ReportedByMainWindow(AResult->GetHTTPStatus())) {
                     AResult->SetErrorHandled(true);
@@ -878,9 +882,11 @@ bool TfrmEditFarm::SynchronizeFarm()
     } catch (const std::exception &) {
         // Without a busy manager (no main window) the request runs unannounced.
     }
+    SetSaveInFlight(this, true);
     action->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
         if (!self)
             return;
+        SetSaveInFlight(self, false);
         std::unique_ptr<TFarm> farm;
         if (AResult->GetSuccessful())
             farm = ReadRecord<TFarm>(*AResult);

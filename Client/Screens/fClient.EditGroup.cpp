@@ -8,6 +8,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
 #include "uClient.UserScreens.h"
+#include "uClient.SaveInFlight.h"
 #include "uFormatSettings.h"
 #include "uMessageDialog.h"
 #include "uRestObjects.Company.h"
@@ -236,6 +237,7 @@ void TfrmEditGroup::SaveGroup()
     FKnownBefore = isNew ? StoredRecordIDs<TKRDGroup>(QStringLiteral("/groups"), [](const TKRDGroup &AGroup) { return qint64(AGroup.ID.GetValueOrDefault(0)); })
                          : QSet<qint64>();
     FSaving = true;
+    SetSaveInFlight(this, true);
     UpdateEditing();
     ++FPendingRequests;
     QPointer<TfrmEditGroup> self(this);
@@ -263,6 +265,7 @@ void TfrmEditGroup::Saved(const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRequests;
     FSaving = false;
+    SetSaveInFlight(this, false);
     if (AResult)
         AResult->SetErrorHandled(true);
     const TValidateOutcome outcome = ReadGroupAnswer(AResult);

@@ -12,6 +12,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
 #include "uClient.UserScreens.h"
+#include "uClient.SaveInFlight.h"
 #include "uFormatSettings.h"
 #include "uMessageDialog.h"
 #include "uRestObjects.Company.h"
@@ -336,6 +337,7 @@ void TfrmEditUser::SaveUser()
     FKnownBefore = isNew ? StoredRecordIDs<TKRDUser>(QStringLiteral("/users"), [](const TKRDUser &AUser) { return AUser.Id.GetValueOrDefault(0); })
                          : QSet<qint64>();
     FSaving = true;
+    SetSaveInFlight(this, true);
     UpdateEditing();
     ++FPendingRequests;
     QPointer<TfrmEditUser> self(this);
@@ -361,6 +363,7 @@ void TfrmEditUser::Saved(const std::shared_ptr<IRestResult> &AResult)
 {
     --FPendingRequests;
     FSaving = false;
+    SetSaveInFlight(this, false);
     if (AResult)
         AResult->SetErrorHandled(true);
     const TValidateOutcome outcome = ReadUserAnswer(AResult);

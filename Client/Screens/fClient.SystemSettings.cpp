@@ -11,6 +11,7 @@
 #include "uClient.RestActionManager.h"
 #include "uClient.ScreenRest.h"
 #include "uClient.RightsManager.h"
+#include "uClient.SaveInFlight.h"
 #include "uKRD.Global.h"
 #include "uMessageDialog.h"
 
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -356,6 +358,7 @@ void TfrmSystemSettings::SaveSettings()
     form->Settings = std::move(container.Settings);
 
     btnSave->setEnabled(false);
+    SetSaveInFlight(this, true);
     QPointer<TfrmSystemSettings> self(this);
     GetRestActionManager()
         ->NewAction()
@@ -366,6 +369,11 @@ void TfrmSystemSettings::SaveSettings()
         ->PostASync([self](const std::shared_ptr<IRestResult> &AResult) {
             if (!self)
                 return;
+            // Ends once the answer is said and the settings are read again.
+            const auto landed = qScopeGuard([self] {
+                if (self)
+                    SetSaveInFlight(self, false);
+            });
             self->btnSave->setEnabled(true);
             if (!AResult)
                 return;
