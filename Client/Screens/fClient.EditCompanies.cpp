@@ -85,7 +85,11 @@ TfrmEditCompanies::TfrmEditCompanies(QWidget *AParent)
     UpdateActions();
 }
 
-TfrmEditCompanies::~TfrmEditCompanies() = default;
+TfrmEditCompanies::~TfrmEditCompanies()
+{
+    // The children go after this part of the form: their focus changes must not reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TfrmEditCompanies::LoadCompanies()
 {

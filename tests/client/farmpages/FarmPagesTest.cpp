@@ -382,12 +382,17 @@ TEST_F(FarmPagesTest, RefusedSaveOnLeavingTheTypingGoesToTheRefusedNumber)
     QStringList boxes;
     QTimer answerer;
     answerer.setInterval(20);
-    QObject::connect(&answerer, &QTimer::timeout, [&boxes] {
+    // A box drops the keys that reach it while it is still being shown, so one box may take
+    // more than one Return: each box is counted once.
+    QWidget *lastBox = nullptr;
+    QObject::connect(&answerer, &QTimer::timeout, [&boxes, &lastBox] {
         if (QWidget *box = QApplication::activeModalWidget()) {
             QString text;
             for (QLabel *label : box->findChildren<QLabel *>())
                 text += label->text() + QLatin1Char(' ');
-            boxes << text;
+            if (box != lastBox || boxes.isEmpty() || boxes.constLast() != text)
+                boxes << text;
+            lastBox = box;
             QTest::keyClick(box, Qt::Key_Return);
         }
     });
