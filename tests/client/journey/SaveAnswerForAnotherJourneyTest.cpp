@@ -156,7 +156,12 @@ TEST_F(SaveAnswerForAnotherJourneyTest, TheCompaniesScreenKeepsItsCompanyWhenThe
     Click(screen->btnSave);
     ASSERT_TRUE(WaitUntil([&] { return Requests("POST", path).size() == 2; }));
     WaitForServerQuiet([this] { return RequestCount(); });
-    EXPECT_EQ(DataOf(Requests("POST", path).last()).value(QStringLiteral("ID")).toInteger(), asked);
+    // The companies screen posts the company itself, not in an envelope.
+    EXPECT_EQ(QJsonDocument::fromJson(Requests("POST", path).last().value(QStringLiteral("body")).toString().toUtf8())
+                  .object()
+                  .value(QStringLiteral("ID"))
+                  .toInteger(),
+              asked);
     EXPECT_EQ(Store().Find(QStringLiteral("companies"), QStringLiteral("ID"), other), otherBefore);
     FPresenter->Answers.push_back(mrYes);
     FManager->CloseForm(screen);

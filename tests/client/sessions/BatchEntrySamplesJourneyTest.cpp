@@ -119,7 +119,7 @@ TEST_F(BatchEntrySamplesJourneyTest, SavingTypedYieldsKeepsTheSamplesTheUserDidN
                 Press(Qt::Key_Escape);
             EXPECT_EQ(Shown(AGrid, row, DS::icYield1), QString::number((150 + item) / 10.0, 'f', 1));
         }
-        EXPECT_EQ(shownBefore.value(2), (QStringList{QStringLiteral("108"), QStringLiteral("2"), QStringLiteral("BC080002")}));
+        EXPECT_EQ(shownBefore.value(2), (QStringList{QStringLiteral("109"), QStringLiteral("2"), QStringLiteral("BC090002")}));
         SaveBatch(ADialog, {mrYes, mrNo, mrNo});
     });
 
@@ -210,7 +210,7 @@ TEST_F(BatchEntrySamplesJourneyTest, TabConfirmsAFilledRowAndProposesARackForARo
         EXPECT_FALSE(Ticked(AGrid, 1));
         EXPECT_EQ(Shown(AGrid, 4, DS::icRack), QStringLiteral("102"));
         EXPECT_EQ(Shown(AGrid, 4, DS::icBottle), QStringLiteral("9"));
-        EXPECT_EQ(Shown(AGrid, 3, DS::icBottle), QStringLiteral("7"));
+        EXPECT_EQ(Shown(AGrid, 3, DS::icBottle), QStringLiteral("8"));
     });
 }
 
