@@ -401,8 +401,13 @@ private:
         WaitUntil([&] { return FPresenter->Records.size() > first; }, std::max(100, SettleMs - int(clock.elapsed())));
         Quiet();
         Server().ClearFaults();
-        if (AFault.OtherRecord && JudgeSaveForAnother(AWhere, before, first, sent))
+        if (AFault.OtherRecord) {
+            // An answer that names no record was not moved: the fault left this save alone, and
+            // an unchanged form saved again stores nothing new while rightly saying "saved".
+            if (!JudgeSaveForAnother(AWhere, before, first, sent))
+                FNotes << AWhere + QStringLiteral(": its answer names no record");
             return true;
+        }
         const bool stored = Snapshot() != before;
         Judge(AWhere, first, stored);
         if (AIsDialog && !stored && (!window || !window->isVisible()))
