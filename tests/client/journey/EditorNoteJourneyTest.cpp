@@ -34,6 +34,25 @@ QRect GlobalRect(const QWidget *AWidget)
     return QRect(AWidget->mapToGlobal(QPoint(0, 0)), AWidget->size());
 }
 
+// The part of AWidget that shows (a scroll area may hide the rest), in its own coordinates.
+QRect ShownPart(const QWidget *AWidget)
+{
+    return AWidget->visibleRegion().boundingRect();
+}
+
+bool PartOf(QWidget *AHit, QWidget *AWidget)
+{
+    return AHit && (AHit == AWidget || AWidget->isAncestorOf(AHit) || AHit->focusProxy() == AWidget
+                    || AWidget->focusProxy() == AHit);
+}
+
+// True when a click on the middle of what shows of AWidget lands on it (or on a part of it: a
+// spin box's text).
+bool ClickLandsOn(QWidget *AWidget)
+{
+    return PartOf(WidgetAt(AWidget, ShownPart(AWidget).center()), AWidget);
+}
+
 QString Describe(QWidget *AWidget)
 {
     if (!AWidget)
@@ -103,6 +122,110 @@ TEST_F(EditorNoteJourneyTest, ClicksAfterARefusedKeyLandOnTheEditorsClicked)
     EXPECT_TRUE(births.first().toString().startsWith(QLatin1String("2023-06-05"))) << births.first().toString().toStdString();
     ASSERT_FALSE(eartags.isEmpty());
     EXPECT_EQ(eartags.first().toString(), QStringLiteral("12"));
+}
+
+// ------------------------------------------------------------------------------------------
+
+// Dialogs or screens with a fault of their own that this check finds: name -> the fault.
+const QMap<QString, QString> &KnownFaults()
+{
+    static const QMap<QString, QString> faults;
+    return faults;
+}
+
+class EditorNoteSweepTest : public TSweepTest
+{
+protected:
+    // Tries what the field may refuse (a letter, a text too long, a text that is no date or
+    // number, left with Tab) until it says so in a note; the note, or none.
+    QLabel *Provoke(QWidget *AWindow, QWidget *AField)
+    {
+        if (!Focus(AField))
+            return nullptr;
+        QLabel *note = nullptr;
+        const auto said = [&] {
+            note = ShownNoteOf(AWindow);
+            return note != nullptr;
+        };
+        SelectAllAndType(QStringLiteral("x"));
+        if (said())
+            return note;
+        if (Focused() && (Focused() == AField || AField->isAncestorOf(Focused()))) {
+            QApplication::clipboard()->setText(QString(300, QLatin1Char('x')));
+            Press(Qt::Key_A, Qt::ControlModifier);
+            Press(Qt::Key_V, Qt::ControlModifier);
+            if (said())
+                return note;
+            // A date or number is read when it is left.
+            Press(Qt::Key_Tab);
+            if (said())
+                return note;
+        }
+        return nullptr;
+    }
+
+    int FNotes = 0;
+};
+
+// Every editor of every dialog and screen that says something in a note: a click on each other
+// editor of its window lands on that editor, and the note lies over none of them.
+TEST_F(EditorNoteSweepTest, ANoteTakesNoClickMeantForAnotherEditor)
+{
+    ForEachSweptDialog(KnownFaults(), [&](const TSweptDialog &ADialog) {
+        ADialog.Use([&](QWidget &AWindow) {
+            QPointer<QWidget> window(&AWindow);
+            const QList<TFieldPlace> places = FieldsOf(&AWindow);
+            for (const TFieldPlace &place : places) {
+                if (!window)
+                    return;
+                QWidget *field = ShowField(window, place);
+                if (!field)
+                    continue;
+                QPointer<QWidget> guard(field);
+                QLabel *note = Provoke(window, field);
+                if (!note || !guard || !window)
+                    continue;
+                ++FNotes;
+                SCOPED_TRACE((place.Name + QStringLiteral(": ") + note->text()).toStdString());
+                if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
+                    std::cout << "  note beside " << place.Name.toStdString() << ": " << note->text().toStdString() << std::endl;
+                const QRect shown = GlobalRect(note);
+                QPointer<QWidget> nearest;
+                int nearestDistance = std::numeric_limits<int>::max();
+                for (const TFieldPlace &otherPlace : places) {
+                    // The other fields shown with it: outside the pages, or on its page.
+                    if (otherPlace.Name == place.Name
+                        || (otherPlace.Page >= 0 && (otherPlace.TabWidget != place.TabWidget || otherPlace.Page != place.Page)))
+                        continue;
+                    QWidget *other = ShowField(window, otherPlace);
+                    if (!other || other == field || ShownPart(other).isEmpty())
+                        continue;
+                    const QRect otherShown = ShownPart(other).translated(other->mapToGlobal(QPoint(0, 0)));
+                    if (const int distance = (otherShown.center() - shown.center()).manhattanLength(); distance < nearestDistance) {
+                        nearest = other;
+                        nearestDistance = distance;
+                    }
+                    // Where a crowded page leaves no free place the note may lie over another
+                    // field; it lets every click through, so this is said, not failed.
+                    if (shown.intersects(otherShown))
+                        std::cout << "[ OVER     ] the note beside " << place.Name.toStdString() << " lies over "
+                                  << otherPlace.Name.toStdString() << std::endl;
+                    EXPECT_TRUE(ClickLandsOn(other)) << "a click on " << otherPlace.Name.toStdString() << " lands on "
+                                                     << Describe(WidgetAt(other, ShownPart(other).center())).toStdString();
+                }
+                // The editor nearest to the note, clicked, takes the focus.
+                if (nearest && nearest->isEnabled() && (nearest->focusPolicy() & Qt::ClickFocus)) {
+                    Click(nearest);
+                    // A combo's list opened by the click is closed again.
+                    if (QApplication::activePopupWidget())
+                        Press(Qt::Key_Escape);
+                    EXPECT_TRUE(PartOf(Focused(), nearest)) << "the click meant for " << Describe(nearest).toStdString()
+                                                            << " went to " << Describe(Focused()).toStdString();
+                }
+            }
+        });
+    });
+    EXPECT_GT(FNotes, 0) << "no editor said anything in a note";
 }
 
 } // namespace

@@ -208,4 +208,102 @@ TEST_F(TypeAheadJourneyTest, KeysTypedBeforeTheDiscardQuestionShowedAnswerNothin
         EXPECT_TRUE(posted.contains(QString::number(yield.toDouble() / 10))) << yield.toStdString() << " (tenths) was not posted";
 }
 
+// ------------------------------------------------------------------------------------------
+
+// Dialogs or screens with a fault of their own that this check finds: name -> the fault.
+const QMap<QString, QString> &KnownFaults()
+{
+    static const QMap<QString, QString> faults;
+    return faults;
+}
+
+bool Clickable(QWidget *AWidget)
+{
+    return AWidget && AWidget->isVisible() && AWidget->isEnabled();
+}
+
+class TypeAheadSweepTest : public TTypeAheadTest<TSweepTest>
+{
+protected:
+    void Quiet() { WaitForServerQuiet([this] { return RequestCount(); }, 250); }
+};
+
+// Every question of every dialog and screen that drops or keeps data (closing with typed input,
+// Cancel, switching the record, a delete, a save's confirmation), with keys typed before it
+// showed: the question stands until it is answered, and the arrow keys leave the focus on the
+// answer it offers.
+TEST_F(TypeAheadSweepTest, KeysTypedBeforeAQuestionShowedAnswerNothing)
+{
+    QStringList asked;
+    ForEachSweptDialog(KnownFaults(), [&](const TSweptDialog &ADialog) {
+        const int before = int(FBoxes->Outcomes.size());
+        ADialog.Use([&](QWidget &AWindow) {
+            QPointer<QWidget> window(&AWindow);
+            // Something typed on every page (a text field, a grid's cell), then every button
+            // but Save and Cancel with a row of each grid focused (a delete, a switch), then
+            // Save; closing the window (after this) asks about what was typed.
+            QList<QPair<QString, int>> pages;
+            ForEachPage(&AWindow, [&](const QString &ATabs, int APage) { pages.append({ATabs, APage}); });
+            for (const auto &[tabs, page] : std::as_const(pages)) {
+                if (!window)
+                    return;
+                if (page >= 0)
+                    ShowField(window, {tabs, page, 0, QString()});
+                for (const TFieldPlace &place : FieldsOf(window)) {
+                    QWidget *field = ShowField(window, place);
+                    if (qobject_cast<QLineEdit *>(field) && !static_cast<QLineEdit *>(field)->isReadOnly()) {
+                        if (Focus(field))
+                            Type(QStringLiteral("7"));
+                        break;
+                    }
+                }
+                QStringList clicked;
+                for (int attempt = 0; attempt < 40 && window; ++attempt) {
+                    QPushButton *next = nullptr;
+                    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+                        static const QRegularExpression closing(QStringLiteral("^btn(Save|Ok|Cancel|Close)$"),
+                                                                QRegularExpression::CaseInsensitiveOption);
+                        if (button->window() == window->window() && window->isAncestorOf(button) && Clickable(button)
+                            && !button->objectName().isEmpty() && !button->menu() && !closing.match(button->objectName()).hasMatch()
+                            && !clicked.contains(button->objectName())) {
+                            next = button;
+                            break;
+                        }
+                    }
+                    if (!next)
+                        break;
+                    clicked << next->objectName();
+                    for (QAbstractItemView *grid : window->findChildren<QAbstractItemView *>())
+                        if (Clickable(grid) && grid->window() == window->window() && grid->model() && grid->model()->rowCount() > 0
+                            && grid->model()->columnCount() > 0) {
+                            ClickCell(grid, grid->model()->index(0, 0));
+                            break;
+                        }
+                    if (window && Clickable(next)) {
+                        Click(next);
+                        Quiet();
+                    }
+                }
+            }
+            if (window)
+                if (QWidget *save = SaveButton(window)) {
+                    Click(save);
+                    Quiet();
+                }
+        });
+        for (int i = before; i < FBoxes->Outcomes.size(); ++i) {
+            const auto &outcome = FBoxes->Outcomes[i];
+            asked << ADialog.Name + QStringLiteral(": ") + outcome.Question;
+            EXPECT_TRUE(outcome.Stood) << ADialog.Name.toStdString() << ": keys typed ahead answered \""
+                                       << outcome.Question.toStdString() << "\"";
+            EXPECT_TRUE(outcome.DefaultKept) << ADialog.Name.toStdString() << ": an arrow key in \"" << outcome.Question.toStdString()
+                                             << "\" moved the focus to " << outcome.FocusAfterArrows.toStdString();
+        }
+    });
+    if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
+        for (const QString &question : std::as_const(asked))
+            std::cout << "  asked " << question.toStdString() << std::endl;
+    EXPECT_FALSE(asked.isEmpty()) << "no question was asked";
+}
+
 } // namespace
