@@ -191,6 +191,31 @@ TModalCloser::TModalCloser(QWidget *AKeep) : FKeep(AKeep), FLastActive(QApplicat
     FTimer.start();
 }
 
+TSweepWatchdog::TSweepWatchdog(const QString &AName, int ALimitMs) : FName(AName), FLimitMs(ALimitMs)
+{
+    FElapsed.start();
+    FTimer.setInterval(1000);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+        if (FElapsed.elapsed() < FLimitMs)
+            return;
+        // Stuck: says where, then closes what holds the run (a modal no one answers), so the
+        // run fails here instead of running into the test's time limit without a word.
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *focus = QApplication::focusWidget();
+        ADD_FAILURE() << FName.toStdString() << " still runs after " << FElapsed.elapsed() / 1000 << " s; modal: "
+                      << (modal ? QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle()).toStdString()
+                                : std::string("none"))
+                      << ", focus: " << (focus ? (focus->objectName() + QLatin1Char(':') + QLatin1String(focus->metaObject()->className())).toStdString() : std::string("none"));
+        std::cout << std::flush;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+        else if (modal)
+            modal->hide();
+        FLimitMs = int(FElapsed.elapsed()) + 5000;
+    });
+    FTimer.start();
+}
+
 } // namespace Journey
 
 // ------------------------------------------------------------------------------------------
@@ -268,7 +293,10 @@ void TSweepTest::ForEachSweptDialog(const QMap<QString, QString> &AKnownFaults,
         if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
             std::cout << "sweeping " << dialog.Name.toStdString() << std::endl;
         FPresenter->Records.clear();
-        AVisit(dialog);
+        {
+            TSweepWatchdog watchdog(dialog.Name);
+            AVisit(dialog);
+        }
         ++visited;
         if (HasFatalFailure())
             return;

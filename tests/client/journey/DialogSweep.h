@@ -7,6 +7,7 @@
 
 #include "uClient.DialogLaunchers.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -68,6 +69,21 @@ private:
     QPointer<QWidget> FLastActive;
     QTimer FTimer;
     QStringList FClosed;
+};
+
+// While it lives, fails the test and closes the modal window on top when one dialog's sweep
+// runs past ALimitMs, so a window that waits for an answer no one gives ends in a failure that
+// names it.
+class TSweepWatchdog
+{
+public:
+    explicit TSweepWatchdog(const QString &AName, int ALimitMs = 120000);
+
+private:
+    QString FName;
+    int FLimitMs;
+    QElapsedTimer FElapsed;
+    QTimer FTimer;
 };
 
 // A dialog or screen the sweeps check.

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +71,7 @@ public:
         bool DefaultKept = false;  // the default button kept the focus under the arrow keys
         QString FocusAfterArrows;
         int Result = 0;
+        bool Unanswered = false;   // the test's own answer never closed it
     };
     QList<TOutcome> Outcomes;
 
@@ -83,12 +85,34 @@ public:
             TypeAhead(Keys);
         TOutcome outcome;
         outcome.Question = ARequest.Message;
+        // A box opened from within this one (a key typed ahead reaching the window under it
+        // before it showed) is its own watch's: this watch answers only its own box, on top.
+        const int depth = ++FDepth;
         QElapsedTimer standing;
+        QElapsedTimer open;
+        open.start();
+        QPointer<TMessageDialogForm> answered;
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto *box = qobject_cast<TMessageDialogForm *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || PendingTypeAhead() > 0)
+            if (answered) {
+                // Clicked but still open: the click landed elsewhere. Closed here, so the run
+                // goes on and the outcome says so, instead of waiting for ever.
+                if (open.elapsed() > 5000) {
+                    watch.stop();
+                    outcome.Unanswered = true;
+                    answered->done(mrCancel);
+                }
+                return;
+            }
+            if (open.elapsed() > 20000 && box && FDepth == depth) {
+                watch.stop();
+                outcome.Unanswered = true;
+                box->done(mrCancel);
+                return;
+            }
+            if (!box || !box->isVisible() || PendingTypeAhead() > 0 || FDepth != depth)
                 return;
             if (!standing.isValid()) {
                 standing.start();
@@ -96,7 +120,6 @@ public:
             }
             if (standing.elapsed() < 150)
                 return;
-            watch.stop();
             outcome.Stood = true;
             int defaultIndex = int(ARequest.Buttons.indexOf(ARequest.DefaultButton));
             QPushButton *defaultButton = box->Buttons().value(defaultIndex);
@@ -108,13 +131,20 @@ public:
             for (int i = 0; i < ARequest.Buttons.size(); ++i)
                 if (MessageDialogButtonResult(ARequest.Buttons[i]) == wanted)
                     answer = i;
+            answered = box;
+            open.restart();
             Click(box->Buttons().value(answer));
         });
         watch.start();
         outcome.Result = ExecuteMessageDialog(ARequest);
+        watch.stop();
+        --FDepth;
         Outcomes << outcome;
         return outcome.Result;
     }
+
+private:
+    int FDepth = 0;
 };
 
 template <class TBase>
@@ -180,6 +210,7 @@ TEST_F(TypeAheadJourneyTest, KeysTypedBeforeTheDiscardQuestionShowedAnswerNothin
                                               << " shown " << ADialog.isVisible();
         EXPECT_EQ(FBoxes->Outcomes[0].Question, QStringLiteral("This will discard any unsaved data on this date!"));
         EXPECT_TRUE(FBoxes->Outcomes[0].Stood) << "the keys typed ahead answered the question";
+        EXPECT_FALSE(FBoxes->Outcomes[0].Unanswered) << "the click on the answer did not close the question";
         EXPECT_TRUE(FBoxes->Outcomes[0].DefaultKept) << "an arrow key moved the focus to "
                                                      << FBoxes->Outcomes[0].FocusAfterArrows.toStdString();
         EXPECT_EQ(FBoxes->Outcomes[0].Result, mrCancel);
@@ -294,6 +325,8 @@ TEST_F(TypeAheadSweepTest, KeysTypedBeforeAQuestionShowedAnswerNothing)
         for (int i = before; i < FBoxes->Outcomes.size(); ++i) {
             const auto &outcome = FBoxes->Outcomes[i];
             asked << ADialog.Name + QStringLiteral(": ") + outcome.Question;
+            EXPECT_FALSE(outcome.Unanswered) << ADialog.Name.toStdString() << ": the click on the answer did not close \""
+                                             << outcome.Question.toStdString() << "\"";
             EXPECT_TRUE(outcome.Stood) << ADialog.Name.toStdString() << ": keys typed ahead answered \""
                                        << outcome.Question.toStdString() << "\"";
             EXPECT_TRUE(outcome.DefaultKept) << ADialog.Name.toStdString() << ": an arrow key in \"" << outcome.Question.toStdString()
