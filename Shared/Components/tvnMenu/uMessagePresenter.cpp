@@ -2,16 +2,20 @@
 
 #include "uMessageDialog.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -167,23 +171,47 @@ QRect GlobalRect(const QWidget *AWidget)
     return QRect(AWidget->mapToGlobal(QPoint(0, 0)), AWidget->size());
 }
 
-// What of AWindow a user clicks or types into, as far as it shows: the note keeps off it. The
-// grid holding AControl (a cell's editor) is left out: the note stands over the cells beside
-// the one it speaks of rather than far away from it.
-QList<QRect> EditorRects(QWidget *AWindow, QWidget *AControl, QWidget *ANote)
+// What of AWindow the note keeps off, as far as it shows: the enabled controls a user clicks
+// or types into (of a grid its cells), and with AButtons also the buttons. AControl, what holds
+// it and the grid holding it (a cell's editor) are left out: the note stands over the cells
+// beside the one it speaks of rather than far away from it.
+QList<QRect> EditorRects(QWidget *AWindow, QWidget *AControl, QWidget *ANote, bool AButtons)
 {
     QList<QRect> rects;
     for (QWidget *widget : AWindow->findChildren<QWidget *>()) {
         if (widget == ANote || widget == AControl || widget->window() != AWindow || !widget->isVisible()
-            || !(widget->focusPolicy() & Qt::ClickFocus) || qobject_cast<QScrollArea *>(widget))
+            || !widget->isEnabled() || !(widget->focusPolicy() & Qt::ClickFocus) || widget->isAncestorOf(AControl)
+            || AControl->isAncestorOf(widget) || qobject_cast<QScrollArea *>(widget) || qobject_cast<QTabBar *>(widget))
             continue;
-        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->isAncestorOf(AControl))
+        if (!AButtons && qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QCheckBox *>(widget)
+            && !qobject_cast<QRadioButton *>(widget))
             continue;
-        const QRect visible = widget->visibleRegion().boundingRect();
+        QWidget *part = widget;
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget))
+            part = view->viewport();
+        const QRect visible = part->visibleRegion().boundingRect();
         if (!visible.isEmpty())
-            rects << visible.translated(widget->mapToGlobal(QPoint(0, 0)));
+            rects << visible.translated(part->mapToGlobal(QPoint(0, 0)));
     }
     return rects;
+}
+
+// The control the keys go to after AControl with Tab (after the grid holding a cell's editor).
+QWidget *NextEditor(QWidget *AControl)
+{
+    QWidget *from = AControl;
+    for (QWidget *p = AControl->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView *>(p) || p->focusProxy() == from)
+            from = p;
+    for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
+        if (w->window() != from->window() || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)
+            || w->focusProxy() || from->isAncestorOf(w) || qobject_cast<QTabBar *>(w))
+            continue;
+        if (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w))
+            continue;
+        return w;
+    }
+    return nullptr;
 }
 
 // How far APlace lies from AControl (0: touching it), the places below it counted nearer.
@@ -195,72 +223,165 @@ qint64 Distance(const QRect &APlace, const QRect &AControl)
     return (dx * dx + dy * dy) * 4 + below * 2 + (APlace.left() == AControl.left() ? 0 : 1);
 }
 
-// The note beside the control, inside its window (and the screen), its text wrapped to the room
-// there is, over no other editor of the window where there is room for that.
+// The sizes the note may take, widest first: its text on one line (at most about sixty
+// characters wide), then wrapped to two, three and four lines, never narrower than about
+// fifteen characters, so it still reads.
+QList<QSize> NoteSizes(QLabel *ANote, int AWidest)
+{
+    const QFontMetrics metrics = ANote->fontMetrics();
+    const int frame = ANote->frameWidth() + ANote->margin();
+    const int extra = 2 * frame;
+    const int natural = metrics.horizontalAdvance(ANote->text());
+    const int narrowest = std::min(natural, metrics.averageCharWidth() * 15);
+    QList<QSize> sizes;
+    for (int lines = 1; lines <= 4; ++lines) {
+        const int room = std::min(AWidest - extra, std::max(narrowest, (natural + lines - 1) / lines));
+        if (room <= 0)
+            break;
+        const QRect text = lines == 1 && natural <= room
+                               ? QRect(QPoint(0, 0), metrics.size(0, ANote->text()))
+                               : metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, ANote->text());
+        const QSize size(std::max(text.width(), room) + extra, text.height() + extra);
+        if (sizes.isEmpty() || size.width() < sizes.last().width())
+            sizes << size;
+    }
+    return sizes;
+}
+
+// The note beside the control, on its screen, its text wrapped to the room there is, over no
+// other editor of the window where there is such a place: inside the window first, else beyond
+// its edge. Where there is none it lies over what it must, but never over the control, the
+// control the keys go to now nor the one they go to next.
 void PlaceNote(QLabel *ANote, QWidget *AControl)
 {
     const QRect control = GlobalRect(AControl);
     QWidget *window = AControl->window();
-    QRect area = GlobalRect(window);
-    if (const QScreen *screen = window->screen())
-        area &= screen->availableGeometry();
-    // A line of about sixty characters reads best; a longer text wraps.
-    const int widest = std::min(area.width(), ANote->fontMetrics().averageCharWidth() * 60);
-    ANote->setWordWrap(false);
-    ANote->setMinimumSize(0, 0);
-    ANote->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    QSize size = ANote->sizeHint();
-    if (size.width() > widest) {
-        ANote->setWordWrap(true);
-        size = QSize(widest, ANote->heightForWidth(widest));
-    }
-    ANote->setFixedSize(size);
-    // Never over the control, nor over the control the keys go to now (a date is read when it
-    // is left, and the note would hide the next field).
-    QWidget *focused = QApplication::focusWidget();
-    const QRect typing = focused && focused != AControl && focused->window() == window ? GlobalRect(focused) : QRect();
-    const QList<QRect> editors = EditorRects(window, AControl, ANote);
-    const auto fits = [&](const QRect &APlace, bool AOffEditors) {
-        if (!area.contains(APlace) || APlace.intersects(control) || APlace.intersects(typing))
-            return false;
-        return !AOffEditors || std::none_of(editors.cbegin(), editors.cend(), [&](const QRect &E) { return APlace.intersects(E); });
+    const QRect windowRect = GlobalRect(window);
+    QRect screen = windowRect;
+    if (const QScreen *s = window->screen())
+        screen = s->availableGeometry();
+    const QRect inside = windowRect & screen;
+    const int widest = std::min(screen.width(), ANote->fontMetrics().averageCharWidth() * 60);
+    const QList<QSize> sizes = NoteSizes(ANote, widest);
+    if (sizes.isEmpty())
+        return;
+
+    // A date is read when it is left: the note then speaks of the field left, and must not hide
+    // the one the keys are in now.
+    QList<QRect> kept{control};
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused != AControl && focused->window() == window)
+        kept << GlobalRect(focused);
+    const QList<QRect> editors = EditorRects(window, AControl, ANote, false);
+    const QList<QRect> buttons = EditorRects(window, AControl, ANote, true);
+    const auto clear = [](const QRect &APlace, const QList<QRect> &ATaken) {
+        return std::none_of(ATaken.cbegin(), ATaken.cend(), [&](const QRect &T) { return APlace.intersects(T); });
     };
-    // The nearest place beside it that covers no editor.
-    const int step = std::max(4, ANote->fontMetrics().height() / 4);
-    QRect best;
-    qint64 bestDistance = std::numeric_limits<qint64>::max();
-    const auto consider = [&](const QPoint &ATopLeft) {
-        const QRect place(ATopLeft, size);
-        const qint64 distance = Distance(place, control);
-        if (distance < bestDistance && fits(place, true)) {
-            best = place;
-            bestDistance = distance;
+    // The places worth trying for a note of ASize: beside the control, and against the edges
+    // of what it keeps off and of the area (the nearest free place touches one of them).
+    const auto placesOf = [&](const QSize &ASize, const QList<QRect> &ATaken, const QRect &AArea) {
+        QList<int> xs{control.left(), control.right() + 1, control.left() - ASize.width(), control.right() + 1 - ASize.width(),
+                      AArea.left(), AArea.right() + 1 - ASize.width()};
+        QList<int> ys{control.top(), control.bottom() + 1, control.top() - ASize.height(), control.bottom() + 1 - ASize.height(),
+                      AArea.top(), AArea.bottom() + 1 - ASize.height()};
+        for (const QRect &T : ATaken) {
+            xs << T.right() + 1 << T.left() - ASize.width();
+            ys << T.bottom() + 1 << T.top() - ASize.height();
         }
+        QList<QRect> places;
+        for (int y : ys)
+            for (int x : xs)
+                if (const QRect place(QPoint(x, y), ASize); AArea.contains(place))
+                    places << place;
+        return places;
     };
-    const int x = std::max(area.left(), std::min(control.left(), area.right() + 1 - size.width()));
-    consider(QPoint(x, control.bottom() + 1));
-    consider(QPoint(x, control.top() - size.height()));
-    consider(QPoint(control.right() + 1, control.top()));
-    consider(QPoint(control.left() - size.width(), control.top()));
-    if (bestDistance > 0)
-        for (int top = area.top(); top + size.height() <= area.bottom() + 1; top += step)
-            for (int left = area.left(); left + size.width() <= area.right() + 1; left += step)
-                consider(QPoint(left, top));
-    if (best.isNull()) {
-        // No such room: below the control, else above it, else to its right.
-        const QList<QRect> places{QRect(QPoint(x, control.bottom() + 1), size), QRect(QPoint(x, control.top() - size.height()), size),
-                                  QRect(QPoint(std::min(control.right() + 1, area.right() + 1 - size.width()), control.top()), size)};
-        best = places.first();
-        if (const auto free = std::find_if(places.begin(), places.end(), [&](const QRect &p) { return fits(p, false); });
-            free != places.end())
-            best = *free;
-        else if (const auto inside = std::find_if(places.begin(), places.end(),
-                                                  [&](const QRect &p) { return area.contains(p) && !p.intersects(control); });
-                 inside != places.end())
-            best = *inside;
+    // A line more costs as much as lying a line and a half further away; leaving the window
+    // as much as lying four lines away.
+    const qint64 line = ANote->fontMetrics().height();
+    const qint64 perLine = (line * 3 / 2) * (line * 3 / 2) * 4;
+    const qint64 outside = (line * 4) * (line * 4) * 4;
+    QRect best;
+    qint64 bestCost = std::numeric_limits<qint64>::max();
+    for (const QList<QRect> *keepOff : {&buttons, &editors}) {
+        const QList<QRect> taken = kept + *keepOff;
+        for (const QRect &area : {inside, screen}) {
+            for (qsizetype i = 0; i < sizes.size(); ++i)
+                for (const QRect &place : placesOf(sizes[i], taken, area)) {
+                    const qint64 cost = Distance(place, control) + perLine * i + (inside.contains(place) ? 0 : outside);
+                    if (cost < bestCost && clear(place, taken)) {
+                        best = place;
+                        bestCost = cost;
+                    }
+                }
+        }
+        if (!best.isNull())
+            break;
     }
+    if (best.isNull()) {
+        // No free place at all: the narrowest note over as few editors as can be, off the
+        // control and the ones typed into now and next.
+        QList<QRect> never = kept;
+        if (QWidget *next = NextEditor(AControl))
+            never << GlobalRect(next);
+        const QSize size = sizes.last();
+        qint64 bestCovered = std::numeric_limits<qint64>::max();
+        for (const QRect &place : placesOf(size, never + editors, screen)) {
+            if (!clear(place, never))
+                continue;
+            qint64 covered = 0;
+            for (const QRect &E : editors)
+                if (const QRect over = E & place; !over.isEmpty())
+                    covered += qint64(over.width()) * over.height();
+            if (covered < bestCovered || (covered == bestCovered && Distance(place, control) < bestCost)) {
+                best = place;
+                bestCovered = covered;
+                bestCost = Distance(place, control);
+            }
+        }
+        if (best.isNull())
+            best = QRect(QPoint(std::max(screen.left(), std::min(control.left(), screen.right() + 1 - size.width())),
+                                control.bottom() + 1),
+                         size);
+    }
+    ANote->setWordWrap(best.width() - 2 * (ANote->frameWidth() + ANote->margin())
+                       < ANote->fontMetrics().horizontalAdvance(ANote->text()));
+    ANote->setFixedSize(best.size());
     ANote->move(best.topLeft());
 }
+
+// Hides the note when what it speaks of goes out of sight (its page or screen is left), where
+// it would lie over the editors shown then.
+class TNoteWatch final : public QObject
+{
+public:
+    explicit TNoteWatch(QLabel *ANote) : QObject(ANote), FNote(ANote) { setObjectName(QStringLiteral("EditorNoteWatch")); }
+
+    void Watch(QWidget *AControl)
+    {
+        // A cell's editor closes when its value is taken; the note stays while its grid shows.
+        QWidget *watched = AControl;
+        for (QWidget *p = AControl->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (qobject_cast<QAbstractItemView *>(p))
+                watched = p;
+        if (FWatched == watched)
+            return;
+        if (FWatched)
+            FWatched->removeEventFilter(this);
+        FWatched = watched;
+        watched->installEventFilter(this);
+        connect(watched, &QObject::destroyed, FNote, &QWidget::hide, Qt::UniqueConnection);
+    }
+
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override
+    {
+        if (AObject == FWatched && AEvent->type() == QEvent::Hide)
+            FNote->hide();
+        return false;
+    }
+
+private:
+    QLabel *FNote;
+    QPointer<QWidget> FWatched;
+};
 
 } // namespace
 
@@ -288,7 +409,10 @@ void IMessagePresenter::ShowNote(QWidget *AControl, const QString &AText)
         timer->setObjectName(QStringLiteral("EditorNoteTimer"));
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, note, &QWidget::hide);
+        new TNoteWatch(note);
     }
+    if (auto *watch = note->findChild<QObject *>(QStringLiteral("EditorNoteWatch"), Qt::FindDirectChildrenOnly))
+        static_cast<TNoteWatch *>(watch)->Watch(AControl);
     note->setText(AText);
     PlaceNote(note, AControl);
     note->show();

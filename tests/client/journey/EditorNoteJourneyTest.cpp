@@ -8,13 +8,19 @@
 #include "cxtvnDateEdit.h"
 #include "fClient.EditAnimal.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -51,6 +57,42 @@ bool PartOf(QWidget *AHit, QWidget *AWidget)
 bool ClickLandsOn(QWidget *AWidget)
 {
     return PartOf(WidgetAt(AWidget, ShownPart(AWidget).center()), AWidget);
+}
+
+// What of AWidget a note keeps off, on the screen: a grid's cells, any other editor whole.
+QRect CoveredPart(QWidget *AWidget)
+{
+    QWidget *part = AWidget;
+    if (auto *view = qobject_cast<QAbstractItemView *>(AWidget))
+        part = view->viewport();
+    return ShownPart(part).translated(part->mapToGlobal(QPoint(0, 0)));
+}
+
+// The field the keys go to after AField with Tab.
+QWidget *NextField(QWidget *AField)
+{
+    for (QWidget *w = AField->nextInFocusChain(); w && w != AField; w = w->nextInFocusChain()) {
+        if (w->window() != AField->window() || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)
+            || w->focusProxy() || AField->isAncestorOf(w) || qobject_cast<QTabBar *>(w))
+            continue;
+        if (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w))
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
+// A place of ASize on AScreen that lies over none of ATaken, tried every two pixels; null when
+// there is none.
+QRect FreePlace(const QSize &ASize, const QRect &AScreen, const QList<QRect> &ATaken)
+{
+    for (int top = AScreen.top(); top + ASize.height() <= AScreen.bottom() + 1; top += 2)
+        for (int left = AScreen.left(); left + ASize.width() <= AScreen.right() + 1; left += 2) {
+            const QRect place(QPoint(left, top), ASize);
+            if (std::none_of(ATaken.cbegin(), ATaken.cend(), [&](const QRect &T) { return T.intersects(place); }))
+                return place;
+        }
+    return {};
 }
 
 QString Describe(QWidget *AWidget)
@@ -143,8 +185,13 @@ protected:
         if (!Focus(AField))
             return nullptr;
         QLabel *note = nullptr;
+        // Only a note said now counts: one said before for another field may still show.
+        const qsizetype before = FPresenter->Records.size();
         const auto said = [&] {
-            note = ShownNoteOf(AWindow);
+            const auto &records = FPresenter->Records;
+            const bool now = std::any_of(records.cbegin() + std::min(before, records.size()), records.cend(),
+                                         [](const auto &R) { return R.Kind == TRecordingMessagePresenter::rkNote; });
+            note = now ? ShownNoteOf(AWindow) : nullptr;
             return note != nullptr;
         };
         SelectAllAndType(QStringLiteral("x"));
@@ -168,28 +215,64 @@ protected:
 };
 
 // Every editor of every dialog and screen that says something in a note: a click on each other
-// editor of its window lands on that editor, and the note lies over none of them.
+// editor of its window lands on that editor, and the note lies over none of them (a grid: its
+// cells) unless the screen has no free place of its size, and then not over the next field; a
+// note said on a page or in a window left since lies over none of the fields shown now.
 TEST_F(EditorNoteSweepTest, ANoteTakesNoClickMeantForAnotherEditor)
 {
     ForEachSweptDialog(KnownFaults(), [&](const TSweptDialog &ADialog) {
         ADialog.Use([&](QWidget &AWindow) {
             QPointer<QWidget> window(&AWindow);
             const QList<TFieldPlace> places = FieldsOf(&AWindow);
+            // The page of the field the note shown last was said beside ("-1": outside the
+            // pages, shown with each of them; none: said in a window closed since).
+            QString notePage;
+            const auto pageOf = [](const TFieldPlace &APlace) {
+                return APlace.Page < 0 ? QStringLiteral("-1") : APlace.TabWidget + QLatin1Char('#') + QString::number(APlace.Page);
+            };
             for (const TFieldPlace &place : places) {
                 if (!window)
                     return;
                 QWidget *field = ShowField(window, place);
                 if (!field)
                     continue;
+                // A note said beside a field no longer shown (another page, a closed window)
+                // lies over none of the fields shown now.
+                if (QLabel *former = ShownNoteOf(window); former && notePage != QStringLiteral("-1") && notePage != pageOf(place)) {
+                    QStringList covered;
+                    for (const TFieldPlace &otherPlace : places)
+                        if (otherPlace.Page < 0 || pageOf(otherPlace) == pageOf(place))
+                            if (QWidget *other = ShowField(window, otherPlace); other && !ShownPart(other).isEmpty()
+                                                                                 && GlobalRect(former).intersects(CoveredPart(other)))
+                                covered << otherPlace.Name;
+                    EXPECT_TRUE(covered.isEmpty()) << "the note \"" << former->text().toStdString() << "\" said "
+                                                   << (notePage.isEmpty() ? std::string("in a window closed since")
+                                                                          : "on page " + notePage.toStdString())
+                                                   << " lies over " << covered.join(QStringLiteral(", ")).toStdString();
+                    field = ShowField(window, place);
+                    if (!field)
+                        continue;
+                }
                 QPointer<QWidget> guard(field);
                 QLabel *note = Provoke(window, field);
                 if (!note || !guard || !window)
                     continue;
+                notePage = pageOf(place);
                 ++FNotes;
                 SCOPED_TRACE((place.Name + QStringLiteral(": ") + note->text()).toStdString());
                 if (qEnvironmentVariableIsSet("KRD_SWEEP_TRACE"))
                     std::cout << "  note beside " << place.Name.toStdString() << ": " << note->text().toStdString() << std::endl;
                 const QRect shown = GlobalRect(note);
+                // What the note keeps off: the other fields shown with it, the field (a grid's
+                // cell being edited) and the field the keys are in now.
+                QList<QRect> taken;
+                QStringList covered;
+                if (auto *view = qobject_cast<QAbstractItemView *>(field))
+                    taken << view->visualRect(view->currentIndex()).translated(view->viewport()->mapToGlobal(QPoint(0, 0)));
+                else
+                    taken << GlobalRect(field);
+                if (QWidget *focused = Focused(); focused && focused->window() == window->window())
+                    taken << GlobalRect(focused);
                 QPointer<QWidget> nearest;
                 int nearestDistance = std::numeric_limits<int>::max();
                 for (const TFieldPlace &otherPlace : places) {
@@ -205,13 +288,21 @@ TEST_F(EditorNoteSweepTest, ANoteTakesNoClickMeantForAnotherEditor)
                         nearest = other;
                         nearestDistance = distance;
                     }
-                    // Where a crowded page leaves no free place the note may lie over another
-                    // field; it lets every click through, so this is said, not failed.
-                    if (shown.intersects(otherShown))
-                        std::cout << "[ OVER     ] the note beside " << place.Name.toStdString() << " lies over "
-                                  << otherPlace.Name.toStdString() << std::endl;
+                    taken << CoveredPart(other);
+                    if (shown.intersects(CoveredPart(other)))
+                        covered << otherPlace.Name;
                     EXPECT_TRUE(ClickLandsOn(other)) << "a click on " << otherPlace.Name.toStdString() << " lands on "
                                                      << Describe(WidgetAt(other, ShownPart(other).center())).toStdString();
+                }
+                // Over another field only where the screen has no place of its size free, and
+                // then not over the field the keys go to next.
+                if (!covered.isEmpty()) {
+                    const QScreen *screen = note->screen() ? note->screen() : QGuiApplication::primaryScreen();
+                    const QRect free = FreePlace(shown.size(), screen->availableGeometry(), taken);
+                    EXPECT_TRUE(free.isNull()) << "the note lies over " << covered.join(QStringLiteral(", ")).toStdString()
+                                               << " while " << free.x() << "," << free.y() << " is free";
+                    if (QWidget *next = NextField(field))
+                        EXPECT_FALSE(shown.intersects(CoveredPart(next))) << "the note lies over the next field " << Describe(next).toStdString();
                 }
                 // The editor nearest to the note, clicked, takes the focus.
                 if (nearest && nearest->isEnabled() && (nearest->focusPolicy() & Qt::ClickFocus)) {
@@ -223,7 +314,10 @@ TEST_F(EditorNoteSweepTest, ANoteTakesNoClickMeantForAnotherEditor)
                                                             << " went to " << Describe(Focused()).toStdString();
                 }
             }
+            // What was typed to draw the notes is dropped when the window closes.
+            FPresenter->Answers.push_back(mrOk);
         });
+        FPresenter->Answers.clear();
     });
     EXPECT_GT(FNotes, 0) << "no editor said anything in a note";
 }
