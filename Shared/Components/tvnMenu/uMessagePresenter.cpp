@@ -172,16 +172,17 @@ QRect GlobalRect(const QWidget *AWidget)
 }
 
 // What of AWindow the note keeps off, as far as it shows: the enabled controls a user clicks
-// or types into (of a grid its cells), and with AButtons also the buttons. AControl, what holds
+// or types into (of a grid its cells), and with AButtons also the buttons and tabs. AControl, what holds
 // it and the grid holding it (a cell's editor) are left out: the note stands over the cells
 // beside the one it speaks of rather than far away from it.
 QList<QRect> EditorRects(QWidget *AWindow, QWidget *AControl, QWidget *ANote, bool AButtons)
 {
     QList<QRect> rects;
     for (QWidget *widget : AWindow->findChildren<QWidget *>()) {
+        const bool tabs = qobject_cast<QTabBar *>(widget) != nullptr;
         if (widget == ANote || widget == AControl || widget->window() != AWindow || !widget->isVisible()
-            || !widget->isEnabled() || !(widget->focusPolicy() & Qt::ClickFocus) || widget->isAncestorOf(AControl)
-            || AControl->isAncestorOf(widget) || qobject_cast<QScrollArea *>(widget) || qobject_cast<QTabBar *>(widget))
+            || !widget->isEnabled() || !(tabs ? AButtons : (widget->focusPolicy() & Qt::ClickFocus) != 0)
+            || widget->isAncestorOf(AControl) || AControl->isAncestorOf(widget) || qobject_cast<QScrollArea *>(widget))
             continue;
         if (!AButtons && qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QCheckBox *>(widget)
             && !qobject_cast<QRadioButton *>(widget))
@@ -224,8 +225,8 @@ qint64 Distance(const QRect &APlace, const QRect &AControl)
 }
 
 // The sizes the note may take, widest first: its text on one line (at most about sixty
-// characters wide), then wrapped to two, three and four lines, never narrower than about
-// fifteen characters, so it still reads.
+// characters wide), then wrapped to more lines, never narrower than about fifteen characters,
+// so it still reads.
 QList<QSize> NoteSizes(QLabel *ANote, int AWidest)
 {
     const QFontMetrics metrics = ANote->fontMetrics();
@@ -234,8 +235,8 @@ QList<QSize> NoteSizes(QLabel *ANote, int AWidest)
     const int natural = metrics.horizontalAdvance(ANote->text());
     const int narrowest = std::min(natural, metrics.averageCharWidth() * 15);
     QList<QSize> sizes;
-    for (int lines = 1; lines <= 4; ++lines) {
-        const int room = std::min(AWidest - extra, std::max(narrowest, (natural + lines - 1) / lines));
+    for (int lines = 1, room = natural; lines <= 8 && (lines == 1 || room > narrowest); ++lines) {
+        room = std::min(AWidest - extra, std::max(narrowest, (natural + lines - 1) / lines));
         if (room <= 0)
             break;
         const QRect text = lines == 1 && natural <= room

@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 
 #include <algorithm>
@@ -59,9 +62,12 @@ bool ClickLandsOn(QWidget *AWidget)
     return PartOf(WidgetAt(AWidget, ShownPart(AWidget).center()), AWidget);
 }
 
-// What of AWidget a note keeps off, on the screen: a grid's cells, any other editor whole.
+// What of AWidget a note keeps off, on the screen: a grid's cells, any other editor whole; of a
+// scrolled page only the editors on it.
 QRect CoveredPart(QWidget *AWidget)
 {
+    if (qobject_cast<QScrollArea *>(AWidget))
+        return {};
     QWidget *part = AWidget;
     if (auto *view = qobject_cast<QAbstractItemView *>(AWidget))
         part = view->viewport();
@@ -303,6 +309,24 @@ TEST_F(EditorNoteSweepTest, ANoteTakesNoClickMeantForAnotherEditor)
                                                << " while " << free.x() << "," << free.y() << " is free";
                     if (QWidget *next = NextField(field))
                         EXPECT_FALSE(shown.intersects(CoveredPart(next))) << "the note lies over the next field " << Describe(next).toStdString();
+                }
+                // The screen around the window as the user sees it, note and all.
+                if (const QString dir = qEnvironmentVariable("KRD_SCREENSHOT_DIR"); !dir.isEmpty()) {
+                    QDir().mkpath(dir);
+                    QWidget *top = window->window();
+                    const QRect area = GlobalRect(top).united(shown).adjusted(-20, -20, 20, 20);
+                    const qreal ratio = top->devicePixelRatioF();
+                    QPixmap shot(area.size() * ratio);
+                    shot.setDevicePixelRatio(ratio);
+                    shot.fill(Qt::black);
+                    {
+                        QPainter painter(&shot);
+                        painter.drawPixmap(GlobalRect(top).topLeft() - area.topLeft(), top->grab());
+                        painter.drawPixmap(shown.topLeft() - area.topLeft(), note->grab());
+                    }
+                    QString name = ADialog.Name + QLatin1Char('-') + place.Name;
+                    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+                    shot.save(QDir(dir).filePath(QStringLiteral("note-%1.png").arg(name)));
                 }
                 // The editor nearest to the note, clicked, takes the focus.
                 if (nearest && nearest->isEnabled() && (nearest->focusPolicy() & Qt::ClickFocus)) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -106,4 +107,91 @@ TEST(EditorNote, LiesWholeInsideItsWindowBesideTheEditorWhereverTheEditorSits)
     EXPECT_FALSE(shown.intersects(GlobalRect(next))) << "the note covers the field typed into next";
     EXPECT_EQ(QApplication::focusWidget(), next);
     Screenshot(&window, note, QStringLiteral("next"));
+}
+
+namespace {
+
+// The screen as the user sees it around AArea, note and all (KRD_SCREENSHOT_DIR).
+void ScreenShot(const QRect &AArea, const QString &AName)
+{
+    const QString dir = qEnvironmentVariable("KRD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = AArea & screen->geometry();
+    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(QDir(dir).filePath(QStringLiteral("note-%1.png").arg(AName)));
+}
+
+} // namespace
+
+// Where the editors leave no room in the window the note stands beyond its edge on the screen,
+// or in a gap too narrow for one line, wrapped; only where the screen has no place free does it
+// lie over other editors, and then never over the one typed into nor the next one.
+TEST(EditorNote, KeepsOffEveryOtherEditorWherePlaceIsAndOffTheNextOneWhereNone)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString shortText = QStringLiteral("Only digits can be typed here");
+    const QString longText = QStringLiteral("'31-02-2026' is not a valid date: the month has no such day. Type the "
+                                            "date again in the order day, month, year.");
+    struct TCase
+    {
+        QString Name;
+        QString Text;
+        bool FillsScreen;   // else a small window amid the screen
+        bool NarrowGap;     // a column without editors at the window's right
+        bool PlaceFree;
+    };
+    const QList<TCase> cases{{QStringLiteral("beyond"), shortText, false, false, true},
+                             {QStringLiteral("gap"), longText, true, true, true},
+                             {QStringLiteral("none"), shortText, true, false, false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        QDialog window(nullptr, Qt::FramelessWindowHint);
+        auto *grid = new QGridLayout(&window);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(0);
+        QList<QLineEdit *> edits;
+        for (int i = 0; i < 16; ++i) {
+            auto *edit = new QLineEdit(&window);
+            edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            grid->addWidget(edit, i / 4, i % 4);
+            edits << edit;
+        }
+        const int gap = window.fontMetrics().averageCharWidth() * 22;
+        if (c.NarrowGap)
+            grid->setColumnMinimumWidth(4, gap);
+        window.setGeometry(c.FillsScreen ? screen : QRect(screen.center() - QPoint(200, 100), QSize(400, 200)));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QLineEdit *control = edits[5];
+        QLineEdit *next = edits[6];
+        control->setFocus();
+        ShowNote(control, c.Text);
+        auto *note = window.findChild<QLabel *>(QStringLiteral("EditorNote"));
+        ASSERT_TRUE(note && note->isVisible());
+        QTest::qWait(20);
+        const QRect shown = GlobalRect(note);
+        EXPECT_TRUE(screen.contains(shown));
+        EXPECT_FALSE(shown.intersects(GlobalRect(control))) << "the note covers the editor typed into";
+        EXPECT_FALSE(shown.intersects(GlobalRect(next))) << "the note covers the next editor";
+        QStringList covered;
+        for (QLineEdit *edit : std::as_const(edits))
+            if (shown.intersects(GlobalRect(edit)))
+                covered << QString::number(edits.indexOf(edit));
+        if (c.PlaceFree)
+            EXPECT_TRUE(covered.isEmpty()) << "the note covers editors " << covered.join(QLatin1Char(',')).toStdString();
+        else
+            EXPECT_FALSE(covered.isEmpty()) << "a place was free after all: the case tests nothing";
+        // Its text whole.
+        const QRect room = note->contentsRect().marginsRemoved(QMargins(note->margin(), note->margin(), note->margin(), note->margin()));
+        const QFontMetrics metrics = note->fontMetrics();
+        if (note->wordWrap())
+            EXPECT_GE(room.height(), metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, note->text()).height());
+        else
+            EXPECT_GE(room.width(), metrics.horizontalAdvance(note->text()));
+        EXPECT_EQ(QApplication::focusWidget(), control);
+        ScreenShot(GlobalRect(&window).united(shown).adjusted(-20, -20, 20, 20), QStringLiteral("placed-") + c.Name);
+    }
 }
