@@ -731,12 +731,7 @@ void TfrmEditAnimal::Save()
     if (!envelope.Data->OwnerFARMID.HasValue() || envelope.Data->OwnerFARMID.Value() == 0)
         envelope.Data->OwnerFARMID = FFarmID;
     // A new animal's answer may name none of the farm's animals there were before.
-    const qint64 farm = FFarmID;
-    const QSet<qint64> known =
-        isNew ? StoredRecordIDs<TAnimal>(
-                    QStringLiteral("/farms/animals"), [](const TAnimal &AAnimal) { return AAnimal.ID.GetValueOrDefault(0); },
-                    [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); })
-              : QSet<qint64>();
+    const QSet<qint64> known = isNew ? FUnanswered.KnownBefore() : QSet<qint64>();
     const qint64 savedID = FAnimal->ID.GetValueOrDefault(0);
     // One post at a time: a second click must not create the animal twice.
     SetSaveRunning(true);

@@ -106,10 +106,7 @@ void TfrmEditConceptionService::Save()
     service.SetPassword(password.HasValue() ? password : NullableString(QString()));
 
     // A new service's answer may name none of the services there were before.
-    const QSet<qint64> known =
-        isNew ? StoredRecordIDs<TConceptionService>(QStringLiteral("/conceptionservices"),
-                                                    [](const TConceptionService &AService) { return AService.ID.GetValueOrDefault(0); })
-              : QSet<qint64>();
+    const QSet<qint64> known = isNew ? FUnanswered.KnownBefore() : QSet<qint64>();
     btnSave->setEnabled(false);
     bool saved = false;
     GetRestActionManager()

@@ -728,9 +728,7 @@ void TfrmEditFarm::Save()
     envelope.Data = std::make_unique<TFarmEditForm>();
     envelope.Data->Assign(*FFarm);
     // A new farm's answer may name none of the farms there were before.
-    const QSet<qint64> known = isNew ? StoredRecordIDs<TFarmSearch>(QStringLiteral("/farms/searchlist"),
-                                                                    [](const TFarmSearch &AFarm) { return AFarm.ID.GetValueOrDefault(0); })
-                                     : QSet<qint64>();
+    const QSet<qint64> known = isNew ? FUnanswered.KnownBefore() : QSet<qint64>();
     const qint64 savedID = FFarmID;
     // One save at a time: a second click must not create a second farm.
     SetSaveRunning(true);

@@ -234,8 +234,7 @@ void TfrmEditGroup::SaveGroup()
     group.AccessibleCompanies = CheckedTags(ui->chlCompanies);
 
     // A new group's answer may name none of the groups there were before.
-    FKnownBefore = isNew ? StoredRecordIDs<TKRDGroup>(QStringLiteral("/groups"), [](const TKRDGroup &AGroup) { return qint64(AGroup.ID.GetValueOrDefault(0)); })
-                         : QSet<qint64>();
+    FKnownBefore = isNew ? FUnanswered.KnownBefore() : QSet<qint64>();
     FSaving = true;
     SetSaveInFlight(this, true);
     UpdateEditing();

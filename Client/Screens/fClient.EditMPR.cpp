@@ -816,12 +816,7 @@ void TfrmEditMPR::Save()
     FMPR = std::move(envelope.Data);
 
     // A new session's answer may name none of the farm's sessions there were before.
-    const qint64 farm = FFarmID > 0 ? FFarmID : FMPR->FarmID.GetValueOrDefault(0);
-    const QSet<qint64> known =
-        isNew ? StoredRecordIDs<TMPRResult>(
-                    QStringLiteral("/mpr"), [](const TMPRResult &ASession) { return ASession.MPRID.GetValueOrDefault(0); },
-                    [farm](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(farm)); })
-              : QSet<qint64>();
+    const QSet<qint64> known = isNew ? FUnanswered.KnownBefore() : QSet<qint64>();
     const qint64 savedID = FMPRID;
     FBusy = true;
     QPointer<TfrmEditMPR> self(this);

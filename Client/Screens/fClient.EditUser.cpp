@@ -334,8 +334,7 @@ void TfrmEditUser::SaveUser()
         user.OwnCompanyID = FUser->OwnCompanyID;
 
     // A new user's answer may name none of the users there were before.
-    FKnownBefore = isNew ? StoredRecordIDs<TKRDUser>(QStringLiteral("/users"), [](const TKRDUser &AUser) { return AUser.Id.GetValueOrDefault(0); })
-                         : QSet<qint64>();
+    FKnownBefore = isNew ? FUnanswered.KnownBefore() : QSet<qint64>();
     FSaving = true;
     SetSaveInFlight(this, true);
     UpdateEditing();

@@ -288,23 +288,3 @@ IList<T> GetList(const QString &AURI)
 // record. Anything else is an answer for another record: the save
 // goes no further on it, and AFailure says why.
 bool SaveAnsweredForAnother(qint64 AAnsweredID, qint64 ASavedID, const QSet<qint64> &AKnownBefore, QString &AFailure);
-
-// The IDs of the records listed at AURI (asked with AParams, when given), read before a new
-// record is sent: its answer may name none of them. Empty when the list cannot be read.
-template <class T, class TIDOf>
-QSet<qint64> StoredRecordIDs(const QString &AURI, TIDOf AIDOf, const TQueryParamsProc &AParams = nullptr)
-{
-    std::shared_ptr<IRestResult> result;
-    TRestAction *action = GetRestActionManager()->NewAction()->SetRestURI(AURI);
-    if (AParams)
-        action->SetQueryParams(AParams);
-    action->Get(result);
-    QSet<qint64> ids;
-    if (!result || !result->GetSuccessful())
-        return ids;
-    if (const IList<T> list = ReadList<T>(*result))
-        for (const auto &record : *list)
-            if (record)
-                ids.insert(qint64(AIDOf(*record)));
-    return ids;
-}

@@ -66,8 +66,9 @@ class TUnansweredCreateOf : public TUnansweredCreate
 {
 public:
     // Before a save of a new record of AKey: 0 to send it as new, the ID of the record the
-    // unanswered save made to go on from it, -1 to send nothing now. Reads the records of
-    // AKey: those stored now are not the one a send as new makes.
+    // unanswered save made to go on from it, -1 to send nothing now. Reads the list once:
+    // the records stored now are not the one a send as new makes, and its answer may name
+    // none of them (KnownBefore).
     qint64 BeforeCreate(const TKey &AKey, const TStoredRecords<T, TKey> &AList)
     {
         // A changed key is another record.
@@ -79,10 +80,12 @@ public:
         int holding = 0;
         if (rows)
             for (const auto &row : *rows) {
-                if (!row || !AList.HasKey(*row, AKey))
+                if (!row)
                     continue;
                 const qint64 id = AList.IDOf(*row);
                 stored.insert(id);
+                if (!AList.HasKey(*row, AKey))
+                    continue;
                 if (FPending && FBeforeKnown && id > 0 && !FBefore.contains(id) && FHolds && FHolds(*row)) {
                     made = id;
                     ++holding;
@@ -113,10 +116,13 @@ public:
 
     // The key of the last record sent as new.
     const TKey &Key() const { return FKey; }
+    // The IDs of the records listed when the last record was sent as new (empty when the
+    // list could not be read): that save's answer may name none of them.
+    const QSet<qint64> &KnownBefore() const { return FBefore; }
 
 private:
     TKey FKey{};
-    QSet<qint64> FBefore;       // the records of FKey stored before it was sent
+    QSet<qint64> FBefore;       // the records stored before FKey's was sent
     bool FBeforeKnown = false;  // ... when they could be read
     std::function<bool(const T &)> FHolds;
 };

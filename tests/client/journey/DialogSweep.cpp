@@ -303,3 +303,21 @@ void TSweepTest::ForEachSweptDialog(const QMap<QString, QString> &AKnownFaults,
     }
     EXPECT_GT(visited, 0);
 }
+
+namespace Journey {
+
+void VisitPages(QWidget *AWindow, const std::function<void(const QString &ATabs, int APage)> &AVisit)
+{
+    QPointer<QWidget> window(AWindow);
+    QList<QPair<QString, int>> pages;
+    ForEachPage(AWindow, [&](const QString &ATabs, int APage) { pages.append({ATabs, APage}); });
+    for (const auto &[tabs, page] : std::as_const(pages)) {
+        if (!window)
+            return;
+        if (page >= 0)
+            ShowField(window, {tabs, page, 0, QString()});
+        AVisit(tabs, page);
+    }
+}
+
+} // namespace Journey

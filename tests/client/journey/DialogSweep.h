@@ -117,3 +117,12 @@ private:
     QList<QPair<QString, std::function<QWidget *()>>> FScreensBefore;
     int FNextFormID = 9000;
 };
+
+namespace Journey {
+
+// The pages of AWindow as ForEachPage finds them, each then shown in turn (by clicking its tab)
+// and handed to AVisit while the window lives. Unlike ForEachPage, AVisit may click anything on
+// the page, open other windows and close this one.
+void VisitPages(QWidget *AWindow, const std::function<void(const QString &ATabs, int APage)> &AVisit);
+
+} // namespace Journey

@@ -232,14 +232,20 @@ private:
     // "saved" said of nothing stored are findings.
     void Judge(const QString &AWhere, int AFirst, bool AStored)
     {
+        JudgeMessages(AWhere, AFirst, AStored ? QString() : QStringLiteral("says \"%1\" of nothing stored"));
+    }
+    // The messages from AFirst on: none is a finding, and so is each that says "saved" when
+    // ASavedFinding (with %1 for the message) names why that is wrong.
+    void JudgeMessages(const QString &AWhere, int AFirst, const QString &ASavedFinding)
+    {
         QStringList texts;
         for (int i = AFirst; i < FPresenter->Records.size(); ++i)
             texts << FPresenter->Records[i].Text;
         if (texts.isEmpty())
             Finding(AWhere, QStringLiteral("no message"));
         for (const QString &text : std::as_const(texts))
-            if (SaysSaved(text) && !AStored)
-                Finding(AWhere, QStringLiteral("says \"%1\" of nothing stored").arg(text));
+            if (SaysSaved(text) && !ASavedFinding.isEmpty())
+                Finding(AWhere, ASavedFinding.arg(text));
     }
 
     // Runs AStep on the first modal window shown while AOpen runs (AOpen returns once it is
@@ -343,14 +349,7 @@ private:
         if (moved + 1 < writes.size())
             Finding(AWhere, QStringLiteral("sent %1 after a save answered for another record")
                                 .arg(writes[moved + 1].value(QStringLiteral("path")).toString()));
-        QStringList texts;
-        for (int i = AFirst; i < FPresenter->Records.size(); ++i)
-            texts << FPresenter->Records[i].Text;
-        if (texts.isEmpty())
-            Finding(AWhere, QStringLiteral("no message"));
-        for (const QString &text : std::as_const(texts))
-            if (SaysSaved(text))
-                Finding(AWhere, QStringLiteral("says \"%1\" of a save answered for another record").arg(text));
+        JudgeMessages(AWhere, AFirst, QStringLiteral("says \"%1\" of a save answered for another record"));
         // The record the answer named: every stored row holding one of the moved ids.
         const QJsonObject named = writes[moved].value(QStringLiteral("otherIds")).toObject();
         const QJsonObject after = Snapshot();

@@ -1,6 +1,7 @@
 #include "journey/Journey.h"
 
 #include "RestServer.ActionManager.h"
+#include "fClient.EditMPR.h"
 #include "tvnGridModel.h"
 #include "uClient.BusyManager.h"
 #include "uClient.StyleManager.h"
@@ -468,6 +469,39 @@ void ClickTab(QTabWidget *ATabs, QWidget *APage)
     }
     QTest::mouseClick(target, Qt::LeftButton, {}, local);
     QCoreApplication::processEvents();
+}
+
+} // namespace Journey
+
+namespace Journey {
+
+void UseSession(qint64 AMPRID, qint64 AFarmID, const std::function<void(TfrmEditMPR &)> &AStep)
+{
+    TModalSteps steps;
+    steps.WhenShown<TfrmEditMPR>([&](TfrmEditMPR &ADialog) {
+        auto *save = Child<QWidget>(&ADialog, QStringLiteral("btnSave"));
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(WaitUntil([save] { return save->isEnabled(); }));
+        AStep(ADialog);
+        if (ADialog.isVisible())
+            CloseDialog(&ADialog);
+    });
+    qint64 id = AMPRID;
+    qint64 farm = AFarmID;
+    ExecuteEditMPR(id, farm);
+    EXPECT_TRUE(steps.AllRan());
+}
+
+QList<TLostAnswer> LostAnswers(int ADeadlineMs)
+{
+    return {{"dropped", 0, TStandInDelivery::dBeforeAnswer}, {"slower than the deadline", ADeadlineMs + 2000, TStandInDelivery::dNone}};
+}
+
+TStandInFault LostAnswer(const QByteArray &AVerb, const QString &APath, const TLostAnswer &ALost)
+{
+    TStandInFault fault = LateAnswer(AVerb, APath, ALost.DelayMs);
+    fault.Drop = ALost.Drop;
+    return fault;
 }
 
 } // namespace Journey

@@ -182,3 +182,26 @@ namespace Journey {
 void ClickTab(QTabWidget *ATabs, QWidget *APage);
 
 } // namespace Journey
+
+class TfrmEditMPR;
+
+namespace Journey {
+
+// Opens the session AMPRID of farm AFarmID through its launcher, runs AStep on the shown dialog
+// once its Save can be clicked, and closes the dialog (Escape, Cancel) when the step left it open.
+void UseSession(qint64 AMPRID, qint64 AFarmID, const std::function<void(TfrmEditMPR &)> &AStep);
+
+// An answer that never reaches the client: dropped before it is sent, or later than the
+// client waits.
+struct TLostAnswer
+{
+    const char *Name;
+    int DelayMs;
+    TStandInDelivery::TDrop Drop;
+};
+// Both ways, for a client that waits ADeadlineMs.
+QList<TLostAnswer> LostAnswers(int ADeadlineMs);
+// A fault that loses the answer of the first request of AVerb to APath as ALost does.
+TStandInFault LostAnswer(const QByteArray &AVerb, const QString &APath, const TLostAnswer &ALost);
+
+} // namespace Journey

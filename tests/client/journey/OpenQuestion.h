@@ -54,27 +54,36 @@ public:
     }
 };
 
-// A journey fixture (TBase: a TJourneyTest) whose messages go to an open-question presenter,
-// FQuestions, instead of the recording one.
-template <class TBase>
-class TOpenQuestionTest : public TBase
+// A journey fixture (TBase: a TJourneyTest) whose messages go to a presenter of its own kind,
+// FOwnPresenter (a TPresenter, which records as the recording one does), instead of the
+// recording one.
+template <class TBase, class TPresenter>
+class TOwnPresenterTest : public TBase
 {
 protected:
     void SetUp() override
     {
         TBase::SetUp();
-        FQuestions = std::make_shared<TOpenQuestionPresenter>();
-        this->FPresenter = FQuestions;
-        FQuestionScope = std::make_unique<TMessagePresenterScope>(FQuestions);
+        FOwnPresenter = std::make_shared<TPresenter>();
+        this->FPresenter = FOwnPresenter;
+        FOwnPresenterScope = std::make_unique<TMessagePresenterScope>(FOwnPresenter);
     }
     void TearDown() override
     {
-        FQuestionScope.reset();
+        FOwnPresenterScope.reset();
         TBase::TearDown();
     }
 
-    std::shared_ptr<TOpenQuestionPresenter> FQuestions;
+    std::shared_ptr<TPresenter> FOwnPresenter;
 
 private:
-    std::unique_ptr<TMessagePresenterScope> FQuestionScope;
+    std::unique_ptr<TMessagePresenterScope> FOwnPresenterScope;
+};
+
+// A journey fixture (TBase) whose messages go to an open-question presenter, FQuestions.
+template <class TBase>
+class TOpenQuestionTest : public TOwnPresenterTest<TBase, TOpenQuestionPresenter>
+{
+protected:
+    std::shared_ptr<TOpenQuestionPresenter> &FQuestions = this->FOwnPresenter;
 };

@@ -147,14 +147,6 @@ TEST_F(PlanningReloadJourneyTest, TheFocusedSessionStaysFocusedAcrossReloadsAndA
 TEST_F(PlanningReloadJourneyTest, ADeleteWhoseAnswerNeverCameShowsTheListAsStored)
 {
     ReportFailuresAndWaitAtMost(RequestDeadlineMs);
-    struct TFault
-    {
-        const char *Name;
-        int DelayMs;
-        TStandInDelivery::TDrop Drop;
-    };
-    const TFault faults[] = {{"dropped", 0, TStandInDelivery::dBeforeAnswer},
-                             {"slower than the deadline", RequestDeadlineMs + 2000, TStandInDelivery::dNone}};
     TFrmClientPlanning *screen = OpenPlanning();
     ASSERT_NE(screen, nullptr);
     PlanSession(98, 2, 12);
@@ -162,13 +154,11 @@ TEST_F(PlanningReloadJourneyTest, ADeleteWhoseAnswerNeverCameShowsTheListAsStore
     ClickTab(screen, TFrmClientPlanning::ptUnplanned);
     ClickTab(screen, TFrmClientPlanning::ptPlanned);
     ASSERT_EQ(Shown(screen), (QList<qint64>{98, 99, 3, 5}));
-    for (const TFault &fault : faults) {
+    for (const TLostAnswer &fault : LostAnswers(RequestDeadlineMs)) {
         SCOPED_TRACE(fault.Name);
         const qint64 session = Shown(screen).first();
         Server().ClearFaults();
-        TStandInFault rule = LateAnswer("DELETE", QStringLiteral("/mpr"), fault.DelayMs);
-        rule.Drop = fault.Drop;
-        Server().AddFault(rule);
+        Server().AddFault(LostAnswer("DELETE", QStringLiteral("/mpr"), fault));
         FPresenter->Records.clear();
         ClickSession(screen, session);
         DeleteFocused(screen);

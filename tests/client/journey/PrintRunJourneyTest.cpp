@@ -4,6 +4,7 @@
 // printed, what the server handed out and marked, and what the lists then show.
 
 #include "journey/Journey.h"
+#include "journey/PrintingJourney.h"
 #include "planning/StoredReport.h"
 
 #include "fClient.Printing.h"
@@ -12,16 +13,12 @@
 #include "uStandInServer.h"
 #include "uStandInWorld.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QToolBar>
-
-#include <cmath>
 
 namespace {
 
@@ -33,21 +30,6 @@ constexpr int RequestDeadlineMs = 2000;
 const QString FarmA = QStringLiteral("Hoeve De Linde");
 const QString FarmB = QStringLiteral("Melkveebedrijf Van Dijk");
 const QString FarmC = QStringLiteral("Zuiderhoeve");
-
-// Mean difference of two grey images, 0..255, after scaling B to A's size.
-double MeanDifference(const QImage &A, const QImage &B)
-{
-    const QImage a = A.convertToFormat(QImage::Format_Grayscale8);
-    const QImage b = B.scaled(A.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar *ra = a.constScanLine(y);
-        const uchar *rb = b.constScanLine(y);
-        for (int x = 0; x < a.width(); ++x)
-            sum += std::abs(int(ra[x]) - int(rb[x]));
-    }
-    return sum / (double(a.width()) * a.height());
-}
 
 QByteArray ReadFile(const QString &AFile)
 {
@@ -90,22 +72,6 @@ protected:
         return Store().Find(QStringLiteral("resultfiles"), QStringLiteral("ID"), QJsonValue(AReportID)).value(QStringLiteral("Printed")).toBool();
     }
 
-    // Whether the finished grid shows the report ticked "Printed".
-    static bool ShownPrinted(TFrmPrinting *AScreen, qint64 AReportID)
-    {
-        const int row = AScreen->FinishedModel()->FindRow(TResultGridModel::icID, Variant(AReportID));
-        if (row < 0)
-            return false;
-        return SourceCell(AScreen->grdFinished, row, TResultGridModel::icPrinted).data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    }
-
-    void ClickReport(TFrmPrinting *AScreen, qint64 AReportID)
-    {
-        const int row = AScreen->FinishedModel()->FindRow(TResultGridModel::icID, Variant(AReportID));
-        ASSERT_GE(row, 0) << AReportID;
-        ClickCell(AScreen->grdFinished, SourceCell(AScreen->grdFinished, row, TResultGridModel::icFarmName));
-    }
-
     QList<qint64> HandedOut()
     {
         QList<qint64> ids;
@@ -120,22 +86,6 @@ protected:
             if (record.Caption == ACaption)
                 return record.Text;
         return QString();
-    }
-
-    // Opens the focused report's preview, prints from it and closes it, as a user does.
-    void PreviewAndPrint(TFrmPrinting *AScreen)
-    {
-        TModalSteps steps;
-        steps.WhenShown<TReportArchivePreview>([&](TReportArchivePreview &APreview) {
-            auto *bar = Child<QToolBar>(&APreview, QStringLiteral("tbPreview"));
-            auto *print = APreview.findChild<QAction *>(QStringLiteral("actPrint"));
-            auto *close = APreview.findChild<QAction *>(QStringLiteral("actClose"));
-            ASSERT_TRUE(bar && print && close);
-            Click(bar->widgetForAction(print));
-            Click(bar->widgetForAction(close));
-        });
-        Click(AScreen->btnPreview);
-        EXPECT_TRUE(steps.AllRan(DeadlineMs));
     }
 
     // The file holds the report the server hands out for the session, page by page.
@@ -217,11 +167,7 @@ TEST_F(PrintRunJourneyTest, APreviewWhosePrintFailsSaysWhatTheServerMarked)
         Store().SetValue(QStringLiteral("resultfiles.marking"), marking);
         Server().ClearLog();
         FPresenter->Records.clear();
-        TReportArchiveHooksScope hooks(nullptr, [](QPrintDialog &ADialog) {
-            ADialog.printer()->setOutputFormat(QPrinter::PdfFormat);
-            ADialog.printer()->setOutputFileName(QStringLiteral("/nonexistent/folder/report.pdf"));
-            return int(QDialog::Accepted);
-        });
+        TReportArchiveHooksScope hooks(nullptr, PrintToPdf(QStringLiteral("/nonexistent/folder/report.pdf")));
         TFrmPrinting *screen = OpenPrinting();
         ASSERT_NE(screen, nullptr);
         ClickReport(screen, 3);
@@ -244,12 +190,7 @@ TEST_F(PrintRunJourneyTest, PrintAllToAFileKeepsEveryReportInAFileOfItsOwn)
     ThreeReports(false);
     int dialogs = 0;
     const QString pdf = FFolder.filePath(QStringLiteral("run.pdf"));
-    TReportArchiveHooksScope hooks(nullptr, [&](QPrintDialog &ADialog) {
-        ++dialogs;
-        ADialog.printer()->setOutputFormat(QPrinter::PdfFormat);
-        ADialog.printer()->setOutputFileName(pdf);
-        return int(QDialog::Accepted);
-    });
+    TReportArchiveHooksScope hooks(nullptr, PrintToPdf(pdf, &dialogs));
     TFrmPrinting *screen = OpenPrinting();
     ASSERT_NE(screen, nullptr);
     ClickReport(screen, 2);
@@ -294,12 +235,7 @@ TEST_F(PrintRunJourneyTest, PrintAllClickedAgainWhileAReportIsSlowAsksForNothing
     ThreeReports(false);
     Server().AddFault(LateAnswer("POST", QStringLiteral("/mpr/report"), 5000));
     int dialogs = 0;
-    TReportArchiveHooksScope hooks(nullptr, [&](QPrintDialog &ADialog) {
-        ++dialogs;
-        ADialog.printer()->setOutputFormat(QPrinter::PdfFormat);
-        ADialog.printer()->setOutputFileName(FFolder.filePath(QStringLiteral("slow.pdf")));
-        return int(QDialog::Accepted);
-    });
+    TReportArchiveHooksScope hooks(nullptr, PrintToPdf(FFolder.filePath(QStringLiteral("slow.pdf")), &dialogs));
     TFrmPrinting *screen = OpenPrinting();
     ASSERT_NE(screen, nullptr);
     ClickReport(screen, 2);
@@ -327,25 +263,15 @@ TEST_F(PrintRunJourneyTest, PrintAllClickedAgainWhileAReportIsSlowAsksForNothing
 TEST_F(PrintRunJourneyTest, AReportWhoseAnswerNeverCameShowsAsTheServerMarkedIt)
 {
     ReportFailuresAndWaitAtMost(RequestDeadlineMs);
-    struct TFault
-    {
-        const char *Name;
-        int DelayMs;
-        TStandInDelivery::TDrop Drop;
-    };
-    const TFault faults[] = {{"dropped", 0, TStandInDelivery::dBeforeAnswer},
-                             {"slower than the deadline", RequestDeadlineMs + 2000, TStandInDelivery::dNone}};
     for (const bool printAll : {true, false}) {
-        for (const TFault &fault : faults) {
+        for (const TLostAnswer &fault : LostAnswers(RequestDeadlineMs)) {
             SCOPED_TRACE(testing::Message() << (printAll ? "Print All, " : "Preview, ") << fault.Name);
             FManager->CloseAllTabs(false, true, -1);
             ThreeReports(false);
             Server().ClearFaults();
             Server().ClearLog();
             FPresenter->Records.clear();
-            TStandInFault rule = LateAnswer("POST", QStringLiteral("/mpr/report"), fault.DelayMs);
-            rule.Drop = fault.Drop;
-            Server().AddFault(rule);
+            Server().AddFault(LostAnswer("POST", QStringLiteral("/mpr/report"), fault));
             int shown = 0;
             int dialogs = 0;
             TReportArchiveHooksScope hooks([&shown](const QByteArray &) { ++shown; }, [&dialogs](QPrintDialog &) {

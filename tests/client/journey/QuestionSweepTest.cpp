@@ -211,13 +211,7 @@ QList<TCandidate> QuestionSweepTest::Discover(const TSweptDialog &ADialog)
     FQuestions->Choice = TOpenQuestionPresenter::qcDecline;
     ADialog.Use([&](QWidget &AWindow) {
         QPointer<QWidget> window(&AWindow);
-        QList<QPair<QString, int>> pages;
-        ForEachPage(&AWindow, [&](const QString &ATabs, int APage) { pages.append({ATabs, APage}); });
-        for (const auto &[tabs, page] : std::as_const(pages)) {
-            if (!window)
-                return;
-            if (page >= 0)
-                ShowField(window, {tabs, page, 0, QString()});
+        VisitPages(&AWindow, [&](const QString &ATabs, int APage) {
             QStringList gridNames;
             for (QAbstractItemView *grid : GridsWithRows(window))
                 gridNames << grid->objectName();
@@ -240,7 +234,7 @@ QList<TCandidate> QuestionSweepTest::Discover(const TSweptDialog &ADialog)
                     for (QString opener = openedBy.value(buttonName); !opener.isEmpty() && !openers.contains(opener);
                          opener = openedBy.value(opener))
                         openers.prepend(opener);
-                    const TCandidate candidate{tabs, page, gridName, buttonName, openers};
+                    const TCandidate candidate{ATabs, APage, gridName, buttonName, openers};
                     auto *grid = window->findChild<QAbstractItemView *>(gridName);
                     if (!grid || !Own(window, grid) || !grid->model() || grid->model()->rowCount() == 0)
                         break;
@@ -263,7 +257,7 @@ QList<TCandidate> QuestionSweepTest::Discover(const TSweptDialog &ADialog)
                             openedBy.insert(button->objectName(), buttonName);
                 }
             }
-        }
+        });
         // Closing the window is answered as a user would.
         FQuestions->Choice = TOpenQuestionPresenter::qcDefault;
     });

@@ -6,6 +6,7 @@
 
 #include "journey/Journey.h"
 #include "journey/OpenQuestion.h"
+#include "journey/PrintingJourney.h"
 #include "planning/StoredReport.h"
 
 #include "fClient.Planning.h"
@@ -14,12 +15,10 @@
 #include "tvnReportArchiveReader.h"
 #include "uStandInWorld.h"
 
-#include <QAction>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QToolBar>
 
 namespace {
 
@@ -149,12 +148,6 @@ TEST_F(RowQuestionJourneyTest, PrintingRemoveIsOffInTheFinishedGridAndRemovesNot
     }
 }
 
-bool ShownPrinted(TFrmPrinting *AScreen, int ASourceRow)
-{
-    const QModelIndex cell = SourceCell(AScreen->grdFinished, ASourceRow, TResultGridModel::icPrinted);
-    return cell.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-}
-
 TEST_F(RowQuestionJourneyTest, PrintAllThatCouldNotPrintSaysWhatTheServerMarkedAndAPreviewStillOffersThePrintDialog)
 {
     const QString farm = QStringLiteral("Hoeve De Linde");
@@ -164,12 +157,7 @@ TEST_F(RowQuestionJourneyTest, PrintAllThatCouldNotPrintSaysWhatTheServerMarkedA
                                                                StoredReport(2, 2, 1, Day().addDays(-2), false, farm)});
     int printDialogs = 0;
     const QString pdf = FFolder.filePath(QStringLiteral("preview.pdf"));
-    TReportArchiveHooksScope hooks(nullptr, [&](QPrintDialog &ADialog) {
-        ++printDialogs;
-        ADialog.printer()->setOutputFormat(QPrinter::PdfFormat);
-        ADialog.printer()->setOutputFileName(pdf);
-        return int(QDialog::Accepted);
-    });
+    TReportArchiveHooksScope hooks(nullptr, PrintToPdf(pdf, &printDialogs));
     auto *screen = Open<TFrmPrinting>(16, QStringLiteral("TFrmPrinting"), QStringLiteral("Printing"));
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->FinishedModel()->RowCount(), 2);
@@ -193,7 +181,7 @@ TEST_F(RowQuestionJourneyTest, PrintAllThatCouldNotPrintSaysWhatTheServerMarkedA
     const QJsonObject stored = Store().Find(QStringLiteral("resultfiles"), QStringLiteral("ID"), QJsonValue(2));
     ASSERT_TRUE(stored.value(QStringLiteral("Printed")).toBool());
     ASSERT_TRUE(WaitUntil([&] { return screen->FinishedModel()->RowCount() == 2; }));
-    EXPECT_TRUE(ShownPrinted(screen, screen->FinishedModel()->FindRow(TResultGridModel::icID, Variant(qint64(2)))));
+    EXPECT_TRUE(ShownPrinted(screen, 2));
     QString stop;
     for (const auto &record : FPresenter->Records)
         if (record.Caption == QStringLiteral("Print All"))
@@ -203,21 +191,10 @@ TEST_F(RowQuestionJourneyTest, PrintAllThatCouldNotPrintSaysWhatTheServerMarkedA
 
     // The report printed again from its preview: the print dialog is offered, and the file
     // chosen there gets the report.
-    const int row = screen->FinishedModel()->FindRow(TResultGridModel::icID, Variant(qint64(2)));
-    ClickCell(screen->grdFinished, SourceCell(screen->grdFinished, row, TResultGridModel::icFarmName));
+    ClickReport(screen, 2);
     ASSERT_TRUE(screen->btnPreview->isEnabled());
     FPresenter->Records.clear();
-    TModalSteps steps;
-    steps.WhenShown<TReportArchivePreview>([&](TReportArchivePreview &APreview) {
-        auto *bar = Child<QToolBar>(&APreview, QStringLiteral("tbPreview"));
-        auto *print = APreview.findChild<QAction *>(QStringLiteral("actPrint"));
-        auto *close = APreview.findChild<QAction *>(QStringLiteral("actClose"));
-        ASSERT_TRUE(bar && print && close);
-        Click(bar->widgetForAction(print));
-        Click(bar->widgetForAction(close));
-    });
-    Click(screen->btnPreview);
-    EXPECT_TRUE(steps.AllRan(DeadlineMs));
+    PreviewAndPrint(screen);
     EXPECT_EQ(printDialogs, 1) << "the preview's print offers the print dialog";
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_TRUE(FPresenter->Records.isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();

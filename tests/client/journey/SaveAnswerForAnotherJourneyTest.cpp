@@ -38,6 +38,16 @@ protected:
         fault.OtherRecord = true;
         Server().AddFault(fault);
     }
+    // Clicks ASave with the next POST of APath answered for another record, and waits for the
+    // post and a message; AFirst: the first message since the click. False when either did not come.
+    bool ClickSaveAnsweredForAnother(QWidget *ASave, const QString &APath, int &AFirst)
+    {
+        AnswerNextSaveForAnother(APath);
+        const int first = FPresenter->Records.size();
+        AFirst = first;
+        Click(ASave);
+        return WaitUntil([&] { return !Requests("POST", APath).isEmpty() && FPresenter->Records.size() > first; });
+    }
     // The id the answer of the last POST of APath named instead of the saved record's.
     qint64 AnsweredID(const QString &APath, const QString &AKey) const
     {
@@ -81,10 +91,8 @@ TEST_F(SaveAnswerForAnotherJourneyTest, TheFarmDialogPostsNoSettingsUnderTheFarm
         ASSERT_TRUE(WaitUntil([&] { return !ubn->text().isEmpty(); }));
         WaitForServerQuiet([this] { return RequestCount(); });
         ClearRequests();
-        AnswerNextSaveForAnother(farms);
-        const int first = FPresenter->Records.size();
-        Click(&ADialog, QStringLiteral("btnSave"));
-        ASSERT_TRUE(WaitUntil([&] { return !Requests("POST", farms).isEmpty() && FPresenter->Records.size() > first; }));
+        int first = 0;
+        ASSERT_TRUE(ClickSaveAnsweredForAnother(Child(&ADialog, QStringLiteral("btnSave")), farms, first));
         WaitForServerQuiet([this] { return RequestCount(); });
         other = AnsweredID(farms, QStringLiteral("ID"));
         otherFarm = Store().Find(QStringLiteral("farms"), QStringLiteral("ID"), other);
@@ -137,10 +145,8 @@ TEST_F(SaveAnswerForAnotherJourneyTest, TheCompaniesScreenKeepsItsCompanyWhenThe
     Press(Qt::Key_Return);
 
     ClearRequests();
-    AnswerNextSaveForAnother(path);
-    const int first = FPresenter->Records.size();
-    Click(screen->btnSave);
-    ASSERT_TRUE(WaitUntil([&] { return !Requests("POST", path).isEmpty() && FPresenter->Records.size() > first; }));
+    int first = 0;
+    ASSERT_TRUE(ClickSaveAnsweredForAnother(screen->btnSave, path, first));
     const qint64 other = AnsweredID(path, QStringLiteral("ID"));
     ASSERT_GT(other, 0);
     ASSERT_NE(other, asked);
@@ -195,10 +201,8 @@ TEST_F(SaveAnswerForAnotherJourneyTest, TheGroupDialogKeepsItsGroupWhenTheAnswer
             WaitForServerQuiet([this] { return RequestCount(); });
             Focus(name);
             SelectAllAndType(QLatin1String(c.Typed));
-            AnswerNextSaveForAnother(path);
-            const int first = FPresenter->Records.size();
-            Click(&ADialog, QStringLiteral("btnSave"));
-            ASSERT_TRUE(WaitUntil([&] { return !Requests("POST", path).isEmpty() && FPresenter->Records.size() > first; }));
+            int first = 0;
+            ASSERT_TRUE(ClickSaveAnsweredForAnother(Child(&ADialog, QStringLiteral("btnSave")), path, first));
             WaitForServerQuiet([this] { return RequestCount(); });
             other = AnsweredID(path, QStringLiteral("ID"));
             otherAfter = Store().Group(other);

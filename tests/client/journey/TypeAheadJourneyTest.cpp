@@ -148,26 +148,10 @@ private:
 };
 
 template <class TBase>
-class TTypeAheadTest : public TBase
+class TTypeAheadTest : public TOwnPresenterTest<TBase, TTypeAheadPresenter>
 {
 protected:
-    void SetUp() override
-    {
-        TBase::SetUp();
-        FBoxes = std::make_shared<TTypeAheadPresenter>();
-        this->FPresenter = FBoxes;
-        FScope = std::make_unique<TMessagePresenterScope>(FBoxes);
-    }
-    void TearDown() override
-    {
-        FScope.reset();
-        TBase::TearDown();
-    }
-
-    std::shared_ptr<TTypeAheadPresenter> FBoxes;
-
-private:
-    std::unique_ptr<TMessagePresenterScope> FScope;
+    std::shared_ptr<TTypeAheadPresenter> &FBoxes = this->FOwnPresenter;
 };
 
 class TypeAheadJourneyTest : public TTypeAheadTest<TJourneyTest>
@@ -273,13 +257,7 @@ TEST_F(TypeAheadSweepTest, KeysTypedBeforeAQuestionShowedAnswerNothing)
             // Something typed on every page (a text field, a grid's cell), then every button
             // but Save and Cancel with a row of each grid focused (a delete, a switch), then
             // Save; closing the window (after this) asks about what was typed.
-            QList<QPair<QString, int>> pages;
-            ForEachPage(&AWindow, [&](const QString &ATabs, int APage) { pages.append({ATabs, APage}); });
-            for (const auto &[tabs, page] : std::as_const(pages)) {
-                if (!window)
-                    return;
-                if (page >= 0)
-                    ShowField(window, {tabs, page, 0, QString()});
+            VisitPages(&AWindow, [&](const QString &, int) {
                 for (const TFieldPlace &place : FieldsOf(window)) {
                     QWidget *field = ShowField(window, place);
                     if (qobject_cast<QLineEdit *>(field) && !static_cast<QLineEdit *>(field)->isReadOnly()) {
@@ -315,7 +293,7 @@ TEST_F(TypeAheadSweepTest, KeysTypedBeforeAQuestionShowedAnswerNothing)
                         Quiet();
                     }
                 }
-            }
+            });
             if (window)
                 if (QWidget *save = SaveButton(window)) {
                     Click(save);

@@ -216,6 +216,7 @@ struct TCreateCase
     const char *Name;     // its launcher's
     QString Path;         // its save
     QString Collection;   // where the server keeps it
+    QString List;         // where the dialog finds the stored ones
     std::function<void(QWidget &)> Type;
     std::function<void(QWidget &)> Save;
     std::function<void(quint16 APort)> Open;   // APort: the stand-in server's
@@ -235,13 +236,13 @@ QList<TCreateCase> CreateCases()
         };
     };
     return {
-        {"Group", QStringLiteral("/group"), QStringLiteral("groups"), typeInto(QStringLiteral("edGroupName"), QStringLiteral("Melkers Zuid")),
+        {"Group", QStringLiteral("/group"), QStringLiteral("groups"), QStringLiteral("/groups"), typeInto(QStringLiteral("edGroupName"), QStringLiteral("Melkers Zuid")),
          ClickSave,
          [](quint16) {
              qint32 id = 0;
              ExecuteEditGroup(id);
          }},
-        {"User", QStringLiteral("/user"), QStringLiteral("users"),
+        {"User", QStringLiteral("/user"), QStringLiteral("users"), QStringLiteral("/users"),
          [](QWidget &ADialog) {
              Focus(&ADialog, QStringLiteral("edUserName"));
              SelectAllAndType(QStringLiteral("jvdberg"));
@@ -255,7 +256,7 @@ QList<TCreateCase> CreateCases()
              qint32 id = 0;
              ExecuteEditUser(id);
          }},
-        {"Farm", QStringLiteral("/farms/editform"), QStringLiteral("farms"), typeInto(QStringLiteral("edtUBN"), QStringLiteral("7777779")),
+        {"Farm", QStringLiteral("/farms/editform"), QStringLiteral("farms"), QStringLiteral("/farms/searchlist"), typeInto(QStringLiteral("edtUBN"), QStringLiteral("7777779")),
          ClickSave,
          [](quint16 APort) {
              // Staff type a new farm in; an administrator takes it from the outside source.
@@ -266,7 +267,7 @@ QList<TCreateCase> CreateCases()
              PointAtStandIn(*GetRestActionManager(), APort, QStringLiteral("admin"));
              GetRightsManager()->Refresh();
          }},
-        {"Animal", QStringLiteral("/farms/animals/editform"), QStringLiteral("animals"),
+        {"Animal", QStringLiteral("/farms/animals/editform"), QStringLiteral("animals"), QStringLiteral("/farms/animals"),
          [](QWidget &ADialog) {
              Focus(&ADialog, QStringLiteral("edtCountry"));
              Type(QStringLiteral("NL"));
@@ -274,7 +275,7 @@ QList<TCreateCase> CreateCases()
              Type(QStringLiteral("500009999"));
          },
          ClickSave, [](quint16) { ExecuteEditAnimal(0, 1, false, nullptr); }},
-        {"MPR", QStringLiteral("/mpr/editform"), QStringLiteral("mprs"),
+        {"MPR", QStringLiteral("/mpr/editform"), QStringLiteral("mprs"), QStringLiteral("/mpr"),
          [](QWidget &ADialog) {
              // Today's date (Home): a day the farm has no session on.
              Focus(&ADialog, QStringLiteral("dedtMCDate"));
@@ -287,7 +288,7 @@ QList<TCreateCase> CreateCases()
              qint64 farm = 1;
              ExecuteEditMPR(id, farm);
          }},
-        {"Sampler", QStringLiteral("/sampler"), QStringLiteral("samplers"),
+        {"Sampler", QStringLiteral("/sampler"), QStringLiteral("samplers"), QStringLiteral("/samplerlist"),
          [](QWidget &ADialog) {
              Click(&ADialog, QStringLiteral("btnEdit"));
              Click(&ADialog, QStringLiteral("btnNew"));
@@ -295,7 +296,7 @@ QList<TCreateCase> CreateCases()
          },
          [](QWidget &ADialog) { Click(&ADialog, QStringLiteral("btnOk")); },
          [](quint16) { ExecuteEditSampler(0, [](const TSampler &) {}); }},
-        {"Conception Service", QStringLiteral("/conceptionservices"), QStringLiteral("conceptionservices"),
+        {"Conception Service", QStringLiteral("/conceptionservices"), QStringLiteral("conceptionservices"), QStringLiteral("/conceptionservices"),
          typeInto(QStringLiteral("edName"), QStringLiteral("Fokdienst Oost")), ClickSave,
          [](quint16) {
              qint64 id = 0;
@@ -365,6 +366,63 @@ TEST_F(UnansweredSaveJourneyTest, EveryNewRecordSavedAgainAfterADroppedAnswerIsS
         // Saved twice: the second time as a change of the stored record.
         EXPECT_EQ(int(Requests("POST", c.Path).size()), postsBefore + 2);
     }
+}
+
+// The GETs of AList among ARequests before the first POST of APath; -1 when there is none.
+int ListReadsBeforePost(const QList<QJsonObject> &ARequests, const QString &AList, const QString &APath)
+{
+    const auto isPath = [](const QJsonObject &ARequest, const QString &APathOf) {
+        const QString path = ARequest.value(QStringLiteral("path")).toString();
+        return path == APathOf || path == QLatin1String(TStandInServer::ApiRoot) + APathOf;
+    };
+    int reads = 0;
+    for (const QJsonObject &request : ARequests) {
+        const QString verb = request.value(QStringLiteral("verb")).toString();
+        if (verb == QLatin1String("POST") && isPath(request, APath))
+            return reads;
+        reads += verb == QLatin1String("GET") && isPath(request, AList);
+    }
+    return -1;
+}
+
+// A new record's save reads the stored ones once, both to know its own again after a lost
+// answer and to judge the id its answer names.
+TEST_F(UnansweredSaveJourneyTest, EveryNewRecordsSaveReadsItsListOnceBeforeItsPost)
+{
+    for (const TCreateCase &c : CreateCases()) {
+        SCOPED_TRACE(c.Name);
+        int reads = -2;
+        TModalSteps steps;
+        steps.WhenAnyModalShown([&](QWidget &ADialog) {
+            WaitForServerQuiet([this] { return int(Requests({}, {}).size()); });
+            c.Type(ADialog);
+            ClearRequests();
+            c.Save(ADialog);
+            WaitUntil([&] { return !Requests("POST", c.Path).isEmpty(); });
+            reads = ListReadsBeforePost(Requests({}, {}), c.List, c.Path);
+            WaitUntil([&] { return !ADialog.isVisible(); }, 8000);
+            if (ADialog.isVisible())
+                CloseDialog(&ADialog);
+        });
+        c.Open(FServer->Port());
+        EXPECT_TRUE(steps.AllRan()) << Messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(reads, 1);
+    }
+    // The companies screen creates one too.
+    RegisterEditCompaniesForm();
+    auto *screen = Open<TfrmEditCompanies>(18, QStringLiteral("TfrmEditCompanies"), QStringLiteral("Companies"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(WaitUntil([screen] { return screen->cbCompany->count() > 0; }));
+    WaitForServerQuiet([this] { return int(Requests({}, {}).size()); });
+    Focus(screen->cbCompany);
+    SelectAllAndType(QStringLiteral("Fresh Herds"));
+    Click(screen->btnNew);
+    ClearRequests();
+    Click(screen->btnSave);
+    ASSERT_TRUE(WaitUntil([&] { return !Requests("POST", QStringLiteral("/company/editform")).isEmpty(); }));
+    EXPECT_EQ(ListReadsBeforePost(Requests({}, {}), QStringLiteral("/company"), QStringLiteral("/company/editform")), 1);
+    FManager->CloseAllTabs(false, true, -1);
+    UnRegisterEditCompaniesForm();
 }
 
 // The companies screen creates a company too: typed into its combo box, New, Save.

@@ -6,6 +6,7 @@
 #include "ScreenTestSupport.h"
 #include "StoredReport.h"
 #include "journey/Journey.h"
+#include "journey/PrintingJourney.h"
 
 #include "cxtvnDateEdit.h"
 #include "fClient.Printing.h"
@@ -27,20 +28,7 @@
 
 namespace {
 
-// Mean difference of two grey images, 0..255, after scaling B to A's size.
-double MeanDifference(const QImage &A, const QImage &B)
-{
-    const QImage a = A.convertToFormat(QImage::Format_Grayscale8);
-    const QImage b = B.scaled(A.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar *ra = a.constScanLine(y);
-        const uchar *rb = b.constScanLine(y);
-        for (int x = 0; x < a.width(); ++x)
-            sum += std::abs(int(ra[x]) - int(rb[x]));
-    }
-    return sum / (double(a.width()) * a.height());
-}
+using Journey::MeanDifference;
 
 class TPrintingScreenTest : public TScreenTest
 {

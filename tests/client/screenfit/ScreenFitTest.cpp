@@ -460,6 +460,15 @@ protected:
         TDemoServerTest::TearDown();
     }
 
+    // The main window as the program starts it, logged in as the administrator; not shown yet.
+    bool StartMainWindow()
+    {
+        const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"),
+                                    QStringLiteral("/password:admin"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
+        FWindow = std::make_unique<TfrmClientMain>(arguments);
+        return !FWindow->StartFailed();
+    }
+
     static void LoadLanguage()
     {
         if (QFile::exists(QStringLiteral(KRD_LANGUAGE_FILE)) && qEnvironmentVariableIsSet("KRD_SCREENFIT_LANGUAGE"))
@@ -507,10 +516,7 @@ protected:
 
 TEST_F(ScreenFitChild, EveryScreenAndDialog)
 {
-    const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"),
-                                QStringLiteral("/password:admin"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
-    FWindow = std::make_unique<TfrmClientMain>(arguments);
-    ASSERT_FALSE(FWindow->StartFailed());
+    ASSERT_TRUE(StartMainWindow());
     FWindow->show();
     ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 20000));
     QTest::qWait(200);
@@ -583,10 +589,7 @@ TEST_F(ScreenFitChild, EveryScreenAndDialog)
 
 TEST_F(ScreenFitChild, TheMainWindowShownMaximizedHasANormalSizeThatFits)
 {
-    const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"),
-                                QStringLiteral("/password:admin"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
-    FWindow = std::make_unique<TfrmClientMain>(arguments);
-    ASSERT_FALSE(FWindow->StartFailed());
+    ASSERT_TRUE(StartMainWindow());
     FWindow->showMaximized();   // as the program shows it
     ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 20000));
     QTest::qWait(200);
@@ -675,10 +678,7 @@ bool ReachableAtItsCentre(QWidget *AWidget)
 
 TEST_F(ScreenFitChild, TheFarmScreensSessionButtonsAreInSight)
 {
-    const QStringList arguments{QStringLiteral("/server:") + ServerText(), QStringLiteral("/username:admin"),
-                                QStringLiteral("/password:admin"), QStringLiteral("/autologin"), QStringLiteral("/ns")};
-    FWindow = std::make_unique<TfrmClientMain>(arguments);
-    ASSERT_FALSE(FWindow->StartFailed());
+    ASSERT_TRUE(StartMainWindow());
     FWindow->show();
     ASSERT_TRUE(QTest::qWaitFor([] { return GetTDIManager()->GetTabCount() == 1; }, 20000));
     // The whole screen, as the program's maximized window has it.

@@ -5,7 +5,6 @@
 
 #include "cxtvnEditors.h"
 #include "fClient.EditMPR.h"
-#include "uClient.DialogLaunchers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,24 +18,6 @@ using namespace Journey;
 class SessionDialogKeysTest : public TJourneyTest
 {
 protected:
-    // Opens the session, runs AStep on the shown dialog, and closes it (Cancel) when the
-    // step left it open.
-    void UseSession(qint64 AMPRID, qint64 AFarmID, const std::function<void(TfrmEditMPR &)> &AStep)
-    {
-        TModalSteps steps;
-        steps.WhenShown<TfrmEditMPR>([&](TfrmEditMPR &ADialog) {
-            auto *save = Child<QWidget>(&ADialog, QStringLiteral("btnSave"));
-            ASSERT_NE(save, nullptr);
-            ASSERT_TRUE(WaitUntil([save] { return save->isEnabled(); }));
-            AStep(ADialog);
-            if (ADialog.isVisible())
-                CloseDialog(&ADialog);
-        });
-        qint64 id = AMPRID;
-        qint64 farm = AFarmID;
-        ExecuteEditMPR(id, farm);
-        EXPECT_TRUE(steps.AllRan());
-    }
     static void ClickSave(TfrmEditMPR &ADialog)
     {
         Click(&ADialog, QStringLiteral("btnSave"));

@@ -6,7 +6,6 @@
 
 #include "fClient.EditMPR.h"
 #include "uClient.Clock.h"
-#include "uClient.DialogLaunchers.h"
 
 #include <QDateTimeEdit>
 #include <QJsonArray>
@@ -35,24 +34,6 @@ protected:
         for (const char *key : TimeKeys)
             times << Minute(session.value(QString::fromLatin1(key)));
         return times;
-    }
-    // Opens the session through its launcher, runs AStep on the shown dialog and closes it
-    // when the step left it open.
-    void UseSession(qint64 AMPRID, qint64 AFarmID, const std::function<void(TfrmEditMPR &)> &AStep)
-    {
-        TModalSteps steps;
-        steps.WhenShown<TfrmEditMPR>([&](TfrmEditMPR &ADialog) {
-            auto *save = Child<QWidget>(&ADialog, QStringLiteral("btnSave"));
-            ASSERT_NE(save, nullptr);
-            ASSERT_TRUE(WaitUntil([save] { return save->isEnabled(); }));
-            AStep(ADialog);
-            if (ADialog.isVisible())
-                CloseDialog(&ADialog);
-        });
-        qint64 id = AMPRID;
-        qint64 farm = AFarmID;
-        ExecuteEditMPR(id, farm);
-        EXPECT_TRUE(steps.AllRan());
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include "../StandInTestSupport.h"
 
+#include "PeakResident.h"
+
 #include <QFile>
 #include <QUuid>
 #include <QTemporaryDir>
@@ -17,24 +19,6 @@ namespace {
 
 constexpr qint64 KiB = 1024;
 constexpr qint64 MiB = 1024 * KiB;
-
-// The peak resident size since the last reset, in bytes (Linux).
-qint64 PeakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
-bool ResetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
 
 // The head of a masked client frame (RFC 6455) with a zero mask, so the payload goes as it is.
 QByteArray FrameHead(quint8 AOpCode, quint64 ALength, bool AFinal = true)

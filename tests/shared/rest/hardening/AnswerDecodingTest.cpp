@@ -4,7 +4,8 @@
 // status 0 with the message, which the main window shows.
 #include "../RestTestSupport.h"
 
-#include <QFile>
+#include "PeakResident.h"
+
 #include <QScopeGuard>
 
 #include <zlib.h>
@@ -40,24 +41,6 @@ QByteArray GzipOfZeros(qint64 ASize)
     } while (flush != Z_FINISH);
     deflateEnd(&stream);
     return out;
-}
-
-// The peak resident size since the last reset, in bytes (Linux).
-qint64 PeakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
-bool ResetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 class AnswerDecodingTest : public TRestServerTest
