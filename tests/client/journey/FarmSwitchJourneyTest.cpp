@@ -1,13 +1,15 @@
 // The farm screen shows one farm on four pages. Every way to another farm (the navigator, the
-// search, a herd opened from the frequency overview, a delete) leaves each page with the rows of the farm the caption names or none,
-// read back from the stand-in server; an answer for a farm no longer shown changes nothing on
-// the shown one; and the caption is painted, with the busy window, before a slow list arrives.
+// search, a herd opened from the frequency overview, a delete, New farm, the registration job's
+// end) leaves each page with the rows of the farm the caption names or none, read back from the
+// stand-in server; an answer for a farm no longer shown changes nothing on the shown one; and
+// the caption is painted before a slow list arrives.
 
 #include "journey/Journey.h"
 
 #include "RestServer.Busy.Form.h"
 #include "cxtvnButton.h"
 #include "cxtvnEditors.h"
+#include "cxtvnPanel.h"
 #include "fClient.EditFarm.h"
 #include "fClient.Farms.h"
 #include "fClient.MPRCompletion.Overview.h"
@@ -17,9 +19,11 @@
 #include "uClient.MPR.Datasource.h"
 #include "uMessageDialog.h"
 #include "uMessagePresenter.h"
+#include "Shared.WebSocketManager.h"
 
 #include <QAbstractProxyModel>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -36,7 +40,7 @@ using namespace Journey;
 constexpr int FarmScreenID = 12;
 
 // Records every box and answers the animal registration question as told; any other with its
-// default button.
+// default button. An input box is shown as on screen, for the test to type into.
 class TFarmPresenter : public TRecordingMessagePresenter
 {
 public:
@@ -48,6 +52,22 @@ public:
         if (ARequest.Message.contains(QStringLiteral("retrieve animal registration")))
             return Registration ? mrOk : mrCancel;
         return MessageDialogButtonResult(ARequest.DefaultButton);
+    }
+    bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override
+    {
+        Records.append({rkInputQuery, ACaption, APrompt, {}, 0, AValue, {}});
+        bool ok = false;
+        const QString typed = QInputDialog::getText(nullptr, ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
+        if (ok)
+            AValue = typed;
+        return ok;
+    }
+    bool Asked(const QString &AText) const
+    {
+        for (const TRecord &record : Records)
+            if (record.Text.contains(AText))
+                return true;
+        return false;
     }
 };
 
@@ -158,6 +178,40 @@ protected:
             EXPECT_EQ(sessions, Sessions(AFarm));
         else
             EXPECT_EQ(Farms->edtUBN->text(), ubn);
+    }
+
+    // New farm as a user makes it: the external number typed into its box and Enter, then, once
+    // the outside source's data fill the farm dialog, Save. Gives the new farm's id once the
+    // animal registration question was answered.
+    qint64 NewFarmFromOutside(bool ARegistration)
+    {
+        Presenter->Registration = ARegistration;
+        TModalSteps steps;
+        steps.WhenShown<QInputDialog>([&steps](QInputDialog &ABox) {
+            auto *edit = ABox.findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            Click(edit);
+            Type(QStringLiteral("900500"));
+            Press(Qt::Key_Return);
+            // The farm dialog, open under the box, is answered once the box is: a step waiting
+            // in the box's event loop would hold the box open.
+            steps.WhenShown<TfrmEditFarm>([](TfrmEditFarm &ADialog) {
+                auto *ubn = Child<QLineEdit>(&ADialog, QStringLiteral("edtUBN"));
+                ASSERT_NE(ubn, nullptr);
+                ASSERT_TRUE(WaitUntil([&] { return ubn->text() == QStringLiteral("7654321") && ADialog.btnSave->isEnabled(); }))
+                    << ubn->text().toStdString();
+                Click(ADialog.btnSave);
+            });
+        });
+        Click(Farms->btnNewFarm);
+        EXPECT_TRUE(steps.AllRan(DeadlineMs));
+        EXPECT_TRUE(Presenter->Asked(QStringLiteral("Farm saved")));
+        const qint64 farm = FarmOfUBN(QStringLiteral("7654321"));
+        EXPECT_GT(farm, 0) << "the new farm is not stored";
+        EXPECT_TRUE(WaitUntil([&] {
+            return Presenter->Asked(QStringLiteral("Do you want to retrieve animal registration information from I&R"));
+        }));
+        return farm;
     }
 
     std::shared_ptr<TFarmPresenter> Presenter;
@@ -352,6 +406,108 @@ TEST_F(FarmSwitchJourneyTest, TheNextFarmsCaptionAndTheBusyWindowArePaintedWhile
     EXPECT_GE(clock.elapsed(), 1400);
     const QStringList before = log.BeforeArrival();
     EXPECT_TRUE(before.contains(QStringLiteral("caption:") + Caption(2))) << before.join(QLatin1Char('|')).toStdString();
+}
+
+// New farm from a page that lists the shown farm's rows: the new farm's pages hold none of them,
+// and nothing opened from them stores an old farm's record under the new farm.
+class NewFarmJourney : public FarmSwitchJourneyTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(NewFarmJourney, TheNewFarmsPagesHoldNoneOfTheFormerFarmsRows)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFarms());
+    ASSERT_EQ(Farms->lblFarmNameUBN->text(), QStringLiteral("Hoeve De Linde (1234567)"));
+    auto *page = Farms->findChild<QWidget *>(QString::fromLatin1(GetParam()));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowPage(page));
+    const bool sessionsPage = page == Farms->tsMPR;
+    ASSERT_TRUE(WaitUntil([&] { return sessionsPage ? ShownSessions() == Sessions(1) : ShownAnimals() == Animals(1); }));
+    const QSet<qint64> sessions = Sessions(1);
+    const QSet<qint64> animals = Animals(1);
+    ASSERT_FALSE(sessionsPage ? sessions.isEmpty() : animals.isEmpty());
+
+    const qint64 farm = NewFarmFromOutside(false);
+    ASSERT_GT(farm, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Farms->lblFarmNameUBN->text() == QStringLiteral("Hoeve Buitenzorg (7654321)"); }))
+        << Farms->lblFarmNameUBN->text().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(Farms->pgctrlMain->currentWidget(), page);
+    EXPECT_TRUE(Sessions(farm).isEmpty());
+    EXPECT_TRUE(Animals(farm).isEmpty());
+    ExpectEveryPageShows(farm);
+
+    // A row still listed is opened and saved unchanged, as a user would.
+    TtvnGridView *grid = sessionsPage ? Farms->grdtvMPR : Farms->grdtvAnimals;
+    if (grid->model()->rowCount() > 0) {
+        TModalSteps steps;
+        steps.WhenAnyModalShown([](QWidget &ADialog) {
+            auto *save = Child<QPushButton>(&ADialog, QStringLiteral("btnSave"));
+            ASSERT_NE(save, nullptr);
+            ASSERT_TRUE(WaitUntil([save] { return save->isEnabled(); }));
+            Click(save);
+        });
+        ClickCell(grid, grid->model()->index(0, 0));
+        Click(sessionsPage ? static_cast<QWidget *>(Farms->btnEditMPR) : Farms->btnEditAnimal);
+        EXPECT_TRUE(steps.AllRan(DeadlineMs));
+        QTest::qWait(200);
+    }
+    // The server keeps every record of the former farm where it was.
+    EXPECT_EQ(Sessions(1), sessions);
+    EXPECT_EQ(Animals(1), animals);
+    EXPECT_TRUE(Sessions(farm).isEmpty());
+    EXPECT_TRUE(Animals(farm).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NewFarmJourney, ::testing::Values("tsMPR", "tsAnimals"),
+                         [](const ::testing::TestParamInfo<const char *> &AInfo) { return std::string(AInfo.param); });
+
+// The registration job the question starts: once it ends, every page holds the new farm's rows.
+class RegistrationJobJourney : public FarmSwitchJourneyTest
+{
+protected:
+    void SetUp() override
+    {
+        FarmSwitchJourneyTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GetWebSocketManager()->ConnectToRestServer(*GetRestActionManager(), {});
+        ASSERT_TRUE(WaitUntil([] { return !GetWebSocketManager()->GetGUID().isEmpty(); }));
+    }
+    void TearDown() override
+    {
+        GetWebSocketManager()->Disconnect();
+        FarmSwitchJourneyTest::TearDown();
+    }
+};
+
+TEST_F(RegistrationJobJourney, AfterTheJobEveryPageHoldsTheNewFarmsRows)
+{
+    TStandInJobScript script;
+    script.Steps = 3;
+    script.IntervalMs = 150;
+    Server().SetJobScript(QStringLiteral("/farms/refreshanimals"), script);
+    ASSERT_NO_FATAL_FAILURE(OpenFarms());
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Farms->tsMPR));
+    ASSERT_TRUE(WaitUntil([&] { return ShownSessions() == Sessions(1) && !ShownSessions().isEmpty(); }));
+
+    const qint64 farm = NewFarmFromOutside(true);
+    ASSERT_GT(farm, 0);
+    // The job brings the new farm its first animal.
+    ASSERT_TRUE(WaitUntil([&] { return !Requests("POST", QStringLiteral("/farms/refreshanimals")).isEmpty(); }));
+    EXPECT_EQ(BodyOf(Requests("POST", QStringLiteral("/farms/refreshanimals")).constLast()).value(QStringLiteral("FarmID")).toInteger(),
+              farm);
+    ASSERT_TRUE(WaitUntil([&] { return !Farms->FormIsBusy() && !Animals(farm).isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return ShownAnimals() == Animals(farm); })) << "the job's animals are not shown";
+    QTest::qWait(100);
+    ExpectEveryPageShows(farm);
+    // Each page, opened now, shows the new farm's rows.
+    for (QWidget *page : {Farms->tsFarmData, Farms->tsSampleSettings, Farms->tsMPR, Farms->tsAnimals}) {
+        ASSERT_NO_FATAL_FAILURE(ShowPage(page));
+        QTest::qWait(100);
+        SCOPED_TRACE(page->objectName().toStdString());
+        ExpectEveryPageShows(farm);
+    }
 }
 
 } // namespace
