@@ -2,11 +2,10 @@
 // search, a herd opened from the frequency overview, a delete, New farm, the registration job's
 // end) leaves each page with the rows of the farm the caption names or none, read back from the
 // stand-in server; an answer for a farm no longer shown changes nothing on the shown one; and
-// the caption is painted before a slow list arrives.
+// the caption and the busy strip are painted before a slow list arrives, the focus left where it was.
 
 #include "journey/Journey.h"
 
-#include "RestServer.Busy.Form.h"
 #include "cxtvnButton.h"
 #include "cxtvnEditors.h"
 #include "cxtvnPanel.h"
@@ -359,16 +358,17 @@ TEST_F(FarmSwitchJourneyTest, ALateRackAnswerForAFarmNoLongerShownLeavesTheShown
               QString::number(shownSession));
 }
 
-// Paints of the caption and of the busy window, in order with the arrival of the animal list.
+// What was painted of the caption and the busy strip, and where the focus was then, in order
+// with the arrival of the animal list; and whether the screen's window ever lost the activation.
 class TPaintLog : public QObject
 {
 public:
-    TPaintLog(QLabel *ACaption, QAbstractItemModel *AAnimals) : FCaption(ACaption)
+    TPaintLog(TFrmClientFarms *AFarms, QWidget *AClicked) : FFarms(AFarms), FClicked(AClicked)
     {
         qApp->installEventFilter(this);
         // The emptied page resets too: the list has arrived when rows come.
-        connect(AAnimals, &QAbstractItemModel::modelReset, this, [this, AAnimals] {
-            if (FArrivedAt < 0 && AAnimals->rowCount() > 0)
+        connect(AFarms->AnimalDataSource(), &QAbstractItemModel::modelReset, this, [this] {
+            if (FArrivedAt < 0 && FFarms->AnimalDataSource()->rowCount() > 0)
                 FArrivedAt = FEntries.size();
         });
     }
@@ -376,36 +376,74 @@ public:
 
     bool eventFilter(QObject *AObject, QEvent *AEvent) override
     {
-        if (AEvent->type() == QEvent::Paint && AObject == FCaption)
-            FEntries << QStringLiteral("caption:") + FCaption->text();
-        else if ((AEvent->type() == QEvent::Paint || AEvent->type() == QEvent::Show) && qobject_cast<TfrmRestBusy *>(AObject))
-            FEntries << QStringLiteral("busy");
+        if (AEvent->type() == QEvent::MouseButtonRelease && AObject == FClicked)
+            FFocusAtClick = QApplication::focusWidget();
+        if (AEvent->type() == QEvent::WindowDeactivate && AObject == FFarms->window())
+            FDeactivated = true;
+        if (AEvent->type() != QEvent::Paint)
+            return false;
+        if (AObject == FFarms->lblFarmNameUBN)
+            Add(QStringLiteral("caption:") + FFarms->lblFarmNameUBN->text());
+        else if (AObject == FFarms->BusyPanel() && FFarms->BusyPanel()->isVisible())
+            Add(QStringLiteral("busy:") + FFarms->lblBusyText->text());
         return false;
     }
     // What was painted before the list arrived.
     QStringList BeforeArrival() const { return FArrivedAt < 0 ? FEntries : FEntries.mid(0, FArrivedAt); }
+    // The focus at each paint before the list arrived.
+    QList<QPointer<QWidget>> FocusBeforeArrival() const { return FArrivedAt < 0 ? FFocus : FFocus.mid(0, FArrivedAt); }
+    QWidget *FocusAtClick() const { return FFocusAtClick; }
+    bool Deactivated() const { return FDeactivated; }
 
 private:
-    QLabel *FCaption;
+    void Add(const QString &AEntry)
+    {
+        FEntries << AEntry;
+        FFocus << QPointer<QWidget>(QApplication::focusWidget());
+    }
+
+    TFrmClientFarms *FFarms;
+    QWidget *FClicked;
     QStringList FEntries;
+    QList<QPointer<QWidget>> FFocus;
+    QPointer<QWidget> FFocusAtClick;
+    bool FDeactivated = false;
     qsizetype FArrivedAt = -1;
 };
 
-TEST_F(FarmSwitchJourneyTest, TheNextFarmsCaptionAndTheBusyWindowArePaintedWhileItsAnimalsLoadSlowly)
+// The list of the next farm is slow: meanwhile its caption and the busy strip show, and the
+// focus stays where the user's click put it; the screen's window keeps the activation.
+TEST_F(FarmSwitchJourneyTest, WhileTheNextFarmsAnimalsLoadSlowlyItsCaptionAndTheBusyStripShowAndTheFocusStays)
 {
     ASSERT_NO_FATAL_FAILURE(OpenFarms());
     ASSERT_NO_FATAL_FAILURE(ShowPage(Farms->tsAnimals));
     ASSERT_EQ(ShownAnimals(), Animals(1));
     QTest::qWait(200);
+    ASSERT_EQ(QApplication::activeWindow(), Farms->window());
+    ASSERT_FALSE(Farms->BusyPanel()->isVisible());
     Server().AddFault(LateAnswer("GET", QStringLiteral("/farms/animals"), 1500));
-    TPaintLog log(Farms->lblFarmNameUBN, Farms->AnimalDataSource());
+    TPaintLog log(Farms, Farms->btnNext);
     QElapsedTimer clock;
     clock.start();
     Click(Farms->btnNext);
     ASSERT_TRUE(WaitUntil([&] { return ShownAnimals() == Animals(2); }));
     EXPECT_GE(clock.elapsed(), 1400);
     const QStringList before = log.BeforeArrival();
-    EXPECT_TRUE(before.contains(QStringLiteral("caption:") + Caption(2))) << before.join(QLatin1Char('|')).toStdString();
+    const std::string painted = before.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(before.contains(QStringLiteral("caption:") + Caption(2))) << painted;
+    EXPECT_TRUE(before.contains(QStringLiteral("busy:Please Wait..."))) << painted;
+    ASSERT_NE(log.FocusAtClick(), nullptr);
+    for (const QPointer<QWidget> &focus : log.FocusBeforeArrival())
+        EXPECT_EQ(focus.data(), log.FocusAtClick()) << painted;
+    // Whatever the load left queued has its turn: the busy strip goes, and the window and its
+    // focus stay.
+    QTest::qWait(300);
+    EXPECT_FALSE(Farms->BusyPanel()->isVisible());
+    EXPECT_FALSE(Farms->FormIsBusy());
+    EXPECT_FALSE(log.Deactivated());
+    EXPECT_EQ(QApplication::activeWindow(), Farms->window());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), Farms->window());
 }
 
 // New farm from a page that lists the shown farm's rows: the new farm's pages hold none of them,
