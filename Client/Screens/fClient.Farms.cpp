@@ -636,8 +636,8 @@ TFrmClientFarms::TLoadBusy::TLoadBusy(TFrmClientFarms &AForm) : FForm(AForm)
         return;
     FShown = true;
     FFormerText = FForm.lblBusyText->text();
-    FForm.SetFormIsBusy(true);
     FForm.ShowBusyText(FForm.Translate(QStringLiteral("Please Wait...")));
+    FForm.SetFormIsBusy(true);
     FForm.pnlProgressBar->repaint();
 }
 

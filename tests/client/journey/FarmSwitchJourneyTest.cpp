@@ -380,6 +380,8 @@ public:
             FFocusAtClick = QApplication::focusWidget();
         if (AEvent->type() == QEvent::WindowDeactivate && AObject == FFarms->window())
             FDeactivated = true;
+        if (AEvent->type() == QEvent::Show && AObject == FFarms->BusyPanel() && OnBusyShown)
+            OnBusyShown();
         if (AEvent->type() != QEvent::Paint)
             return false;
         if (AObject == FFarms->lblFarmNameUBN)
@@ -394,6 +396,7 @@ public:
     QList<QPointer<QWidget>> FocusBeforeArrival() const { return FArrivedAt < 0 ? FFocus : FFocus.mid(0, FArrivedAt); }
     QWidget *FocusAtClick() const { return FFocusAtClick; }
     bool Deactivated() const { return FDeactivated; }
+    std::function<void()> OnBusyShown;
 
 private:
     void Add(const QString &AEntry)
@@ -423,6 +426,7 @@ TEST_F(FarmSwitchJourneyTest, WhileTheNextFarmsAnimalsLoadSlowlyItsCaptionAndThe
     ASSERT_FALSE(Farms->BusyPanel()->isVisible());
     Server().AddFault(LateAnswer("GET", QStringLiteral("/farms/animals"), 1500));
     TPaintLog log(Farms, Farms->btnNext);
+    log.OnBusyShown = [this] { Screenshot(Farms->window(), QStringLiteral("farms-busy-strip")); };
     QElapsedTimer clock;
     clock.start();
     Click(Farms->btnNext);
