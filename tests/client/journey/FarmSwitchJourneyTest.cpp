@@ -218,7 +218,7 @@ protected:
 };
 
 // The ways to another farm, each tried from farm 2 on each page.
-enum class TWay { Next, Previous, Search, Frequency, Delete };
+enum class TWay { Next, Previous, Search, Frequency, Delete, NewFarm, RegistrationJob };
 
 struct TSweepCase
 {
@@ -228,14 +228,14 @@ struct TSweepCase
 
 std::string CaseName(const ::testing::TestParamInfo<TSweepCase> &AInfo)
 {
-    static const char *const names[] = {"Next", "Previous", "Search", "Frequency", "Delete"};
+    static const char *const names[] = {"Next", "Previous", "Search", "Frequency", "Delete", "NewFarm", "RegistrationJob"};
     return std::string(names[int(AInfo.param.Way)]) + "_" + AInfo.param.Page;
 }
 
 std::vector<TSweepCase> SweepCases()
 {
     std::vector<TSweepCase> cases;
-    for (TWay way : {TWay::Next, TWay::Previous, TWay::Search, TWay::Frequency, TWay::Delete})
+    for (TWay way : {TWay::Next, TWay::Previous, TWay::Search, TWay::Frequency, TWay::Delete, TWay::NewFarm, TWay::RegistrationJob})
         for (const char *page : {"tsFarmData", "tsSampleSettings", "tsAnimals", "tsMPR"}) {
             // The farm dialog (and its Delete) opens from the farm data pages only.
             if (way == TWay::Delete && (QLatin1String(page) == QLatin1String("tsAnimals") || QLatin1String(page) == QLatin1String("tsMPR")))
@@ -248,6 +248,13 @@ std::vector<TSweepCase> SweepCases()
 class FarmSwitchSweep : public FarmSwitchJourneyTest, public ::testing::WithParamInterface<TSweepCase>
 {
 protected:
+    void TearDown() override
+    {
+        if (FPush)
+            GetWebSocketManager()->Disconnect();
+        FarmSwitchJourneyTest::TearDown();
+    }
+
     // Takes the way; gives the farm it should show.
     qint64 Go(TWay AWay)
     {
@@ -301,9 +308,23 @@ protected:
                                                                            : Farms->btnEditSettings);
             return 1;
         }
+        case TWay::NewFarm:
+            return NewFarmFromOutside(false);
+        case TWay::RegistrationJob: {
+            // The job reports its end over the push connection.
+            FPush = true;
+            GetWebSocketManager()->ConnectToRestServer(*GetRestActionManager(), {});
+            EXPECT_TRUE(WaitUntil([] { return !GetWebSocketManager()->GetGUID().isEmpty(); }));
+            const qint64 farm = NewFarmFromOutside(true);
+            EXPECT_TRUE(WaitUntil([&] { return !Requests("POST", QStringLiteral("/farms/refreshanimals")).isEmpty(); }));
+            EXPECT_TRUE(WaitUntil([&] { return !Farms->FormIsBusy() && !Animals(farm).isEmpty(); }));
+            return farm;
+        }
         }
         return 0;
     }
+
+    bool FPush = false;
 };
 
 TEST_P(FarmSwitchSweep, EveryPageHoldsTheRowsOfTheFarmTheCaptionNames)
