@@ -897,8 +897,11 @@ bool TfrmEditFarm::SynchronizeFarm()
         }
         ShowMessageDialog(self->Translate(QStringLiteral("Edit farm")), self->Translate(QStringLiteral("Farm saved")), mtInformation,
                           {mdbOK}, mdbOK, false, 460, true);
-        if (self)
-            self->DownloadFarm(farm->ID.Value());
+        if (!self)
+            return;
+        // The source stored the farm: the dialog edits that farm from now on, a new one no more.
+        self->FFarmID = farm->ID.Value();
+        self->DownloadFarm(farm->ID.Value());
     });
     return true;
 }

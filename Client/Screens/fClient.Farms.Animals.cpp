@@ -118,11 +118,14 @@ void TFrmClientFarms::SetUpAnimalsPage()
 void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
 {
     std::shared_ptr<IRestResult> result;
-    GetRestActionManager()
-        ->NewAction()
-        ->SetRestURI(QStringLiteral("/farms/animals"))
-        ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
-        ->Get(result);
+    {
+        const TLoadBusy busy(*this);
+        GetRestActionManager()
+            ->NewAction()
+            ->SetRestURI(QStringLiteral("/farms/animals"))
+            ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
+            ->Get(result);
+    }
     FAnimalsFarmID = AFarmID;
     FRefusedAnimalRow = -1;
     if (result && result->GetSuccessful()) {

@@ -138,15 +138,18 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
     const QString start = BoundText(deMPRStart);
     const QString end = BoundText(deMPREnd);
     std::shared_ptr<IRestResult> result;
-    GetRestActionManager()
-        ->NewAction()
-        ->SetRestURI(QStringLiteral("/mpr"))
-        ->SetQueryParams([AFarmID, start, end](const IQueryParams &AParams) {
-            AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID));
-            AParams->Add(QStringLiteral("START"), start);
-            AParams->Add(QStringLiteral("END"), end);
-        })
-        ->Get(result);
+    {
+        const TLoadBusy busy(*this);
+        GetRestActionManager()
+            ->NewAction()
+            ->SetRestURI(QStringLiteral("/mpr"))
+            ->SetQueryParams([AFarmID, start, end](const IQueryParams &AParams) {
+                AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID));
+                AParams->Add(QStringLiteral("START"), start);
+                AParams->Add(QStringLiteral("END"), end);
+            })
+            ->Get(result);
+    }
     if (result && result->GetSuccessful()) {
         IList<TMPRResult> list;
         try {

@@ -2,7 +2,6 @@
 
 #include "IvJsonDic.h"
 #include "Shared.JobProgress.h"
-#include "Shared.ManagerContainer.h"
 #include "Shared.TDIManager.Intf.h"
 #include "Shared.TranslationManager.h"
 #include "Shared.WebSocketManager.h"
@@ -631,11 +630,23 @@ void TFrmClientFarms::LoadFarmsList(const std::function<void()> &AProc)
         });
 }
 
-std::shared_ptr<IBusyManager> TFrmClientFarms::LoadBusyManager()
+TFrmClientFarms::TLoadBusy::TLoadBusy(TFrmClientFarms &AForm) : FForm(AForm)
 {
-    TManagerContainer *container = GetManagerContainer();
-    return container && container->Built() && container->HasService<IBusyManager>() ? container->Resolve<IBusyManager>()
-                                                                                     : nullptr;
+    if (FForm.FormIsBusy() || !FForm.isVisible())
+        return;
+    FShown = true;
+    FFormerText = FForm.lblBusyText->text();
+    FForm.ShowBusyText(FForm.Translate(QStringLiteral("Please Wait...")));
+    FForm.SetFormIsBusy(true);
+    FForm.pnlProgressBar->repaint();
+}
+
+TFrmClientFarms::TLoadBusy::~TLoadBusy()
+{
+    if (!FShown)
+        return;
+    FForm.SetFormIsBusy(false);
+    FForm.ShowBusyText(FFormerText);
 }
 
 qint64 TFrmClientFarms::IndexOfFarm(qint64 AFarmID) const
@@ -1179,11 +1190,14 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
                 languages.insert(language->ISOLanguage.toLower(), language->NativeName);
     }
     std::shared_ptr<IRestResult> result;
-    GetRestActionManager()
-        ->NewAction()
-        ->SetRestURI(QStringLiteral("/farms/overviewform"))
-        ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
-        ->Get(result);
+    {
+        const TLoadBusy busy(*this);
+        GetRestActionManager()
+            ->NewAction()
+            ->SetRestURI(QStringLiteral("/farms/overviewform"))
+            ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
+            ->Get(result);
+    }
     // An answer that cannot be read fails like a refused one: nothing of the former farm may
     // stay on screen under this farm's caption.
     auto form = result && result->GetSuccessful()

@@ -48,7 +48,6 @@ class TMPRGridModel;
 class TReportArchiveReader;
 class TRestAction;
 class TResultFile;
-class IBusyManager;
 class IRestResult;
 class TtvnGridSortProxy;
 class TtvnGridView;
@@ -322,8 +321,22 @@ private:
     void StartJobRequest(const QString &APath, const QString &ABody, const QString &AChannel,
                          QPushButton *AWorkerButton);
     void ClearEditors();
-    // The busy window of the screen's own loads (none where the program runs without one).
-    static std::shared_ptr<IBusyManager> LoadBusyManager();
+    // While it lives, the busy strip shows (a job's busy strip stays as it is), painted at once:
+    // a synchronous load paints nothing until its answer. The strip is a part of the screen, so
+    // it takes the focus from no editor, as a window of its own would.
+    class TLoadBusy
+    {
+    public:
+        explicit TLoadBusy(TFrmClientFarms &AForm);
+        ~TLoadBusy();
+        TLoadBusy(const TLoadBusy &) = delete;
+        TLoadBusy &operator=(const TLoadBusy &) = delete;
+
+    private:
+        TFrmClientFarms &FForm;
+        bool FShown = false;
+        QString FFormerText;
+    };
     // Empties every page of the shown farm's rows and forgets its session.
     void ClearPages();
     // The list position of a farm (-1 when it is not listed).

@@ -1,13 +1,14 @@
 // The farm screen shows one farm on four pages. Every way to another farm (the navigator, the
-// search, a herd opened from the frequency overview, a delete) leaves each page with the rows of the farm the caption names or none,
-// read back from the stand-in server; an answer for a farm no longer shown changes nothing on
-// the shown one; and the caption is painted, with the busy window, before a slow list arrives.
+// search, a herd opened from the frequency overview, a delete, New farm, the registration job's
+// end) leaves each page with the rows of the farm the caption names or none, read back from the
+// stand-in server; an answer for a farm no longer shown changes nothing on the shown one; and
+// the caption and the busy strip are painted before a slow list arrives, the focus left where it was.
 
 #include "journey/Journey.h"
 
-#include "RestServer.Busy.Form.h"
 #include "cxtvnButton.h"
 #include "cxtvnEditors.h"
+#include "cxtvnPanel.h"
 #include "fClient.EditFarm.h"
 #include "fClient.Farms.h"
 #include "fClient.MPRCompletion.Overview.h"
@@ -17,9 +18,11 @@
 #include "uClient.MPR.Datasource.h"
 #include "uMessageDialog.h"
 #include "uMessagePresenter.h"
+#include "Shared.WebSocketManager.h"
 
 #include <QAbstractProxyModel>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -36,7 +39,7 @@ using namespace Journey;
 constexpr int FarmScreenID = 12;
 
 // Records every box and answers the animal registration question as told; any other with its
-// default button.
+// default button. An input box is shown as on screen, for the test to type into.
 class TFarmPresenter : public TRecordingMessagePresenter
 {
 public:
@@ -48,6 +51,22 @@ public:
         if (ARequest.Message.contains(QStringLiteral("retrieve animal registration")))
             return Registration ? mrOk : mrCancel;
         return MessageDialogButtonResult(ARequest.DefaultButton);
+    }
+    bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override
+    {
+        Records.append({rkInputQuery, ACaption, APrompt, {}, 0, AValue, {}});
+        bool ok = false;
+        const QString typed = QInputDialog::getText(nullptr, ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
+        if (ok)
+            AValue = typed;
+        return ok;
+    }
+    bool Asked(const QString &AText) const
+    {
+        for (const TRecord &record : Records)
+            if (record.Text.contains(AText))
+                return true;
+        return false;
     }
 };
 
@@ -160,12 +179,46 @@ protected:
             EXPECT_EQ(Farms->edtUBN->text(), ubn);
     }
 
+    // New farm as a user makes it: the external number typed into its box and Enter, then, once
+    // the outside source's data fill the farm dialog, Save. Gives the new farm's id once the
+    // animal registration question was answered.
+    qint64 NewFarmFromOutside(bool ARegistration)
+    {
+        Presenter->Registration = ARegistration;
+        TModalSteps steps;
+        steps.WhenShown<QInputDialog>([&steps](QInputDialog &ABox) {
+            auto *edit = ABox.findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            Click(edit);
+            Type(QStringLiteral("900500"));
+            Press(Qt::Key_Return);
+            // The farm dialog, open under the box, is answered once the box is: a step waiting
+            // in the box's event loop would hold the box open.
+            steps.WhenShown<TfrmEditFarm>([](TfrmEditFarm &ADialog) {
+                auto *ubn = Child<QLineEdit>(&ADialog, QStringLiteral("edtUBN"));
+                ASSERT_NE(ubn, nullptr);
+                ASSERT_TRUE(WaitUntil([&] { return ubn->text() == QStringLiteral("7654321") && ADialog.btnSave->isEnabled(); }))
+                    << ubn->text().toStdString();
+                Click(ADialog.btnSave);
+            });
+        });
+        Click(Farms->btnNewFarm);
+        EXPECT_TRUE(steps.AllRan(DeadlineMs));
+        EXPECT_TRUE(Presenter->Asked(QStringLiteral("Farm saved")));
+        const qint64 farm = FarmOfUBN(QStringLiteral("7654321"));
+        EXPECT_GT(farm, 0) << "the new farm is not stored";
+        EXPECT_TRUE(WaitUntil([&] {
+            return Presenter->Asked(QStringLiteral("Do you want to retrieve animal registration information from I&R"));
+        }));
+        return farm;
+    }
+
     std::shared_ptr<TFarmPresenter> Presenter;
     TFrmClientFarms *Farms = nullptr;
 };
 
 // The ways to another farm, each tried from farm 2 on each page.
-enum class TWay { Next, Previous, Search, Frequency, Delete };
+enum class TWay { Next, Previous, Search, Frequency, Delete, NewFarm, RegistrationJob };
 
 struct TSweepCase
 {
@@ -175,14 +228,14 @@ struct TSweepCase
 
 std::string CaseName(const ::testing::TestParamInfo<TSweepCase> &AInfo)
 {
-    static const char *const names[] = {"Next", "Previous", "Search", "Frequency", "Delete"};
+    static const char *const names[] = {"Next", "Previous", "Search", "Frequency", "Delete", "NewFarm", "RegistrationJob"};
     return std::string(names[int(AInfo.param.Way)]) + "_" + AInfo.param.Page;
 }
 
 std::vector<TSweepCase> SweepCases()
 {
     std::vector<TSweepCase> cases;
-    for (TWay way : {TWay::Next, TWay::Previous, TWay::Search, TWay::Frequency, TWay::Delete})
+    for (TWay way : {TWay::Next, TWay::Previous, TWay::Search, TWay::Frequency, TWay::Delete, TWay::NewFarm, TWay::RegistrationJob})
         for (const char *page : {"tsFarmData", "tsSampleSettings", "tsAnimals", "tsMPR"}) {
             // The farm dialog (and its Delete) opens from the farm data pages only.
             if (way == TWay::Delete && (QLatin1String(page) == QLatin1String("tsAnimals") || QLatin1String(page) == QLatin1String("tsMPR")))
@@ -195,6 +248,13 @@ std::vector<TSweepCase> SweepCases()
 class FarmSwitchSweep : public FarmSwitchJourneyTest, public ::testing::WithParamInterface<TSweepCase>
 {
 protected:
+    void TearDown() override
+    {
+        if (FPush)
+            GetWebSocketManager()->Disconnect();
+        FarmSwitchJourneyTest::TearDown();
+    }
+
     // Takes the way; gives the farm it should show.
     qint64 Go(TWay AWay)
     {
@@ -248,9 +308,23 @@ protected:
                                                                            : Farms->btnEditSettings);
             return 1;
         }
+        case TWay::NewFarm:
+            return NewFarmFromOutside(false);
+        case TWay::RegistrationJob: {
+            // The job reports its end over the push connection.
+            FPush = true;
+            GetWebSocketManager()->ConnectToRestServer(*GetRestActionManager(), {});
+            EXPECT_TRUE(WaitUntil([] { return !GetWebSocketManager()->GetGUID().isEmpty(); }));
+            const qint64 farm = NewFarmFromOutside(true);
+            EXPECT_TRUE(WaitUntil([&] { return !Requests("POST", QStringLiteral("/farms/refreshanimals")).isEmpty(); }));
+            EXPECT_TRUE(WaitUntil([&] { return !Farms->FormIsBusy() && !Animals(farm).isEmpty(); }));
+            return farm;
+        }
         }
         return 0;
     }
+
+    bool FPush = false;
 };
 
 TEST_P(FarmSwitchSweep, EveryPageHoldsTheRowsOfTheFarmTheCaptionNames)
@@ -305,16 +379,17 @@ TEST_F(FarmSwitchJourneyTest, ALateRackAnswerForAFarmNoLongerShownLeavesTheShown
               QString::number(shownSession));
 }
 
-// Paints of the caption and of the busy window, in order with the arrival of the animal list.
+// What was painted of the caption and the busy strip, and where the focus was then, in order
+// with the arrival of the animal list; and whether the screen's window ever lost the activation.
 class TPaintLog : public QObject
 {
 public:
-    TPaintLog(QLabel *ACaption, QAbstractItemModel *AAnimals) : FCaption(ACaption)
+    TPaintLog(TFrmClientFarms *AFarms, QWidget *AClicked) : FFarms(AFarms), FClicked(AClicked)
     {
         qApp->installEventFilter(this);
         // The emptied page resets too: the list has arrived when rows come.
-        connect(AAnimals, &QAbstractItemModel::modelReset, this, [this, AAnimals] {
-            if (FArrivedAt < 0 && AAnimals->rowCount() > 0)
+        connect(AFarms->AnimalDataSource(), &QAbstractItemModel::modelReset, this, [this] {
+            if (FArrivedAt < 0 && FFarms->AnimalDataSource()->rowCount() > 0)
                 FArrivedAt = FEntries.size();
         });
     }
@@ -322,36 +397,180 @@ public:
 
     bool eventFilter(QObject *AObject, QEvent *AEvent) override
     {
-        if (AEvent->type() == QEvent::Paint && AObject == FCaption)
-            FEntries << QStringLiteral("caption:") + FCaption->text();
-        else if ((AEvent->type() == QEvent::Paint || AEvent->type() == QEvent::Show) && qobject_cast<TfrmRestBusy *>(AObject))
-            FEntries << QStringLiteral("busy");
+        if (AEvent->type() == QEvent::MouseButtonRelease && AObject == FClicked)
+            FFocusAtClick = QApplication::focusWidget();
+        if (AEvent->type() == QEvent::WindowDeactivate && AObject == FFarms->window())
+            FDeactivated = true;
+        if (AEvent->type() == QEvent::Show && AObject == FFarms->BusyPanel() && OnBusyShown)
+            OnBusyShown();
+        if (AEvent->type() != QEvent::Paint)
+            return false;
+        if (AObject == FFarms->lblFarmNameUBN)
+            Add(QStringLiteral("caption:") + FFarms->lblFarmNameUBN->text());
+        else if (AObject == FFarms->BusyPanel() && FFarms->BusyPanel()->isVisible())
+            Add(QStringLiteral("busy:") + FFarms->lblBusyText->text());
         return false;
     }
     // What was painted before the list arrived.
     QStringList BeforeArrival() const { return FArrivedAt < 0 ? FEntries : FEntries.mid(0, FArrivedAt); }
+    // The focus at each paint before the list arrived.
+    QList<QPointer<QWidget>> FocusBeforeArrival() const { return FArrivedAt < 0 ? FFocus : FFocus.mid(0, FArrivedAt); }
+    QWidget *FocusAtClick() const { return FFocusAtClick; }
+    bool Deactivated() const { return FDeactivated; }
+    std::function<void()> OnBusyShown;
 
 private:
-    QLabel *FCaption;
+    void Add(const QString &AEntry)
+    {
+        FEntries << AEntry;
+        FFocus << QPointer<QWidget>(QApplication::focusWidget());
+    }
+
+    TFrmClientFarms *FFarms;
+    QWidget *FClicked;
     QStringList FEntries;
+    QList<QPointer<QWidget>> FFocus;
+    QPointer<QWidget> FFocusAtClick;
+    bool FDeactivated = false;
     qsizetype FArrivedAt = -1;
 };
 
-TEST_F(FarmSwitchJourneyTest, TheNextFarmsCaptionAndTheBusyWindowArePaintedWhileItsAnimalsLoadSlowly)
+// The list of the next farm is slow: meanwhile its caption and the busy strip show, and the
+// focus stays where the user's click put it; the screen's window keeps the activation.
+TEST_F(FarmSwitchJourneyTest, WhileTheNextFarmsAnimalsLoadSlowlyItsCaptionAndTheBusyStripShowAndTheFocusStays)
 {
     ASSERT_NO_FATAL_FAILURE(OpenFarms());
     ASSERT_NO_FATAL_FAILURE(ShowPage(Farms->tsAnimals));
     ASSERT_EQ(ShownAnimals(), Animals(1));
     QTest::qWait(200);
+    ASSERT_EQ(QApplication::activeWindow(), Farms->window());
+    ASSERT_FALSE(Farms->BusyPanel()->isVisible());
     Server().AddFault(LateAnswer("GET", QStringLiteral("/farms/animals"), 1500));
-    TPaintLog log(Farms->lblFarmNameUBN, Farms->AnimalDataSource());
+    TPaintLog log(Farms, Farms->btnNext);
+    log.OnBusyShown = [this] { Screenshot(Farms->window(), QStringLiteral("farms-busy-strip")); };
     QElapsedTimer clock;
     clock.start();
     Click(Farms->btnNext);
     ASSERT_TRUE(WaitUntil([&] { return ShownAnimals() == Animals(2); }));
     EXPECT_GE(clock.elapsed(), 1400);
     const QStringList before = log.BeforeArrival();
-    EXPECT_TRUE(before.contains(QStringLiteral("caption:") + Caption(2))) << before.join(QLatin1Char('|')).toStdString();
+    const std::string painted = before.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(before.contains(QStringLiteral("caption:") + Caption(2))) << painted;
+    EXPECT_TRUE(before.contains(QStringLiteral("busy:Please Wait..."))) << painted;
+    ASSERT_NE(log.FocusAtClick(), nullptr);
+    for (const QPointer<QWidget> &focus : log.FocusBeforeArrival())
+        EXPECT_EQ(focus.data(), log.FocusAtClick()) << painted;
+    // Whatever the load left queued has its turn: the busy strip goes, and the window and its
+    // focus stay.
+    QTest::qWait(300);
+    EXPECT_FALSE(Farms->BusyPanel()->isVisible());
+    EXPECT_FALSE(Farms->FormIsBusy());
+    EXPECT_FALSE(log.Deactivated());
+    EXPECT_EQ(QApplication::activeWindow(), Farms->window());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), Farms->window());
+}
+
+// New farm from a page that lists the shown farm's rows: the new farm's pages hold none of them,
+// and nothing opened from them stores an old farm's record under the new farm.
+class NewFarmJourney : public FarmSwitchJourneyTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(NewFarmJourney, TheNewFarmsPagesHoldNoneOfTheFormerFarmsRows)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFarms());
+    ASSERT_EQ(Farms->lblFarmNameUBN->text(), QStringLiteral("Hoeve De Linde (1234567)"));
+    auto *page = Farms->findChild<QWidget *>(QString::fromLatin1(GetParam()));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowPage(page));
+    const bool sessionsPage = page == Farms->tsMPR;
+    ASSERT_TRUE(WaitUntil([&] { return sessionsPage ? ShownSessions() == Sessions(1) : ShownAnimals() == Animals(1); }));
+    const QSet<qint64> sessions = Sessions(1);
+    const QSet<qint64> animals = Animals(1);
+    ASSERT_FALSE(sessionsPage ? sessions.isEmpty() : animals.isEmpty());
+
+    const qint64 farm = NewFarmFromOutside(false);
+    ASSERT_GT(farm, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Farms->lblFarmNameUBN->text() == QStringLiteral("Hoeve Buitenzorg (7654321)"); }))
+        << Farms->lblFarmNameUBN->text().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(Farms->pgctrlMain->currentWidget(), page);
+    EXPECT_TRUE(Sessions(farm).isEmpty());
+    EXPECT_TRUE(Animals(farm).isEmpty());
+    ExpectEveryPageShows(farm);
+
+    // A row still listed is opened and saved unchanged, as a user would.
+    TtvnGridView *grid = sessionsPage ? Farms->grdtvMPR : Farms->grdtvAnimals;
+    if (grid->model()->rowCount() > 0) {
+        TModalSteps steps;
+        steps.WhenAnyModalShown([](QWidget &ADialog) {
+            auto *save = Child<QPushButton>(&ADialog, QStringLiteral("btnSave"));
+            ASSERT_NE(save, nullptr);
+            ASSERT_TRUE(WaitUntil([save] { return save->isEnabled(); }));
+            Click(save);
+        });
+        ClickCell(grid, grid->model()->index(0, 0));
+        Click(sessionsPage ? static_cast<QWidget *>(Farms->btnEditMPR) : Farms->btnEditAnimal);
+        EXPECT_TRUE(steps.AllRan(DeadlineMs));
+        QTest::qWait(200);
+    }
+    // The server keeps every record of the former farm where it was.
+    EXPECT_EQ(Sessions(1), sessions);
+    EXPECT_EQ(Animals(1), animals);
+    EXPECT_TRUE(Sessions(farm).isEmpty());
+    EXPECT_TRUE(Animals(farm).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NewFarmJourney, ::testing::Values("tsMPR", "tsAnimals"),
+                         [](const ::testing::TestParamInfo<const char *> &AInfo) { return std::string(AInfo.param); });
+
+// The registration job the question starts: once it ends, every page holds the new farm's rows.
+class RegistrationJobJourney : public FarmSwitchJourneyTest
+{
+protected:
+    void SetUp() override
+    {
+        FarmSwitchJourneyTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GetWebSocketManager()->ConnectToRestServer(*GetRestActionManager(), {});
+        ASSERT_TRUE(WaitUntil([] { return !GetWebSocketManager()->GetGUID().isEmpty(); }));
+    }
+    void TearDown() override
+    {
+        GetWebSocketManager()->Disconnect();
+        FarmSwitchJourneyTest::TearDown();
+    }
+};
+
+TEST_F(RegistrationJobJourney, AfterTheJobEveryPageHoldsTheNewFarmsRows)
+{
+    TStandInJobScript script;
+    script.Steps = 3;
+    script.IntervalMs = 150;
+    Server().SetJobScript(QStringLiteral("/farms/refreshanimals"), script);
+    ASSERT_NO_FATAL_FAILURE(OpenFarms());
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Farms->tsMPR));
+    ASSERT_TRUE(WaitUntil([&] { return ShownSessions() == Sessions(1) && !ShownSessions().isEmpty(); }));
+
+    const qint64 farm = NewFarmFromOutside(true);
+    ASSERT_GT(farm, 0);
+    // The job brings the new farm its first animal.
+    ASSERT_TRUE(WaitUntil([&] { return !Requests("POST", QStringLiteral("/farms/refreshanimals")).isEmpty(); }));
+    EXPECT_EQ(BodyOf(Requests("POST", QStringLiteral("/farms/refreshanimals")).constLast()).value(QStringLiteral("FarmID")).toInteger(),
+              farm);
+    ASSERT_TRUE(WaitUntil([&] { return !Farms->FormIsBusy() && !Animals(farm).isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return ShownAnimals() == Animals(farm); })) << "the job's animals are not shown";
+    QTest::qWait(100);
+    ExpectEveryPageShows(farm);
+    // Each page, opened now, shows the new farm's rows.
+    for (QWidget *page : {Farms->tsFarmData, Farms->tsSampleSettings, Farms->tsMPR, Farms->tsAnimals}) {
+        ASSERT_NO_FATAL_FAILURE(ShowPage(page));
+        QTest::qWait(100);
+        SCOPED_TRACE(page->objectName().toStdString());
+        ExpectEveryPageShows(farm);
+    }
 }
 
 } // namespace
