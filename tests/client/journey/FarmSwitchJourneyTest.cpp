@@ -332,6 +332,11 @@ TEST_P(FarmSwitchSweep, EveryPageHoldsTheRowsOfTheFarmTheCaptionNames)
     ASSERT_NO_FATAL_FAILURE(OpenFarms());
     Click(Farms->btnNext);
     ASSERT_TRUE(WaitUntil([&] { return Farms->CurrentID() == 2; }));
+    // Farm 2's rows on every page first: whichever page is in view, the others hold them too.
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Farms->tsAnimals));
+    ASSERT_TRUE(WaitUntil([&] { return ShownAnimals() == Animals(2); }));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Farms->tsMPR));
+    ASSERT_TRUE(WaitUntil([&] { return ShownSessions() == Sessions(2); }));
     QWidget *page = Farms->findChild<QWidget *>(QString::fromLatin1(GetParam().Page));
     ASSERT_NE(page, nullptr);
     ASSERT_NO_FATAL_FAILURE(ShowPage(page));

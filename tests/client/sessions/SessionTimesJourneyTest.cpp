@@ -2,7 +2,7 @@
 // the times the server holds, on any day the server calls today, and the dialog shows the
 // times it posts, also when the save fails.
 
-#include "journey/Journey.h"
+#include "journey/DialogSweep.h"
 
 #include "fClient.EditMPR.h"
 #include "uClient.Clock.h"
@@ -62,6 +62,34 @@ TEST_F(SessionTimesJourneyTest, EveryDemoSessionSavedUnchangedKeepsItsSixTimes)
             EXPECT_EQ(StoredTimes(id), before);
         }
     }
+}
+
+// A session stored the other way round (milking 1 in the morning, milking 2 the evening
+// before, as an older server or another program keeps it), saved with nothing changed, keeps
+// its six stored times: whether the save goes out or is refused, no milking the user did not
+// touch is moved.
+TEST_F(SessionTimesJourneyTest, ASessionStoredTheOtherWayRoundSavedUnchangedKeepsItsSixTimes)
+{
+    QJsonObject session = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 1);
+    const QString day = session.value(QStringLiteral("MCDate")).toString().left(10);
+    const QString eve = QDate::fromString(day, Qt::ISODate).addDays(-1).toString(Qt::ISODate);
+    session.insert(QStringLiteral("MILKING1_START"), day + QStringLiteral("T05:30:00.000"));
+    session.insert(QStringLiteral("MILKING1_END"), day + QStringLiteral("T07:00:00.000"));
+    session.insert(QStringLiteral("MILKING2_START"), eve + QStringLiteral("T16:30:00.000"));
+    session.insert(QStringLiteral("MILKING2_END"), eve + QStringLiteral("T18:00:00.000"));
+    Store().Upsert(QStringLiteral("mprs"), QStringLiteral("MPRID"), session);
+    const QStringList before = StoredTimes(1);
+
+    UseSession(1, 1, [&](TfrmEditMPR &ADialog) {
+        const qsizetype said = FPresenter->Records.size();
+        Click(&ADialog, QStringLiteral("btnSave"));
+        EXPECT_TRUE(WaitUntil([&] {
+            return !ADialog.isVisible() || FPresenter->Records.size() > said
+                   || !Requests("POST", QStringLiteral("/mpr/editform")).isEmpty();
+        }));
+        WaitForServerQuiet([this] { return int(Requests({}, {}).size()); });
+    });
+    EXPECT_EQ(StoredTimes(1), before) << Messages().join(QLatin1Char('|')).toStdString();
 }
 
 // A time the user changed puts the milkings on their days; the editors show the times that
