@@ -117,15 +117,7 @@ void TFrmClientFarms::SetUpAnimalsPage()
 
 void TFrmClientFarms::LoadAnimals(qint64 AFarmID)
 {
-    std::shared_ptr<IRestResult> result;
-    {
-        const TLoadBusy busy(*this);
-        GetRestActionManager()
-            ->NewAction()
-            ->SetRestURI(QStringLiteral("/farms/animals"))
-            ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
-            ->Get(result);
-    }
+    const std::shared_ptr<IRestResult> result = GetOfFarm(QStringLiteral("/farms/animals"), AFarmID);
     FAnimalsFarmID = AFarmID;
     FRefusedAnimalRow = -1;
     if (result && result->GetSuccessful()) {

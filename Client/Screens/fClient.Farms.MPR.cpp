@@ -137,19 +137,8 @@ void TFrmClientFarms::LoadMPRs(qint64 AFarmID)
         return;
     const QString start = BoundText(deMPRStart);
     const QString end = BoundText(deMPREnd);
-    std::shared_ptr<IRestResult> result;
-    {
-        const TLoadBusy busy(*this);
-        GetRestActionManager()
-            ->NewAction()
-            ->SetRestURI(QStringLiteral("/mpr"))
-            ->SetQueryParams([AFarmID, start, end](const IQueryParams &AParams) {
-                AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID));
-                AParams->Add(QStringLiteral("START"), start);
-                AParams->Add(QStringLiteral("END"), end);
-            })
-            ->Get(result);
-    }
+    const std::shared_ptr<IRestResult> result =
+        GetOfFarm(QStringLiteral("/mpr"), AFarmID, {{QStringLiteral("START"), start}, {QStringLiteral("END"), end}});
     if (result && result->GetSuccessful()) {
         IList<TMPRResult> list;
         try {

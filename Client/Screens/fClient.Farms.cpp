@@ -649,6 +649,23 @@ TFrmClientFarms::TLoadBusy::~TLoadBusy()
     FForm.ShowBusyText(FFormerText);
 }
 
+std::shared_ptr<IRestResult> TFrmClientFarms::GetOfFarm(const QString &AURI, qint64 AFarmID,
+                                                         const QList<QPair<QString, QString>> &AMore)
+{
+    std::shared_ptr<IRestResult> result;
+    const TLoadBusy busy(*this);
+    GetRestActionManager()
+        ->NewAction()
+        ->SetRestURI(AURI)
+        ->SetQueryParams([AFarmID, AMore](const IQueryParams &AParams) {
+            AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID));
+            for (const auto &[name, value] : AMore)
+                AParams->Add(name, value);
+        })
+        ->Get(result);
+    return result;
+}
+
 qint64 TFrmClientFarms::IndexOfFarm(qint64 AFarmID) const
 {
     if (FFarmsList)
@@ -1189,15 +1206,7 @@ void TFrmClientFarms::LoadFarm(qint64 AFarmID)
             if (const TIvLanguage *language = translations->GetLanguage(i))
                 languages.insert(language->ISOLanguage.toLower(), language->NativeName);
     }
-    std::shared_ptr<IRestResult> result;
-    {
-        const TLoadBusy busy(*this);
-        GetRestActionManager()
-            ->NewAction()
-            ->SetRestURI(QStringLiteral("/farms/overviewform"))
-            ->SetQueryParams([AFarmID](const IQueryParams &AParams) { AParams->Add(QStringLiteral("FARMID"), QString::number(AFarmID)); })
-            ->Get(result);
-    }
+    const std::shared_ptr<IRestResult> result = GetOfFarm(QStringLiteral("/farms/overviewform"), AFarmID);
     // An answer that cannot be read fails like a refused one: nothing of the former farm may
     // stay on screen under this farm's caption.
     auto form = result && result->GetSuccessful()

@@ -337,6 +337,9 @@ private:
         bool FShown = false;
         QString FFormerText;
     };
+    // Reads one of AFarmID's lists (AMore: further query parameters) while the busy strip shows.
+    std::shared_ptr<IRestResult> GetOfFarm(const QString &AURI, qint64 AFarmID,
+                                           const QList<QPair<QString, QString>> &AMore = {});
     // Empties every page of the shown farm's rows and forgets its session.
     void ClearPages();
     // The list position of a farm (-1 when it is not listed).

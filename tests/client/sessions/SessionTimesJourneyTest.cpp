@@ -35,6 +35,20 @@ protected:
             times << Minute(session.value(QString::fromLatin1(key)));
         return times;
     }
+    // The session as an older server or another program stores it: milking 1 in the morning,
+    // milking 2 the evening before. Gives the session's day.
+    QString StoreTheOtherWayRound(qint64 AMPRID)
+    {
+        QJsonObject session = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), double(AMPRID));
+        const QString day = session.value(QStringLiteral("MCDate")).toString().left(10);
+        const QString eve = QDate::fromString(day, Qt::ISODate).addDays(-1).toString(Qt::ISODate);
+        session.insert(QStringLiteral("MILKING1_START"), day + QStringLiteral("T05:30:00.000"));
+        session.insert(QStringLiteral("MILKING1_END"), day + QStringLiteral("T07:00:00.000"));
+        session.insert(QStringLiteral("MILKING2_START"), eve + QStringLiteral("T16:30:00.000"));
+        session.insert(QStringLiteral("MILKING2_END"), eve + QStringLiteral("T18:00:00.000"));
+        Store().Upsert(QStringLiteral("mprs"), QStringLiteral("MPRID"), session);
+        return day;
+    }
 };
 
 // Every session of the demo world, saved with nothing changed (Edit, Save), keeps its six
@@ -70,14 +84,7 @@ TEST_F(SessionTimesJourneyTest, EveryDemoSessionSavedUnchangedKeepsItsSixTimes)
 // touch is moved.
 TEST_F(SessionTimesJourneyTest, ASessionStoredTheOtherWayRoundSavedUnchangedKeepsItsSixTimes)
 {
-    QJsonObject session = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 1);
-    const QString day = session.value(QStringLiteral("MCDate")).toString().left(10);
-    const QString eve = QDate::fromString(day, Qt::ISODate).addDays(-1).toString(Qt::ISODate);
-    session.insert(QStringLiteral("MILKING1_START"), day + QStringLiteral("T05:30:00.000"));
-    session.insert(QStringLiteral("MILKING1_END"), day + QStringLiteral("T07:00:00.000"));
-    session.insert(QStringLiteral("MILKING2_START"), eve + QStringLiteral("T16:30:00.000"));
-    session.insert(QStringLiteral("MILKING2_END"), eve + QStringLiteral("T18:00:00.000"));
-    Store().Upsert(QStringLiteral("mprs"), QStringLiteral("MPRID"), session);
+    StoreTheOtherWayRound(1);
     const QStringList before = StoredTimes(1);
 
     UseSession(1, 1, [&](TfrmEditMPR &ADialog) {
@@ -96,16 +103,7 @@ TEST_F(SessionTimesJourneyTest, ASessionStoredTheOtherWayRoundSavedUnchangedKeep
 // went out, and still do after the server refused the save.
 TEST_F(SessionTimesJourneyTest, TheDialogShowsTheTimesItPostedAfterAFailedSave)
 {
-    // Session 1 as an older server stored it: milking 1 in the morning, milking 2 the evening
-    // before.
-    QJsonObject session = Store().Find(QStringLiteral("mprs"), QStringLiteral("MPRID"), 1);
-    const QString day = session.value(QStringLiteral("MCDate")).toString().left(10);
-    const QString eve = QDate::fromString(day, Qt::ISODate).addDays(-1).toString(Qt::ISODate);
-    session.insert(QStringLiteral("MILKING1_START"), day + QStringLiteral("T05:30:00.000"));
-    session.insert(QStringLiteral("MILKING1_END"), day + QStringLiteral("T07:00:00.000"));
-    session.insert(QStringLiteral("MILKING2_START"), eve + QStringLiteral("T16:30:00.000"));
-    session.insert(QStringLiteral("MILKING2_END"), eve + QStringLiteral("T18:00:00.000"));
-    Store().Upsert(QStringLiteral("mprs"), QStringLiteral("MPRID"), session);
+    const QString day = StoreTheOtherWayRound(1);
     Server().AddFault(TStandInFault::Exception("POST", QStringLiteral("/mpr/editform"), QStringLiteral("boom"), QString()));
 
     UseSession(1, 1, [&](TfrmEditMPR &ADialog) {
