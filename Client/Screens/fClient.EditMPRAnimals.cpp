@@ -917,17 +917,22 @@ void TfrmEditMPRAnimals::ApplyCodeLists(const TMPRDailyYieldForm &ARow)
     FMPRDatasource->SetMPRNullableStatusses(ARow.MCNullRemStatCodes);
 }
 
-void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
+TRestAction *TfrmEditMPRAnimals::AnimalsOfDay(qint64 AMPRID, const QDate &ADate)
 {
-    FMPRDatasource->SetAnimalList(nullptr);
-    std::shared_ptr<IRestResult> result;
-    GetRestActionManager()
+    return GetRestActionManager()
         ->NewAction()
         ->SetRestURI(QStringLiteral("/mpr/animals"))
         ->SetQueryParams([AMPRID, ADate](const IQueryParams &AParams) {
             AParams->Add(QStringLiteral("MPRID"), QString::number(AMPRID));
             AParams->Add(QStringLiteral("DATE"), QueryDateText(ADate));
-        })
+        });
+}
+
+void TfrmEditMPRAnimals::LoadMPRAnimals(const QDate &ADate, qint64 AMPRID)
+{
+    FMPRDatasource->SetAnimalList(nullptr);
+    std::shared_ptr<IRestResult> result;
+    AnimalsOfDay(AMPRID, ADate)
         ->SetBusyManager(BusyManagerOrNone())
         ->Get(result);
     QString failure;
@@ -1418,13 +1423,7 @@ bool TfrmEditMPRAnimals::AdoptStoredRows()
     const qint64 mpr = FMPR->MPRID.GetValueOrDefault(0);
     const QDate date = FMilkingDate;
     std::shared_ptr<IRestResult> result;
-    GetRestActionManager()
-        ->NewAction()
-        ->SetRestURI(QStringLiteral("/mpr/animals"))
-        ->SetQueryParams([mpr, date](const IQueryParams &AParams) {
-            AParams->Add(QStringLiteral("MPRID"), QString::number(mpr));
-            AParams->Add(QStringLiteral("DATE"), QueryDateText(date));
-        })
+    AnimalsOfDay(mpr, date)
         ->SetResultProc([](const std::shared_ptr<IRestResult> &AResult) { AResult->SetErrorHandled(true); })
         ->Get(result);
     QString failure;

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QCheckBox;
+class TRestAction;
 class QLabel;
 class TcxtvnDateEdit;
 class TfrmEditMPRAnimals;
@@ -117,6 +118,8 @@ public:
     QModelIndex ViewIndex(int AViewRow, int AItemCode) const;
     bool HasCapability(quint8 ACode) const;
 
+    // The request for the session's rows of one milking day, to be sent by the caller.
+    TRestAction *AnimalsOfDay(qint64 AMPRID, const QDate &ADate);
     void LoadMPRAnimals(const QDate &ADate, qint64 AMPRID);
     bool PostYields();
     void Save();

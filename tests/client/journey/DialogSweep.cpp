@@ -176,17 +176,25 @@ TModalCloser::TModalCloser(QWidget *AKeep) : FKeep(AKeep), FLastActive(QApplicat
                 FLastActive = QApplication::activeWindow();
             return;
         }
+        if (FPending.contains(modal))
+            return;
         FClosed << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
-        QPointer<QWidget> guard(modal);
-        CloseDialog(modal);
-        if (guard && guard->isVisible()) {
-            if (auto *dialog = qobject_cast<QDialog *>(guard.data()))
-                dialog->reject();
-            else
-                guard->close();
-        }
-        if (!QApplication::activeWindow() && FLastActive && FLastActive->isVisible())
-            FLastActive->activateWindow();
+        // Closed from a call of its own, not from this timer's: the keys and clicks let answers
+        // in, and a window one of them opens (a report's preview) waits in there; this timer,
+        // still busy, would never fire again to close it.
+        FPending.insert(modal);
+        QTimer::singleShot(0, &FTimer, [this, guard = QPointer<QWidget>(modal), modal] {
+            CloseDialog(guard);
+            if (guard && guard->isVisible()) {
+                if (auto *dialog = qobject_cast<QDialog *>(guard.data()))
+                    dialog->reject();
+                else
+                    guard->close();
+            }
+            FPending.remove(modal);
+            if (!QApplication::activeWindow() && FLastActive && FLastActive->isVisible())
+                FLastActive->activateWindow();
+        });
     });
     FTimer.start();
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTabWidget>
 #include <QTimer>
@@ -69,6 +70,7 @@ private:
     QPointer<QWidget> FLastActive;
     QTimer FTimer;
     QStringList FClosed;
+    QSet<QWidget *> FPending;   // being closed
 };
 
 // While it lives, fails the test and closes the modal window on top when one dialog's sweep

@@ -131,22 +131,17 @@ protected:
     QSet<qint64> Animals(qint64 AFarm) const { return StoredOf(QStringLiteral("animals"), QStringLiteral("ANIMALID"), QStringLiteral("FARMID"), AFarm); }
     QSet<qint64> Sessions(qint64 AFarm) const { return StoredOf(QStringLiteral("mprs"), QStringLiteral("MPRID"), QStringLiteral("FarmID"), AFarm); }
 
-    QSet<qint64> ShownAnimals() const
+    // The ids in AColumn of every row of AModel.
+    template <class TModel>
+    static QSet<qint64> IdsOf(TModel *AModel, int AColumn)
     {
         QSet<qint64> ids;
-        TAnimalDatasource *animals = Farms->AnimalDataSource();
-        for (int row = 0; row < animals->RowCount(); ++row)
-            ids.insert(animals->GetValue(row, TAnimalDatasource::icID).ToInt64());
+        for (int row = 0; row < AModel->RowCount(); ++row)
+            ids.insert(AModel->GetValue(row, AColumn).ToInt64());
         return ids;
     }
-    QSet<qint64> ShownSessions() const
-    {
-        QSet<qint64> ids;
-        TMPRGridModel *sessions = Farms->MPRModel();
-        for (int row = 0; row < sessions->RowCount(); ++row)
-            ids.insert(sessions->GetValue(row, TMPRGridModel::icID).ToInt64());
-        return ids;
-    }
+    QSet<qint64> ShownAnimals() const { return IdsOf(Farms->AnimalDataSource(), TAnimalDatasource::icID); }
+    QSet<qint64> ShownSessions() const { return IdsOf(Farms->MPRModel(), TMPRGridModel::icID); }
     QSet<qint64> ProgressSessions() const
     {
         QSet<qint64> ids;
